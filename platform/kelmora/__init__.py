@@ -1,0 +1,1 @@
+"""Stand-in for the host platform package (not part of the deliverables)."""

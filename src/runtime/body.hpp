@@ -1,0 +1,48 @@
+// What the bodies of declared functions share: the common bodies (storing
+// constructors, properties, writers) and the helpers that short custom bodies use.
+#pragma once
+#include "function.hpp"
+
+namespace rt {
+
+// ----- set-up (import time) --------------------------------------------------
+PyObject* default_constant(const Default& d);
+// The interned names a def's body reads, laid out for the common bodies.
+PyObject* body_consts(const Def& d);
+// A name as a module global would be found: `ns` first (when given), then the
+// module's dict, then the built-ins; NameError when none holds it.
+Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals);
+
+// ----- common bodies ---------------------------------------------------------
+// Constructor: checks, base constructor, then every parameter with a `store` column.
+PyObject* store_init(Call& c);
+// Property: the attribute named by `attr`.
+PyObject* get_attr(Call& c);
+// Property: a new list with the items of the attribute named by `attr`.
+PyObject* get_list_copy(Call& c);
+// Writer: a new mapping laid out by `keys`.
+PyObject* write_keys(Call& c);
+// Abstract bodies: NotImplementedError without a message.
+PyObject* not_implemented(Call& c);
+
+// ----- helpers for custom bodies ---------------------------------------------
+// super().__init__(args...) from the function's defining class.
+int super_init(Call& c, PyObject* const* args, Py_ssize_t n);
+// The base-constructor call of `store_init`: super().__init__ with `super_args`.
+int call_super_args(Call& c);
+// Stores the parameters that have a `store` column.
+int store_params(Call& c);
+// A module global read at call time, then attributes of it: global(c, "A", "B", "C") is A.B.C.
+Ref global(Call& c, std::initializer_list<const char*> path);
+// The host's `a == b`, as a truth value; -1 on error.
+int equals(PyObject* a, PyObject* b);
+// `value in container` as the host tests it; -1 on error.
+int contains(PyObject* container, PyObject* value);
+// Sets self.<name> = value; -1 on error.
+int set_attr(Call& c, PyObject* name, PyObject* value);
+// Raises ValueError with a fixed text and returns -1.
+int value_error(const char* text);
+// Raises ValueError with a text followed by the formatted value (as f"{value}").
+int value_error_with(const char* text, PyObject* value);
+
+}  // namespace rt

@@ -1,0 +1,109 @@
+// Classes declared as data: the tables each module fills in to describe its
+// classes, nested enumerations and functions, and the bodies bound to them.
+#pragma once
+#include "ref.hpp"
+#include <initializer_list>
+#include <source_location>
+#include <variant>
+#include <vector>
+
+namespace rt {
+
+struct Call;
+using BodyFn = PyObject* (*)(Call&);
+using CheckFn = int (*)(Call&);  // 0 to go on, -1 with an exception set
+
+// Default value of a parameter.
+struct Default {
+    enum Tag { Required, None, Int, Float, Computed } tag = Required;
+    long long i = 0;
+    double d = 0.0;
+    const char* expr = nullptr;  // dotted expression, optionally ending in "(int)"
+};
+inline constexpr Default required{};
+inline constexpr Default none{Default::None};
+constexpr Default integer(long long v) { return {Default::Int, v}; }
+constexpr Default real(double v) { return {Default::Float, 0, v}; }
+// A default computed once while the class is created (a nested enumeration member).
+constexpr Default computed(const char* expr) { return {Default::Computed, 0, 0.0, expr}; }
+
+enum Kind { Pos, KwOnly };
+
+// One parameter after `self`: name, annotation text, default, kind, and the
+// attribute a storing constructor keeps it under (nullptr: not stored).
+struct Param {
+    const char* name;
+    const char* annotation;
+    Default def = required;
+    Kind kind = Pos;
+    const char* store = nullptr;
+};
+
+// One key of an object form, as a writer lays it out.
+enum When { Always, IfNotNone, IfTrue };
+enum As {
+    Plain,       // the stored value itself
+    Value,       // an enumeration member, written as its value
+    Id,          // a referenced model object, written as its object_id
+    Ids,         // a list of model objects, written as a new list of ids
+    ListCopy,    // a new list with the stored items
+};
+struct Key {
+    const char* key;
+    const char* attr;  // attribute or property read from the object
+    When when = Always;
+    As as = Plain;
+    const char* test = nullptr;  // attribute tested by `when`, when not `attr`
+};
+
+enum class Deco { None, Property, Abstract, AbstractProperty };
+
+// One def of a class body.
+struct Def {
+    const char* name;
+    std::vector<Param> params;        // after self
+    const char* returns = nullptr;    // return annotation text
+    const char* doc = nullptr;
+    Deco deco = Deco::None;
+    BodyFn body = nullptr;            // what a call runs
+    // Data read by the shared bodies:
+    bool calls_super = false;         // takes part in the class's __class__ cell list
+    std::vector<const char*> super_args{"object_id", "name"};
+    CheckFn before = nullptr;         // checks before the base constructor
+    CheckFn after = nullptr;          // checks after it
+    const char* attr = nullptr;       // what a property returns
+    std::vector<Key> keys;            // what a writer writes
+};
+
+struct EnumMember {
+    const char* name;
+    long long value;
+};
+
+// A nested enumeration (base Enum, integer values).
+struct EnumDecl {
+    const char* name;
+    std::vector<EnumMember> members;
+    const char* doc = nullptr;
+    const char* annotation = nullptr;  // member annotation text, when not the qualified name in quotes
+};
+
+using Member = std::variant<EnumDecl, Def>;
+
+// A top-level class: its name, its one base (nullptr for a plain class), its
+// docstring and its members in definition order.
+struct ClassDecl {
+    const char* name;
+    const char* base;
+    const char* doc;
+    std::vector<Member> members;
+    int line = std::source_location::current().line();
+};
+
+// What a module imports and binds before its classes: module name, then names.
+struct ImportDecl {
+    const char* module;
+    std::vector<const char*> names;
+};
+
+}  // namespace rt

@@ -1,0 +1,623 @@
+// Function objects of declared defs: attributes, introspection, method binding
+// and argument binding with the host's own error texts.
+#include "function.hpp"
+#include "body.hpp"
+#include <cstring>
+#include <string>
+#include <structmember.h>
+
+namespace rt {
+
+PyObject* intern(const char* text) noexcept { return PyUnicode_InternFromString(text); }
+
+namespace {
+
+PyTypeObject* g_type = nullptr;
+
+Function* as_fn(PyObject* o) { return reinterpret_cast<Function*>(o); }
+
+// ----- defaults ------------------------------------------------------------
+
+// Builds the defaults of a constructor whose defaults were computed at import:
+// the recorded values in parameter order, the constants of the def around them.
+int build_computed_defaults(Function* f) {
+    const Def& d = *f->def;
+    Py_ssize_t npos = 0, nkw = 0;
+    for (const Param& p : d.params) {
+        if (p.def.tag == Default::Required) continue;
+        (p.kind == Pos ? npos : nkw)++;
+    }
+    Ref defaults(npos ? PyTuple_New(npos) : Py_NewRef(Py_None));
+    Ref kwdefaults(nkw ? PyDict_New() : Py_NewRef(Py_None));
+    if (!defaults || !kwdefaults) return -1;
+    Py_ssize_t irec = 0, ipos = 0;
+    for (const Param& p : d.params) {
+        if (p.def.tag == Default::Required) continue;
+        Ref v;
+        if (p.def.tag == Default::Computed) {
+            v = Ref::borrow(PyTuple_GET_ITEM(f->computed, irec++));
+        } else {
+            v = Ref(default_constant(p.def));
+            if (!v) return -1;
+        }
+        if (p.kind == Pos) {
+            PyTuple_SET_ITEM(defaults.get(), ipos++, v.release());
+        } else {
+            Ref key(intern(p.name));
+            if (!key || PyDict_SetItem(kwdefaults.get(), key.get(), v.get()) < 0) return -1;
+        }
+    }
+    Py_XSETREF(f->defaults, defaults.release());
+    Py_XSETREF(f->kwdefaults, kwdefaults.release());
+    Py_CLEAR(f->computed);
+    return 0;
+}
+
+inline int ensure_defaults(Function* f) { return f->computed ? build_computed_defaults(f) : 0; }
+
+// ----- argument binding ----------------------------------------------------
+
+PyObject* repr_join_missing(Function* f, PyObject** bound, Py_ssize_t start, Py_ssize_t end) {
+    Ref names(PyList_New(0));
+    if (!names) return nullptr;
+    for (Py_ssize_t i = start; i < end; ++i) {
+        if (bound[i]) continue;
+        Ref r(PyObject_Repr(PyTuple_GET_ITEM(f->varnames, i)));
+        if (!r || PyList_Append(names.get(), r.get()) < 0) return nullptr;
+    }
+    return names.release();
+}
+
+void missing_arguments(Function* f, PyObject** bound, Py_ssize_t start, Py_ssize_t end, const char* kind) {
+    Ref names(repr_join_missing(f, bound, start, end));
+    if (!names) return;
+    Py_ssize_t len = PyList_GET_SIZE(names.get());
+    Ref text;
+    if (len == 1) {
+        text = Ref::borrow(PyList_GET_ITEM(names.get(), 0));
+    } else if (len == 2) {
+        text = Ref(PyUnicode_FromFormat("%U and %U", PyList_GET_ITEM(names.get(), 0), PyList_GET_ITEM(names.get(), 1)));
+    } else {
+        Ref tail(PyUnicode_FromFormat(", %U, and %U", PyList_GET_ITEM(names.get(), len - 2),
+                                      PyList_GET_ITEM(names.get(), len - 1)));
+        if (!tail || PyList_SetSlice(names.get(), len - 2, len, nullptr) < 0) return;
+        Ref comma(PyUnicode_FromString(", "));
+        if (!comma) return;
+        Ref head(PyUnicode_Join(comma.get(), names.get()));
+        if (!head) return;
+        text = Ref(PyUnicode_Concat(head.get(), tail.get()));
+    }
+    if (!text) return;
+    PyErr_Format(PyExc_TypeError, "%U() missing %i required %s argument%s: %U", f->qualname, (int)len, kind,
+                 len == 1 ? "" : "s", text.get());
+}
+
+PyObject* suggestion_for(Function* f, PyObject* keyword) {
+    static PyObject* generate = nullptr;
+    if (!generate) {
+        Ref mod(PyImport_ImportModule("_suggestions"));
+        if (mod) generate = PyObject_GetAttrString(mod.get(), "_generate_suggestions");
+        if (!generate) { PyErr_Clear(); return nullptr; }
+    }
+    Py_ssize_t total = f->argcount + f->kwonlycount;
+    Ref candidates(PyList_New(total));
+    if (!candidates) { PyErr_Clear(); return nullptr; }
+    for (Py_ssize_t i = 0; i < total; ++i)
+        PyList_SET_ITEM(candidates.get(), i, Py_NewRef(PyTuple_GET_ITEM(f->varnames, i)));
+    PyObject* args[] = {candidates.get(), keyword};
+    Ref s(PyObject_Vectorcall(generate, args, 2, nullptr));
+    if (!s) { PyErr_Clear(); return nullptr; }
+    if (!PyUnicode_Check(s.get())) return nullptr;
+    return s.release();
+}
+
+Py_ssize_t find_keyword(Function* f, PyObject* keyword) {
+    Py_ssize_t total = f->argcount + f->kwonlycount;
+    PyObject** names = &PyTuple_GET_ITEM(f->varnames, 0);
+    for (Py_ssize_t j = 0; j < total; ++j)
+        if (names[j] == keyword) return j;
+    for (Py_ssize_t j = 0; j < total; ++j) {
+        int cmp = PyObject_RichCompareBool(keyword, names[j], Py_EQ);
+        if (cmp > 0) return j;
+        if (cmp < 0) return -2;
+    }
+    return -1;
+}
+
+PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    Function* f = as_fn(callable);
+    if (ensure_defaults(f) < 0) return nullptr;
+    const Py_ssize_t argc = f->argcount, total = argc + f->kwonlycount;
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    PyObject* bound[kMaxParams] = {};
+    PyObject* result = nullptr;
+    // Holds the defaults for the whole call: a body may run code that rebinds them.
+    Ref defaults = Ref::borrow(f->defaults);
+    Ref kwdefaults = Ref::borrow(f->kwdefaults);
+    const Py_ssize_t n = nargs < argc ? nargs : argc;
+    for (Py_ssize_t i = 0; i < n; ++i) bound[i] = Py_NewRef(args[i]);
+
+    if (kwnames) {
+        Py_ssize_t kwcount = PyTuple_GET_SIZE(kwnames);
+        for (Py_ssize_t i = 0; i < kwcount; ++i) {
+            PyObject* keyword = PyTuple_GET_ITEM(kwnames, i);
+            if (!PyUnicode_Check(keyword)) {
+                PyErr_Format(PyExc_TypeError, "%U() keywords must be strings", f->qualname);
+                goto done;
+            }
+            Py_ssize_t j = find_keyword(f, keyword);
+            if (j == -2) goto done;
+            if (j < 0) {
+                Ref s(suggestion_for(f, keyword));
+                if (s)
+                    PyErr_Format(PyExc_TypeError, "%U() got an unexpected keyword argument '%S'. Did you mean '%S'?",
+                                 f->qualname, keyword, s.get());
+                else
+                    PyErr_Format(PyExc_TypeError, "%U() got an unexpected keyword argument '%S'", f->qualname,
+                                 keyword);
+                goto done;
+            }
+            if (bound[j]) {
+                PyErr_Format(PyExc_TypeError, "%U() got multiple values for argument '%S'", f->qualname, keyword);
+                goto done;
+            }
+            bound[j] = Py_NewRef(args[nargs + i]);
+        }
+    }
+
+    if (nargs > argc) {
+        Py_ssize_t kwonly_given = 0;
+        for (Py_ssize_t i = argc; i < total; ++i) kwonly_given += bound[i] != nullptr;
+        too_many_positional(f, nargs, kwonly_given, defaults.get());
+        goto done;
+    }
+
+    if (nargs < argc) {
+        const Py_ssize_t defcount = PyTuple_Check(defaults.get()) ? PyTuple_GET_SIZE(defaults.get()) : 0;
+        const Py_ssize_t m = argc - defcount;
+        for (Py_ssize_t i = nargs; i < m; ++i) {
+            if (!bound[i]) { missing_arguments(f, bound, 0, m, "positional"); goto done; }
+        }
+        for (Py_ssize_t i = (m > n ? m : n); i < argc; ++i)
+            if (!bound[i]) bound[i] = Py_NewRef(PyTuple_GET_ITEM(defaults.get(), i - m));
+    }
+
+    if (f->kwonlycount) {
+        bool missing = false;
+        for (Py_ssize_t i = argc; i < total; ++i) {
+            if (bound[i]) continue;
+            if (PyDict_Check(kwdefaults.get())) {
+                if (PyDict_GetItemRef(kwdefaults.get(), PyTuple_GET_ITEM(f->varnames, i), &bound[i]) < 0) goto done;
+                if (bound[i]) continue;
+            }
+            missing = true;
+        }
+        if (missing) { missing_arguments(f, bound, argc, total, "keyword-only"); goto done; }
+    }
+
+    {
+        Call c{f, bound};
+        result = f->def->body(c);
+    }
+done:
+    for (Py_ssize_t i = 0; i < total; ++i) Py_XDECREF(bound[i]);
+    return result;
+}
+
+// ----- type slots -----------------------------------------------------------
+
+int fn_traverse(PyObject* self, visitproc visit, void* arg) {
+    Function* f = as_fn(self);
+    Py_VISIT(Py_TYPE(self));
+    Py_VISIT(f->name); Py_VISIT(f->qualname); Py_VISIT(f->module); Py_VISIT(f->doc);
+    Py_VISIT(f->annotations); Py_VISIT(f->annotate); Py_VISIT(f->defaults); Py_VISIT(f->kwdefaults);
+    Py_VISIT(f->code); Py_VISIT(f->globals); Py_VISIT(f->dict); Py_VISIT(f->defining_class);
+    Py_VISIT(f->computed); Py_VISIT(f->varnames); Py_VISIT(f->consts);
+    return 0;
+}
+
+int fn_clear(PyObject* self) {
+    Function* f = as_fn(self);
+    Py_CLEAR(f->name); Py_CLEAR(f->qualname); Py_CLEAR(f->module); Py_CLEAR(f->doc);
+    Py_CLEAR(f->annotations); Py_CLEAR(f->annotate); Py_CLEAR(f->defaults); Py_CLEAR(f->kwdefaults);
+    Py_CLEAR(f->code); Py_CLEAR(f->globals); Py_CLEAR(f->dict); Py_CLEAR(f->defining_class);
+    Py_CLEAR(f->computed); Py_CLEAR(f->varnames); Py_CLEAR(f->consts);
+    return 0;
+}
+
+void fn_dealloc(PyObject* self) {
+    PyTypeObject* tp = Py_TYPE(self);
+    PyObject_GC_UnTrack(self);
+    if (as_fn(self)->weakreflist) PyObject_ClearWeakRefs(self);
+    fn_clear(self);
+    tp->tp_free(self);
+    Py_DECREF(tp);
+}
+
+PyObject* fn_repr(PyObject* self) {
+    return PyUnicode_FromFormat("<function %U at %p>", as_fn(self)->qualname, self);
+}
+
+PyObject* fn_descr_get(PyObject* self, PyObject* obj, PyObject*) {
+    if (obj == nullptr || obj == Py_None) return Py_NewRef(self);
+    return PyMethod_New(self, obj);
+}
+
+PyObject* or_none(PyObject* o) { return Py_NewRef(o ? o : Py_None); }
+
+PyObject* get_name(PyObject* s, void*) { return Py_NewRef(as_fn(s)->name); }
+int set_name(PyObject* s, PyObject* v, void*) {
+    if (!v || !PyUnicode_Check(v)) {
+        PyErr_SetString(PyExc_TypeError, "__name__ must be set to a string object");
+        return -1;
+    }
+    Py_XSETREF(as_fn(s)->name, Py_NewRef(v));
+    return 0;
+}
+PyObject* get_qualname(PyObject* s, void*) { return Py_NewRef(as_fn(s)->qualname); }
+int set_qualname(PyObject* s, PyObject* v, void*) {
+    if (!v || !PyUnicode_Check(v)) {
+        PyErr_SetString(PyExc_TypeError, "__qualname__ must be set to a string object");
+        return -1;
+    }
+    Py_XSETREF(as_fn(s)->qualname, Py_NewRef(v));
+    return 0;
+}
+PyObject* get_doc(PyObject* s, void*) { return or_none(as_fn(s)->doc); }
+int set_doc(PyObject* s, PyObject* v, void*) {
+    Py_XSETREF(as_fn(s)->doc, Py_NewRef(v ? v : Py_None));
+    return 0;
+}
+PyObject* get_module(PyObject* s, void*) { return or_none(as_fn(s)->module); }
+int set_module(PyObject* s, PyObject* v, void*) {
+    Py_XSETREF(as_fn(s)->module, Py_NewRef(v ? v : Py_None));
+    return 0;
+}
+PyObject* get_defaults(PyObject* s, void*) {
+    if (ensure_defaults(as_fn(s)) < 0) return nullptr;
+    return or_none(as_fn(s)->defaults);
+}
+int set_defaults(PyObject* s, PyObject* v, void*) {
+    if (v == Py_None) v = nullptr;
+    if (v && !PyTuple_Check(v)) {
+        PyErr_SetString(PyExc_TypeError, "__defaults__ must be set to a tuple object");
+        return -1;
+    }
+    Function* f = as_fn(s);
+    if (ensure_defaults(f) < 0) return -1;
+    Py_XSETREF(f->defaults, Py_XNewRef(v));
+    return 0;
+}
+PyObject* get_kwdefaults(PyObject* s, void*) {
+    if (ensure_defaults(as_fn(s)) < 0) return nullptr;
+    PyObject* kw = as_fn(s)->kwdefaults;
+    return or_none(kw);
+}
+int set_kwdefaults(PyObject* s, PyObject* v, void*) {
+    if (v == Py_None) v = nullptr;
+    if (v && !PyDict_Check(v)) {
+        PyErr_SetString(PyExc_TypeError, "__kwdefaults__ must be set to a dict object");
+        return -1;
+    }
+    Function* f = as_fn(s);
+    if (ensure_defaults(f) < 0) return -1;
+    Py_XSETREF(f->kwdefaults, Py_XNewRef(v));
+    return 0;
+}
+PyObject* get_annotations(PyObject* s, void*) {
+    Function* f = as_fn(s);
+    if (!f->annotations) {
+        if (f->annotate && f->annotate != Py_None) {
+            Ref one(PyLong_FromLong(1));
+            if (!one) return nullptr;
+            PyObject* a[] = {one.get()};
+            Ref r(PyObject_Vectorcall(f->annotate, a, 1, nullptr));
+            if (!r) return nullptr;
+            if (!PyDict_Check(r.get())) {
+                PyErr_Format(PyExc_TypeError, "__annotate__ returned non-dict of type '%.100s'", Py_TYPE(r.get())->tp_name);
+                return nullptr;
+            }
+            f->annotations = r.release();
+        } else {
+            f->annotations = PyDict_New();
+            if (!f->annotations) return nullptr;
+        }
+    }
+    return Py_NewRef(f->annotations);
+}
+int set_annotations(PyObject* s, PyObject* v, void*) {
+    if (v == Py_None) v = nullptr;
+    if (v && !PyDict_Check(v)) {
+        PyErr_SetString(PyExc_TypeError, "__annotations__ must be set to a dict object");
+        return -1;
+    }
+    Function* f = as_fn(s);
+    Py_XSETREF(f->annotations, Py_XNewRef(v));
+    Py_XSETREF(f->annotate, Py_NewRef(Py_None));
+    return 0;
+}
+PyObject* get_annotate(PyObject* s, void*) { return or_none(as_fn(s)->annotate); }
+int set_annotate(PyObject* s, PyObject* v, void*) {
+    if (!v) {
+        PyErr_SetString(PyExc_TypeError, "__annotate__ cannot be deleted");
+        return -1;
+    }
+    Function* f = as_fn(s);
+    if (v == Py_None) {
+        Py_XSETREF(f->annotate, Py_NewRef(v));
+        return 0;
+    }
+    if (!PyCallable_Check(v)) {
+        PyErr_SetString(PyExc_TypeError, "__annotate__ must be callable or None");
+        return -1;
+    }
+    Py_XSETREF(f->annotate, Py_NewRef(v));
+    Py_CLEAR(f->annotations);
+    return 0;
+}
+PyObject* get_code(PyObject* s, void*) { return Py_NewRef(as_fn(s)->code); }
+PyObject* get_globals(PyObject* s, void*) { return Py_NewRef(as_fn(s)->globals); }
+PyObject* get_closure(PyObject*, void*) { Py_RETURN_NONE; }
+PyObject* get_type_params(PyObject*, void*) { return PyTuple_New(0); }
+PyObject* get_builtins(PyObject* s, void*) {
+    PyObject* b = nullptr;
+    if (PyDict_GetItemRef(as_fn(s)->globals, id<"__builtins__">(), &b) < 0) return nullptr;
+    if (b && PyModule_Check(b)) {
+        PyObject* d = PyModule_GetDict(b);
+        Py_SETREF(b, Py_NewRef(d));
+    }
+    return b ? b : Py_NewRef(PyEval_GetBuiltins());
+}
+
+PyGetSetDef fn_getset[] = {
+    {"__name__", get_name, set_name, nullptr, nullptr},
+    {"__qualname__", get_qualname, set_qualname, nullptr, nullptr},
+    {"__doc__", get_doc, set_doc, nullptr, nullptr},
+    {"__module__", get_module, set_module, nullptr, nullptr},
+    {"__defaults__", get_defaults, set_defaults, nullptr, nullptr},
+    {"__kwdefaults__", get_kwdefaults, set_kwdefaults, nullptr, nullptr},
+    {"__annotations__", get_annotations, set_annotations, nullptr, nullptr},
+    {"__annotate__", get_annotate, set_annotate, nullptr, nullptr},
+    {"__code__", get_code, nullptr, nullptr, nullptr},
+    {"__globals__", get_globals, nullptr, nullptr, nullptr},
+    {"__builtins__", get_builtins, nullptr, nullptr, nullptr},
+    {"__closure__", get_closure, nullptr, nullptr, nullptr},
+    {"__type_params__", get_type_params, nullptr, nullptr, nullptr},
+    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyObject* fn_reduce(PyObject* self, PyObject*) { return Py_NewRef(as_fn(self)->qualname); }
+
+PyMethodDef fn_methods[] = {
+    {"__reduce__", fn_reduce, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyMemberDef fn_members[] = {
+    {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(Function, vectorcall), Py_READONLY, nullptr},
+    {"__dictoffset__", Py_T_PYSSIZET, offsetof(Function, dict), Py_READONLY, nullptr},
+    {"__weaklistoffset__", Py_T_PYSSIZET, offsetof(Function, weakreflist), Py_READONLY, nullptr},
+    {nullptr, 0, 0, 0, nullptr},
+};
+
+PyType_Slot fn_slots[] = {
+    {Py_tp_dealloc, (void*)fn_dealloc},
+    {Py_tp_traverse, (void*)fn_traverse},
+    {Py_tp_clear, (void*)fn_clear},
+    {Py_tp_repr, (void*)fn_repr},
+    {Py_tp_call, (void*)PyVectorcall_Call},
+    {Py_tp_descr_get, (void*)fn_descr_get},
+    {Py_tp_getset, fn_getset},
+    {Py_tp_members, fn_members},
+    {Py_tp_methods, fn_methods},
+    {0, nullptr},
+};
+
+PyType_Spec fn_spec = {
+    "function",
+    sizeof(Function),
+    0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_METHOD_DESCRIPTOR | Py_TPFLAGS_HAVE_VECTORCALL |
+        Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION,
+    fn_slots,
+};
+
+// ----- code objects ----------------------------------------------------------
+
+PyObject* make_code(const Def& d, PyObject* varnames, PyObject* qualname, Py_ssize_t argc, Py_ssize_t kwc,
+                    const char* source, int line) {
+    Ref filename(PyUnicode_FromString(source));
+    if (!filename) return nullptr;
+    Ref empty(reinterpret_cast<PyObject*>(PyCode_NewEmpty(source, d.name, line)));
+    if (!empty) return nullptr;
+    Ref replace(PyObject_GetAttr(empty.get(), id<"replace">()));
+    if (!replace) return nullptr;
+    Ref kw(Py_BuildValue("{s:n,s:i,s:n,s:n,s:O,s:i,s:O}", "co_argcount", argc, "co_posonlyargcount", 0,
+                         "co_kwonlyargcount", kwc, "co_nlocals", argc + kwc, "co_varnames", varnames, "co_flags",
+                         CO_OPTIMIZED | CO_NEWLOCALS, "co_qualname", qualname));
+    if (!kw) return nullptr;
+    Ref noargs(PyTuple_New(0));
+    if (!noargs) return nullptr;
+    return PyObject_Call(replace.get(), noargs.get(), kw.get());
+}
+
+}  // namespace
+
+PyObject* default_constant(const Default& d) {
+    switch (d.tag) {
+        case Default::None: return Py_NewRef(Py_None);
+        case Default::Int: return PyLong_FromLongLong(d.i);
+        case Default::Float: return PyFloat_FromDouble(d.d);
+        default: PyErr_SetString(PyExc_SystemError, "no constant for this default"); return nullptr;
+    }
+}
+
+bool function_type_ready(PyObject* module) {
+    if (g_type) return true;
+    g_type = reinterpret_cast<PyTypeObject*>(PyType_FromModuleAndSpec(module, &fn_spec, nullptr));
+    return g_type != nullptr;
+}
+
+bool is_function(PyObject* o) { return g_type && Py_IS_TYPE(o, g_type); }
+
+PyObject* Call::arg(PyObject* name) const {
+    if (!name) return nullptr;
+    Py_ssize_t total = f->argcount + f->kwonlycount;
+    for (Py_ssize_t i = 0; i < total; ++i)
+        if (PyTuple_GET_ITEM(f->varnames, i) == name) return a[i];
+    for (Py_ssize_t i = 0; i < total; ++i)
+        if (PyUnicode_Compare(PyTuple_GET_ITEM(f->varnames, i), name) == 0) return a[i];
+    PyErr_Format(PyExc_SystemError, "%U() has no parameter %R", f->qualname, name);
+    return nullptr;
+}
+
+void too_many_positional(Function* f, Py_ssize_t given, Py_ssize_t kwonly_given, PyObject* defaults) {
+    const Py_ssize_t argc = f->argcount;
+    const Py_ssize_t defcount = defaults && PyTuple_Check(defaults) ? PyTuple_GET_SIZE(defaults) : 0;
+    bool plural;
+    Ref sig;
+    if (defcount) {
+        plural = true;
+        sig = Ref(PyUnicode_FromFormat("from %zd to %zd", argc - defcount, argc));
+    } else {
+        plural = argc != 1;
+        sig = Ref(PyUnicode_FromFormat("%zd", argc));
+    }
+    if (!sig) return;
+    Ref kwonly_sig;
+    if (kwonly_given)
+        kwonly_sig = Ref(PyUnicode_FromFormat(" positional argument%s (and %zd keyword-only argument%s)",
+                                              given != 1 ? "s" : "", kwonly_given, kwonly_given != 1 ? "s" : ""));
+    else
+        kwonly_sig = Ref(PyUnicode_FromString(""));
+    if (!kwonly_sig) return;
+    PyErr_Format(PyExc_TypeError, "%U() takes %U positional argument%s but %zd%U %s given", f->qualname, sig.get(),
+                 plural ? "s" : "", given, kwonly_sig.get(), given == 1 && !kwonly_given ? "was" : "were");
+}
+
+// Evaluates a computed default: a dotted name, optionally called with an integer.
+static PyObject* eval_default(const char* expr, PyObject* ns, PyObject* globals) {
+    const char* paren = std::strchr(expr, '(');
+    std::string path(expr, paren ? size_t(paren - expr) : std::strlen(expr));
+    size_t dot = path.find('.');
+    Ref first(PyUnicode_FromString(path.substr(0, dot).c_str()));
+    if (!first) return nullptr;
+    Ref obj = lookup_name(first.get(), ns, globals);
+    if (!obj) return nullptr;
+    while (dot != std::string::npos) {
+        size_t next = path.find('.', dot + 1);
+        std::string part = path.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
+        obj = Ref(PyObject_GetAttrString(obj.get(), part.c_str()));
+        if (!obj) return nullptr;
+        dot = next;
+    }
+    if (paren) {
+        Ref arg(PyLong_FromString(paren + 1, nullptr, 10));
+        if (!arg) return nullptr;
+        PyObject* a[] = {arg.get()};
+        obj = Ref(PyObject_Vectorcall(obj.get(), a, 1, nullptr));
+    }
+    return obj.release();
+}
+
+PyObject* make_function(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals, PyObject* ns,
+                        const char* source, int line) {
+    const Py_ssize_t nparams = Py_ssize_t(d.params.size()) + 1;
+    if (nparams > kMaxParams) {
+        PyErr_Format(PyExc_SystemError, "%s.%s has too many parameters", class_name, d.name);
+        return nullptr;
+    }
+    Py_ssize_t argc = 1, kwc = 0;
+    for (const Param& p : d.params) (p.kind == Pos ? argc : kwc)++;
+
+    Ref name(intern(d.name));
+    Ref qualname(PyUnicode_FromFormat("%s.%s", class_name, d.name));
+    Ref varnames(PyTuple_New(nparams));
+    if (!name || !qualname || !varnames) return nullptr;
+    PyTuple_SET_ITEM(varnames.get(), 0, intern("self"));
+    Py_ssize_t ipos = 1, ikw = argc;
+    for (const Param& p : d.params) {
+        PyObject* s = intern(p.name);
+        if (!s) return nullptr;
+        PyTuple_SET_ITEM(varnames.get(), p.kind == Pos ? ipos++ : ikw++, s);
+    }
+    if (!PyTuple_GET_ITEM(varnames.get(), 0)) return nullptr;
+
+    Ref code(make_code(d, varnames.get(), qualname.get(), argc, kwc, source, line));
+    if (!code) return nullptr;
+
+    Ref f(PyType_GenericAlloc(g_type, 0));
+    if (!f) return nullptr;
+    Function* fn = as_fn(f.get());
+    fn->vectorcall = function_vectorcall;
+    fn->def = &d;
+    fn->argcount = argc;
+    fn->kwonlycount = kwc;
+    fn->name = name.release();
+    fn->qualname = qualname.release();
+    fn->module = Py_NewRef(module_name);
+    fn->globals = Py_NewRef(globals);
+    fn->code = code.release();
+    fn->varnames = varnames.release();
+    fn->annotate = Py_NewRef(Py_None);
+    if (d.doc && !(fn->doc = PyUnicode_FromString(d.doc))) return nullptr;
+    if (!(fn->consts = body_consts(d))) return nullptr;
+
+    // Defaults: computed ones are recorded now and built on first use.
+    bool has_computed = false;
+    for (const Param& p : d.params) has_computed |= p.def.tag == Default::Computed;
+    if (has_computed) {
+        Ref record(PyList_New(0));
+        if (!record) return nullptr;
+        for (const Param& p : d.params) {
+            if (p.def.tag != Default::Computed) continue;
+            Ref v(eval_default(p.def.expr, ns, globals));
+            if (!v || PyList_Append(record.get(), v.get()) < 0) return nullptr;
+        }
+        if (!(fn->computed = PyList_AsTuple(record.get()))) return nullptr;
+    } else {
+        Py_ssize_t npos = 0, nkw = 0;
+        for (const Param& p : d.params)
+            if (p.def.tag != Default::Required) (p.kind == Pos ? npos : nkw)++;
+        if (npos) {
+            Ref t(PyTuple_New(npos));
+            if (!t) return nullptr;
+            Py_ssize_t i = 0;
+            for (const Param& p : d.params) {
+                if (p.kind != Pos || p.def.tag == Default::Required) continue;
+                PyObject* v = default_constant(p.def);
+                if (!v) return nullptr;
+                PyTuple_SET_ITEM(t.get(), i++, v);
+            }
+            fn->defaults = t.release();
+        }
+        if (nkw) {
+            Ref kwd(PyDict_New());
+            if (!kwd) return nullptr;
+            for (const Param& p : d.params) {
+                if (p.kind != KwOnly || p.def.tag == Default::Required) continue;
+                Ref k(intern(p.name));
+                Ref v(default_constant(p.def));
+                if (!k || !v || PyDict_SetItem(kwd.get(), k.get(), v.get()) < 0) return nullptr;
+            }
+            fn->kwdefaults = kwd.release();
+        }
+    }
+
+    // Annotations: one text per parameter, then the return annotation.
+    Ref ann(PyDict_New());
+    if (!ann) return nullptr;
+    for (const Param& p : d.params) {
+        Ref v(PyUnicode_FromString(p.annotation));
+        if (!v || PyDict_SetItemString(ann.get(), p.name, v.get()) < 0) return nullptr;
+    }
+    if (d.returns) {
+        Ref v(PyUnicode_FromString(d.returns));
+        if (!v || PyDict_SetItem(ann.get(), id<"return">(), v.get()) < 0) return nullptr;
+    }
+    fn->annotations = ann.release();
+    return f.release();
+}
+
+}  // namespace rt

@@ -1,0 +1,58 @@
+// The function objects that every declared def becomes: they look and bind like
+// functions written in Python (signature, defaults, annotations, code object,
+// attribute dict, method binding) and run a C++ body.
+#pragma once
+#include "decl.hpp"
+
+namespace rt {
+
+inline constexpr int kMaxParams = 48;
+
+struct Function {
+    PyObject_HEAD
+    vectorcallfunc vectorcall;
+    PyObject* name;
+    PyObject* qualname;
+    PyObject* module;
+    PyObject* doc;
+    PyObject* annotations;
+    PyObject* annotate;
+    PyObject* defaults;        // nullptr until computed defaults are built
+    PyObject* kwdefaults;
+    PyObject* code;
+    PyObject* globals;
+    PyObject* dict;
+    PyObject* weakreflist;
+    PyObject* defining_class;  // filled in when the class is created
+    PyObject* computed;        // record of defaults computed at import, or nullptr
+    PyObject* varnames;        // tuple: self, then the parameters (interned)
+    PyObject* consts;          // interned names the body reads (stores, keys)
+    const Def* def;
+    Py_ssize_t argcount;       // positional parameters, self included
+    Py_ssize_t kwonlycount;
+};
+
+// The bound arguments of one call, self first, in parameter order.
+struct Call {
+    Function* f;
+    PyObject* const* a;
+    PyObject* self() const { return a[0]; }
+    // The argument of the named parameter (borrowed).
+    PyObject* arg(PyObject* name) const;
+    template <Literal S> PyObject* arg() const { return arg(id<S>()); }
+};
+
+// Creates the function type once per module; false with an exception set.
+bool function_type_ready(PyObject* module);
+bool is_function(PyObject* o);
+
+// A new function object for `def` in class `qualprefix` of the module whose
+// dict is `globals`; `ns` is the class namespace under construction, used for
+// computed defaults.
+PyObject* make_function(const Def& def, const char* class_name, PyObject* module_name,
+                        PyObject* globals, PyObject* ns, const char* source, int line);
+
+// The host's error texts for argument binding.
+void too_many_positional(Function* f, Py_ssize_t given, Py_ssize_t kwonly_given, PyObject* defaults);
+
+}  // namespace rt

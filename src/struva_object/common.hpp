@@ -1,0 +1,48 @@
+// Shared pieces of the struva object declarations: docstring forms, the
+// common enumeration lists, and the parameters every model object starts with.
+#pragma once
+#include "../runtime/body.hpp"
+#include "../runtime/module.hpp"
+
+namespace struva {
+
+using namespace rt;
+
+// Docstring forms of the constructors.
+const char* notice(const char* method);             // "... by :meth:`~.struva.Model.<method>`"
+const char* notice_stop(const char* method);        // the same with a full stop after the reference
+const char* notice_own_line(const char* method);    // the reference on a line of its own
+const char* notice_text(const char* text);          // any other docstring, kept for the process
+
+// Enumeration docstring: one "- **NAME** - meaning" line per member, continuation lines given
+// as separate entries that start with "\n".
+const char* enum_doc(std::initializer_list<std::pair<const char*, const char*>> members);
+const char* freedom_doc();
+
+// The common enumeration lists, nested under their own names.
+EnumDecl CDef(const char* doc = nullptr);
+EnumDecl Origin(const char* doc = nullptr);
+EnumDecl CSys(const char* doc = nullptr);
+EnumDecl Direction(const char* doc = nullptr);
+EnumDecl Freedom(const char* doc = nullptr);
+EnumDecl Distribution(const char* doc = nullptr);
+EnumDecl Location(const char* doc = nullptr);
+
+// The first two parameters of every model object constructor.
+inline Param object_id{"object_id", "int"};
+inline Param name{"name", "str"};
+
+// A constructor that stores its parameters (by their `store` column) after the base constructor.
+Def init(const char* doc, std::vector<Param> params, CheckFn before = nullptr, CheckFn after = nullptr);
+// A read-only property returning an attribute as stored.
+Def prop(const char* name, const char* returns, const char* attr, const char* doc = nullptr);
+// A read-only property returning a new list of an attribute's items.
+Def list_prop(const char* name, const char* returns, const char* attr, const char* doc = nullptr);
+// A read-only property with a body of its own.
+Def prop_fn(const char* name, const char* returns, BodyFn body, const char* doc = nullptr);
+// `_serialize_properties`, writing the given keys.
+Def writer(std::vector<Key> keys);
+// `_serialize_properties` with a body of its own.
+Def writer_fn(BodyFn body);
+
+}  // namespace struva
