@@ -216,3 +216,7 @@ const ClassDecl Selection{"Selection", "StruvaObject", nullptr, {
 }};
 
 }  // namespace struva
+
+namespace struva {
+const Group base_classes{&StruvaObject, &Layer, &Material, &NonLinearFunction, &Subsoil, &Orthotropy, &Selection};
+}  // namespace struva
