@@ -173,7 +173,7 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
     }
 
     if (nargs < argc) {
-        const Py_ssize_t defcount = PyTuple_Check(defaults.get()) ? PyTuple_GET_SIZE(defaults.get()) : 0;
+        const Py_ssize_t defcount = defaults ? PyTuple_GET_SIZE(defaults.get()) : 0;
         const Py_ssize_t m = argc - defcount;
         for (Py_ssize_t i = nargs; i < m; ++i) {
             if (!bound[i]) { missing_arguments(f, bound, 0, m, "positional"); goto done; }
@@ -186,7 +186,7 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
         bool missing = false;
         for (Py_ssize_t i = argc; i < total; ++i) {
             if (bound[i]) continue;
-            if (PyDict_Check(kwdefaults.get())) {
+            if (kwdefaults) {
                 if (PyDict_GetItemRef(kwdefaults.get(), PyTuple_GET_ITEM(f->varnames, i), &bound[i]) < 0) goto done;
                 if (bound[i]) continue;
             }

@@ -1,0 +1,267 @@
+"""The function objects, argument binding, classes and module set-up, compared
+with the same defs written in Python."""
+import abc
+import annotationlib
+import gc
+import inspect
+import pickle
+import pydoc
+import subprocess
+import sys
+import textwrap
+import weakref
+
+import pytest
+
+from kelmora.external.struva import object as o
+
+
+def python_twins():
+    """The declarations of StruvaObject and Layer as plain Python."""
+    ns = {}
+    exec(textwrap.dedent('''
+        from abc import ABC, abstractmethod
+        class StruvaObject(ABC):
+            def __init__(self, object_id: 'int', name: 'str'):
+                self._object_id = object_id
+                self._name = name
+            @property
+            def object_id(self) -> 'int':
+                """ ID of the object in STRUVA. """
+                return self._object_id
+            @abstractmethod
+            def _serialize_properties(self) -> 'dict':
+                raise NotImplementedError
+        class Layer(StruvaObject):
+            def __init__(self, object_id: 'int', name: 'str', comment: 'str' = None,
+                         structural_model_only: 'bool' = None, current_used_activity: 'bool' = None):
+                super().__init__(object_id, name)
+        class Keywords:
+            def f(self, a: 'int', b=1, *, c, d: 'str' = 2) -> 'int':
+                pass
+    '''), ns)
+    return ns
+
+
+TWINS = python_twins()
+ours = o.Layer.__init__
+twin = TWINS["Layer"].__init__
+
+
+@pytest.mark.parametrize("args, kwargs", [
+    ((), {}),
+    ((1,), {}),
+    ((1, 2, 3, 4, 5, 6, 7), {}),
+    ((1, 2, 3, 4, 5, 6), {"comment": 1}),
+    ((1,), {"object_id": 2}),
+    ((1, 2), {"coment": 3}),
+    ((1, 2), {"zzzzzz": 3}),
+    ((), {"name": "x"}),
+    ((1, 2, 3), {"comment": 4}),
+])
+def test_binding_errors_match_python(args, kwargs):
+    layer = o.Layer(1, "x")
+    with pytest.raises(TypeError) as ours_err:
+        ours(layer, *args, **kwargs)
+    with pytest.raises(TypeError) as twin_err:
+        twin(layer, *args, **kwargs)
+    assert str(ours_err.value) == str(twin_err.value)
+
+
+def test_binding_errors_through_the_class_count_self():
+    with pytest.raises(TypeError, match=r"^Layer.__init__\(\) takes from 3 to 6 positional arguments but 7 were given$"):
+        o.Layer(1, 2, 3, 4, 5, 6)
+    with pytest.raises(TypeError, match=r"^Layer.__init__\(\) missing 2 required positional arguments: "
+                                        r"'object_id' and 'name'$"):
+        o.Layer()
+    with pytest.raises(TypeError, match=r"^Subsoil.__init__\(\) missing 3 required positional arguments: "
+                                        r"'object_id', 'name', and 'stiffness'$"):
+        o.Subsoil()
+
+
+@pytest.mark.parametrize("name", ["__init__", "object_id", "_serialize_properties"])
+def test_introspection_matches_python(name):
+    ours_f = inspect.getattr_static(o.StruvaObject, name)
+    twin_f = inspect.getattr_static(TWINS["StruvaObject"], name)
+    if isinstance(ours_f, property):
+        ours_f, twin_f = ours_f.fget, twin_f.fget
+    assert str(inspect.signature(ours_f)) == str(inspect.signature(twin_f))
+    for fmt in annotationlib.Format.VALUE, annotationlib.Format.FORWARDREF, annotationlib.Format.STRING:
+        assert annotationlib.get_annotations(ours_f, format=fmt) == annotationlib.get_annotations(twin_f, format=fmt)
+    assert pydoc.render_doc(ours_f).splitlines()[2:] == pydoc.render_doc(twin_f).splitlines()[2:]
+    for attr in "__name__", "__qualname__", "__defaults__", "__kwdefaults__", "__type_params__":
+        assert getattr(ours_f, attr) == getattr(twin_f, attr), attr
+    code, twin_code = ours_f.__code__, twin_f.__code__
+    for attr in "co_argcount", "co_posonlyargcount", "co_kwonlyargcount", "co_varnames", "co_name", "co_qualname":
+        assert getattr(code, attr) == getattr(twin_code, attr), attr
+    assert getattr(ours_f, "__isabstractmethod__", False) == getattr(twin_f, "__isabstractmethod__", False)
+
+
+def test_function_attributes():
+    f = o.Layer.__init__
+    assert f.__module__ == "kelmora.external.struva.object"
+    assert f.__globals__ is vars(o)
+    assert f.__annotate__ is None and f.__closure__ is None
+    assert list(f.__annotations__) == ["object_id", "name", "comment", "structural_model_only",
+                                       "current_used_activity"]
+    assert o.Material._serialize.__annotations__ == {"return": "Dict[str, Any]"}
+    assert o.StruvaObject.__init__.__doc__ is None
+    assert (o.StruvaObject.__init__.__defaults__, o.StruvaObject.__init__.__kwdefaults__) == (None, None)
+    assert repr(f).startswith("<function Layer.__init__ at 0x")
+    assert pickle.loads(pickle.dumps(f)) is f
+    f.note = "kept"
+    assert f.__dict__ == {"note": "kept"}
+    del f.note
+    assert weakref.ref(f)() is f
+
+
+def test_method_binding():
+    layer = o.Layer(1, "x")
+    bound = layer._serialize_properties
+    assert inspect.ismethod(bound) and bound.__func__ is o.Layer._serialize_properties
+    assert o.Layer._serialize_properties.__get__(None, o.Layer) is o.Layer._serialize_properties
+    assert str(inspect.signature(layer._serialize_properties)) == "() -> 'dict'"
+    assert o.Layer._serialize_properties.__get__(layer, o.Layer)() == o.Layer._serialize_properties(layer)
+
+
+def test_assigned_defaults_take_effect():
+    f = o.Layer.__init__
+    saved = f.__defaults__
+    try:
+        f.__defaults__ = ("note", True, None)
+        layer = o.Layer(1, "x")
+        assert (layer._comment, layer._structural_model_only) == ("note", True)
+        f.__defaults__ = None
+        with pytest.raises(TypeError, match="missing 3 required positional arguments"):
+            o.Layer(1, "x")
+        with pytest.raises(TypeError, match="^__defaults__ must be set to a tuple object$"):
+            f.__defaults__ = [1]
+        with pytest.raises(TypeError, match="^__kwdefaults__ must be set to a dict object$"):
+            f.__kwdefaults__ = 1
+    finally:
+        f.__defaults__ = saved
+    assert o.Layer(1, "x")._comment is None
+
+
+def test_settable_names_and_docs_are_checked():
+    f = o.Selection._serialize_properties
+    with pytest.raises(TypeError, match="^__name__ must be set to a string object$"):
+        f.__name__ = 1
+    with pytest.raises(TypeError, match="^__qualname__ must be set to a string object$"):
+        f.__qualname__ = None
+    f.__doc__ = "x"
+    assert f.__doc__ == "x"
+    f.__doc__ = None
+
+
+def test_abc_and_property_treat_our_functions_as_python_ones():
+    f = o.Layer._serialize_properties
+    class Shape(abc.ABC):
+        area = abc.abstractmethod(f)
+        size = property(abc.abstractmethod(o.Layer.__init__))
+    assert Shape.__abstractmethods__ == frozenset({"area", "size"})
+    assert f.__isabstractmethod__
+    del f.__isabstractmethod__
+    assert o.StruvaObject.object_id.fget.__name__ == "object_id"
+
+
+def test_super_goes_through_the_defining_class():
+    class Custom(o.Layer):
+        def __init__(self):
+            super().__init__(5, "five")
+
+    assert Custom()._serialize() == {"Custom": {"object_id": 5, "name": "five"}}
+    with pytest.raises(TypeError, match="obj must be an instance or subtype of type|is not an instance"):
+        o.Layer.__init__(o.Material(1, "m"), 1, "x")
+
+
+def test_functions_are_collected_with_their_cycles():
+    class Temp(o.Layer):
+        pass
+    ref = weakref.ref(Temp)
+    del Temp
+    gc.collect()
+    assert ref() is None
+
+
+def run_python(code):
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=60)
+
+
+def test_module_is_set_up_once():
+    run = run_python('''
+        import ctypes, sys, types, importlib
+        import kelmora.external.struva.object as first
+        del sys.modules["kelmora.external.struva.object"]
+        import kelmora.external.struva.object as second
+        assert first is second
+        get_def = ctypes.pythonapi.PyModule_GetDef
+        get_def.restype, get_def.argtypes = ctypes.c_void_p, [ctypes.py_object]
+        exec_def = ctypes.pythonapi.PyModule_ExecDef
+        exec_def.restype, exec_def.argtypes = ctypes.c_int, [ctypes.py_object, ctypes.c_void_p]
+        definition = get_def(first)
+        assert exec_def(first, definition) == 0
+        other = types.ModuleType("kelmora.external.struva.object")
+        try:
+            exec_def(other, definition)
+        except RuntimeError as e:
+            print(e)
+    ''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "Module 'object' has already been imported. Re-initialisation is not supported.\n"
+
+
+def test_failed_set_up_runs_again_on_the_next_import():
+    run = run_python('''
+        import sys, traceback, typing
+        saved = typing.Sequence
+        del typing.Sequence
+        try:
+            import kelmora.external.struva.object
+        except ImportError as e:
+            print(e)
+            print(traceback.extract_tb(e.__traceback__)[-1].name)
+        assert "kelmora.external.struva.object" not in sys.modules
+        typing.Sequence = saved
+        import kelmora.external.struva.object as o
+        print(o.Sequence is typing.Sequence, len(o.__all__) > 0)
+    ''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["cannot import name Sequence", "init kelmora.external.struva.object",
+                                       "True True"]
+
+
+def test_module_attributes():
+    import enum
+    import typing
+    assert o.ABC is abc.ABC and o.abstractmethod is abc.abstractmethod and o.Enum is enum.Enum
+    for name in "Dict", "Tuple", "List", "Union", "Any", "Optional", "Sequence":
+        assert getattr(o, name) is getattr(typing, name)
+    assert o.__test__ == {}
+    assert isinstance(o.__all__, list) and len(set(o.__all__)) == len(o.__all__)
+    assert all(isinstance(getattr(o, n), type) and getattr(o, n).__module__ == o.__name__ for n in o.__all__)
+    import builtins
+    assert o.__builtins__ is builtins
+
+
+LEAK_CASES = []
+
+
+def _binding_errors():
+    layer = o.Layer(1, "x")
+    for args, kwargs in [((), {}), ((1, 2, 3, 4, 5, 6, 7), {}), ((1, 2), {"coment": 3}), ((1,), {"object_id": 2}),
+                         ((1, 2, 3, 4, 5, 6), {"comment": 1})]:
+        try:
+            ours(layer, *args, **kwargs)
+        except TypeError:
+            pass
+
+
+def _introspection():
+    inspect.signature(o.Subsoil.__init__)
+    o.Layer.__init__.__defaults__
+    o.Layer.__init__.__annotations__
+    o.Layer(1, "x")._serialize_properties()
+
+
+LEAK_CASES += [_binding_errors, _introspection]
