@@ -211,8 +211,10 @@ PyObject* case_pairs(PyObject* cases) {
         Ref hold(item);
         Ref pair(PySequence_Tuple(item));
         if (!pair) return nullptr;
-        if (PyTuple_GET_SIZE(pair.get()) != 2) {
-            PyErr_Format(PyExc_ValueError, "expected 2 items to unpack, got %zd", PyTuple_GET_SIZE(pair.get()));
+        Py_ssize_t n = PyTuple_GET_SIZE(pair.get());
+        if (n != 2) {
+            PyErr_Format(PyExc_ValueError, "%s values to unpack (expected 2, got %zd)",
+                         n < 2 ? "not enough" : "too many", n);
             return nullptr;
         }
         Ref oid(PyObject_GetAttr(PyTuple_GET_ITEM(pair.get(), 0), id<"object_id">()));
