@@ -1,7 +1,5 @@
 """Load groups, load cases and load combinations."""
 import inspect
-import subprocess
-import sys
 
 import pytest
 
@@ -304,14 +302,12 @@ def test_load_combination(cls):
         cls(1, "K", cls.Type(0), {}, "d")
 
 
-@pytest.mark.xfail(reason="the shared argument binding crashes on a missing argument of a def without defaults")
 @pytest.mark.parametrize("cls", ["LoadCombination", "NonLinearLoadCombination"])
 def test_load_combination_missing_load_cases(cls):
-    code = (f"from kelmora.external.struva import object as o\n"
-            f"try:\n    o.{cls}(1, 'K', o.{cls}.Type(0), description='d')\n"
-            f"except TypeError as e:\n    print(e)\n")
-    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
-    assert run.stdout == f"{cls}.__init__() missing 1 required positional argument: 'load_cases'\n"
+    cls = getattr(o, cls)
+    with pytest.raises(TypeError) as err:
+        cls(1, "K", cls.Type(0), description="d")
+    assert str(err.value) == f"{cls.__name__}.__init__() missing 1 required positional argument: 'load_cases'"
 
 
 @pytest.mark.parametrize("attrs, error", [
