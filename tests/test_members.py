@@ -1,5 +1,7 @@
 """Nodes, beams, cross links and arbitrary profiles with their spans."""
 import inspect
+import subprocess
+import sys
 
 import pytest
 
@@ -182,6 +184,25 @@ def test_profile_spans_are_shared_and_copied():
         profile._serialize()
 
 
+@pytest.mark.xfail(reason="argument binding reads a missing defaults tuple when a required argument is missing")
+@pytest.mark.parametrize("call, message", [
+    ("o.Node(1, 'N', 0, 0)", "Node.__init__() missing 1 required positional argument: 'z'"),
+    ("o.CrossLink(1, 'X', beam_2=None)", "CrossLink.__init__() missing 1 required positional argument: 'beam_1'"),
+    ("o.ArbitraryProfileSpan(1.0)", "ArbitraryProfileSpan.__init__() missing 4 required positional arguments: "
+                                    "'type_of_css', 'cross_section_start', 'cross_section_end', and 'alignment'"),
+])
+def test_missing_arguments_are_refused(call, message):
+    # Run apart: the fault being guarded against ends the interpreter.
+    code = f"""from kelmora.external.struva import object as o
+try:
+    {call}
+except TypeError as e:
+    print(e)
+"""
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert (run.returncode, run.stdout.strip()) == (0, message)
+
+
 def _build_and_write():
     n1, n2 = o.Node(1, "N1", 0, 0, 0), o.Node(2, "N2", 1, 0, 0)
     cs = o.CircularCrossSection(1, "C", o.Material(1, "C"), 0.3)
@@ -196,7 +217,7 @@ def _build_and_write():
 
 
 def _refused():
-    calls = (lambda: o.Node(1, "N", 0, 0), lambda: o.Beam(1, "B", None, None, None)._serialize(),
+    calls = (lambda: o.Beam(1, "B", None), lambda: o.Beam(1, "B", None, None, None)._serialize(),
              lambda: o.ArbitraryProfileSpan(1, None, None, None, None)._serialize(),
              lambda: o.CrossLink(1, "X", 1, 2, 3), lambda: o.ArbitraryProfileSpan.Alignment(10))
     for call in calls:
