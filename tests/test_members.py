@@ -1,7 +1,5 @@
 """Nodes, beams, cross links and arbitrary profiles with their spans."""
 import inspect
-import subprocess
-import sys
 
 import pytest
 
@@ -184,23 +182,16 @@ def test_profile_spans_are_shared_and_copied():
         profile._serialize()
 
 
-@pytest.mark.xfail(reason="argument binding reads a missing defaults tuple when a required argument is missing")
 @pytest.mark.parametrize("call, message", [
-    ("o.Node(1, 'N', 0, 0)", "Node.__init__() missing 1 required positional argument: 'z'"),
-    ("o.CrossLink(1, 'X', beam_2=None)", "CrossLink.__init__() missing 1 required positional argument: 'beam_1'"),
-    ("o.ArbitraryProfileSpan(1.0)", "ArbitraryProfileSpan.__init__() missing 4 required positional arguments: "
-                                    "'type_of_css', 'cross_section_start', 'cross_section_end', and 'alignment'"),
+    (lambda: o.Node(1, "N", 0, 0), "Node.__init__() missing 1 required positional argument: 'z'"),
+    (lambda: o.CrossLink(1, "X", beam_2=None), "CrossLink.__init__() missing 1 required positional argument: 'beam_1'"),
+    (lambda: o.ArbitraryProfileSpan(1.0), "ArbitraryProfileSpan.__init__() missing 4 required positional arguments: "
+                                          "'type_of_css', 'cross_section_start', 'cross_section_end', and 'alignment'"),
 ])
 def test_missing_arguments_are_refused(call, message):
-    # Run apart: the fault being guarded against ends the interpreter.
-    code = f"""from kelmora.external.struva import object as o
-try:
-    {call}
-except TypeError as e:
-    print(e)
-"""
-    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
-    assert (run.returncode, run.stdout.strip()) == (0, message)
+    with pytest.raises(TypeError) as err:
+        call()
+    assert str(err.value) == message
 
 
 def _build_and_write():

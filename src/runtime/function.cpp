@@ -2,6 +2,7 @@
 // and argument binding with the host's own error texts.
 #include "function.hpp"
 #include "body.hpp"
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <structmember.h>
@@ -513,7 +514,7 @@ static PyObject* eval_default(const char* expr, PyObject* ns, PyObject* globals)
         dot = next;
     }
     if (paren) {
-        Ref arg(PyLong_FromString(paren + 1, nullptr, 10));
+        Ref arg(PyLong_FromLongLong(std::strtoll(paren + 1, nullptr, 10)));
         if (!arg) return nullptr;
         PyObject* a[] = {arg.get()};
         obj = Ref(PyObject_Vectorcall(obj.get(), a, 1, nullptr));
