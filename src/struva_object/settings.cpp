@@ -20,7 +20,8 @@ int result_class_check(Call& c) {
     int any = PyObject_IsTrue(combinations);
     if (any == 0) any = PyObject_IsTrue(nonlinear);
     if (any < 0) return -1;
-    if (!any) return value_error("A result class should at least consist of 'combinations' or 'nonlinear_combinations'.");
+    if (!any)
+        return value_error("A result class should at least consist of 'combinations' or 'nonlinear_combinations'.");
     if (unique_items(combinations, "A result class can only consist of a unique set of load combinations.") < 0)
         return -1;
     return unique_items(nonlinear, "A result class can only consist of a unique set of nonlinear load combinations.");
