@@ -28,23 +28,21 @@ int result_class_check(Call& c) {
 }
 
 // A truthy text setting must be one of the two choices.
-int one_of(PyObject* v, const char* a, const char* b, const char* message) {
+int one_of(PyObject* v, PyObject* a, PyObject* b, const char* message) {
     int given = PyObject_IsTrue(v);
     if (given <= 0) return given;
-    Ref first(PyUnicode_FromString(a));
-    Ref second(PyUnicode_FromString(b));
-    if (!first || !second) return -1;
-    int eq = equals(v, first.get());
-    if (eq == 0) eq = equals(v, second.get());
+    if (!a || !b) return -1;
+    int eq = equals(v, a);
+    if (eq == 0) eq = equals(v, b);
     if (eq < 0) return -1;
     return eq ? 0 : value_error(message);
 }
 
 int solver_check(Call& c) {
-    if (one_of(c.arg<"bending_theory">(), "mindlin", "kirchhoff",
+    if (one_of(c.arg<"bending_theory">(), id<"mindlin">(), id<"kirchhoff">(),
                "'bending_theory' should be one of 'mindlin' | 'kirchhoff'") < 0)
         return -1;
-    return one_of(c.arg<"solver_type">(), "direct", "iterative",
+    return one_of(c.arg<"solver_type">(), id<"direct">(), id<"iterative">(),
                   "'solver_type' should be one of 'direct' | 'iterative'");
 }
 
@@ -52,9 +50,8 @@ int solver_check(Call& c) {
 // then the class's own check, then every argument stored.
 PyObject* settings_init(Call& c) {
     Ref one(PyLong_FromLong(1));
-    Ref empty(PyUnicode_FromString(""));
-    if (!one || !empty) return nullptr;
-    PyObject* args[] = {one.get(), empty.get()};
+    if (!one || !id<"">()) return nullptr;
+    PyObject* args[] = {one.get(), id<"">()};
     if (super_init(c, args, 2) < 0) return nullptr;
     CheckFn check = c.f->def->after;
     if (check && check(c) < 0) return nullptr;
