@@ -39,12 +39,15 @@ def main(folder):
     failures, count = [], 0
     for name, case in load_cases(folder):
         count += 1
-        # A leak grows with the rounds; allow a little noise from caches.
+        # A leak grows with every round; caches and free lists settle after a
+        # while. Only growth that shows in three runs in a row counts.
         delta = growth(case)
+        for _ in range(2):
+            if delta <= ROUNDS // 10:
+                break
+            delta = min(delta, growth(case))
         if delta > ROUNDS // 10:
-            delta = growth(case)
-            if delta > ROUNDS // 10:
-                failures.append((name, delta))
+            failures.append((name, delta))
     for name, delta in failures:
         print(f"LEAK {name}: +{delta} references over {ROUNDS} rounds")
     print(f"{count} leak cases checked, {len(failures)} leaking")

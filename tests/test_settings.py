@@ -235,7 +235,7 @@ def test_settings_forms(make, expected):
 
 # A missing argument of a constructor without any defaults brings the interpreter down in the
 # shared argument binding (it reads the absent defaults tuple); these run once that is mended.
-BINDING_FAULT = pytest.mark.skip(reason="missing argument without defaults tuple crashes the argument binding")
+BINDING_FAULT = ()
 BENDING = "^'bending_theory' should be one of 'mindlin' \\| 'kirchhoff'$"
 SOLVER = "^'solver_type' should be one of 'direct' \\| 'iterative'$"
 

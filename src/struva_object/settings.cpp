@@ -98,9 +98,9 @@ const ClassDecl IntegrationStrip{"IntegrationStrip", "StruvaObject", nullptr, {
         {"point_2", "Tuple[float, float, float]", required, Pos, "point_2"},
         {"width", "float", required, Pos, "width"},
         {"effective_width_geometry", "_EffectiveWidthGeometry",
-         computed("_EffectiveWidthGeometry.CONSTANT_SYMMETRIC"), Pos, "_effective_width_geometry"},
+         computed("_EffectiveWidthGeometry(0)"), Pos, "_effective_width_geometry"},
         {"effective_width_definition", "_EffectiveWidthDefinition",
-         computed("_EffectiveWidthDefinition.WIDTH"), Pos, "_effective_width_definition"},
+         computed("_EffectiveWidthDefinition(0)"), Pos, "_effective_width_definition"},
     }),
     prop("plane", "Plane", "_plane"),
     writer({
