@@ -293,27 +293,26 @@ def test_checks_run_after_the_base_constructor():
 
 
 WRITE_FAILURES = [
-    lambda: point_support(node=None),
-    lambda: point_support(spring_type=None),
-    lambda: point_support(c_sys=0),
-    lambda: point_support(freedom=(F.FREE, None)),
-    lambda: PSL(1, "P", None),
-    lambda: PSL(1, "P", B7, x=2),
-    lambda: PSL(1, "P", B7, origin=0),
-    lambda: RA(1, "A", N1, None, 0, 0),
-    lambda: SB(1, "C", B7, None, 0, SB.Origin.FROM_START, 1, 1),
+    (lambda: point_support(node=None), AttributeError),
+    (lambda: point_support(spring_type=None), AttributeError),
+    (lambda: point_support(c_sys=0), AttributeError),
+    (lambda: point_support(freedom=(F.FREE, None)), AttributeError),
+    (lambda: point_support(freedom=5), TypeError),
+    (lambda: PSL(1, "P", None), AttributeError),
+    (lambda: PSL(1, "P", B7, x=2), AttributeError),
+    (lambda: PSL(1, "P", B7, origin=0), AttributeError),
+    (lambda: RA(1, "A", N1, None, 0, 0), AttributeError),
+    (lambda: SB(1, "C", B7, None, 0, SB.Origin.FROM_START, 1, 1), AttributeError),
 ]
 
 
-@pytest.mark.parametrize("make", WRITE_FAILURES)
-def test_writer_failures(make):
+@pytest.mark.parametrize("make, exc", WRITE_FAILURES)
+def test_writer_failures(make, exc):
     obj = make()
     before = dict(vars(obj))
-    with pytest.raises(AttributeError):
+    with pytest.raises(exc):
         obj._serialize()
     assert vars(obj) == before
-    with pytest.raises(TypeError, match="not iterable"):
-        point_support(freedom=5)._serialize()
 
 
 def _runtime_crashes_without_defaults():
