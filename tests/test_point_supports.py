@@ -1,7 +1,5 @@
 """Point supports in nodes and on beams, rigid arms and sections on beams."""
 import inspect
-import subprocess
-import sys
 
 import pytest
 
@@ -315,12 +313,6 @@ def test_writer_failures(make, exc):
     assert vars(obj) == before
 
 
-def _runtime_crashes_without_defaults():
-    probe = "from kelmora.external.struva import object as o\no.RigidArm(1)"
-    run = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, timeout=60)
-    return run.returncode < 0
-
-
 # Calls with fewer positional arguments than a def without defaults has parameters.
 FEWER_POSITIONAL = [
     ("RA(object_id=5, name=None, master_node=N1, slave_node=N2, hinge_on_master=1, hinge_on_slave=1).name", "N5"),
@@ -335,8 +327,6 @@ FEWER_POSITIONAL = [
 
 @pytest.mark.parametrize("code, expected", FEWER_POSITIONAL)
 def test_calls_with_fewer_positional_arguments(code, expected):
-    if _runtime_crashes_without_defaults():
-        pytest.skip("the function runtime crashes when a def without defaults gets fewer positional arguments")
     if isinstance(expected, str) and "missing" in expected:
         with pytest.raises(TypeError) as err:
             eval(code)

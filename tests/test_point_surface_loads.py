@@ -1,8 +1,6 @@
 """Point loads in nodes and on beams, point moments, surface loads and thermal loads."""
 import enum
 import inspect
-import subprocess
-import sys
 
 import pytest
 
@@ -229,25 +227,18 @@ def test_refusals(call, error, text):
     assert text in str(err.value)
 
 
-@pytest.mark.xfail(reason="argument binding reads a missing defaults tuple when a required argument is missing")
 @pytest.mark.parametrize("call, message", [
-    ("o.PointMomentNode(1, 'M', 0, 0, 1.0, 0)",
+    (lambda: o.PointMomentNode(1, "M", 0, 0, 1.0, 0),
      "PointMomentNode.__init__() missing 1 required positional argument: 'c_sys'"),
-    ("o.SurfaceLoad(1, 'S', 0, 0, 0, 0, 0)",
+    (lambda: o.SurfaceLoad(1, "S", 0, 0, 0, 0, 0),
      "SurfaceLoad.__init__() missing 2 required positional arguments: 'c_sys' and 'location'"),
-    ("o.ThermalLoad(1, 'T', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, c_def=0)",
+    (lambda: o.ThermalLoad(1, "T", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, c_def=0),
      "ThermalLoad.__init__() missing 1 required positional argument: 'origin'"),
 ])
 def test_missing_arguments_are_refused(call, message):
-    # Run apart: the fault being guarded against ends the interpreter.
-    code = f"""from kelmora.external.struva import object as o
-try:
-    {call}
-except TypeError as e:
-    print(e)
-"""
-    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
-    assert (run.returncode, run.stdout.strip()) == (0, message)
+    with pytest.raises(TypeError) as err:
+        call()
+    assert str(err.value) == message
 
 
 # ----- leak cases -----------------------------------------------------------------
