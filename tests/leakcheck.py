@@ -9,7 +9,7 @@ import importlib.util
 import pathlib
 import sys
 
-WARMUP, ROUNDS = 20, 200
+WARMUP, ROUNDS = 200, 400
 
 
 def load_cases(folder):
@@ -41,9 +41,9 @@ def main(folder):
         count += 1
         # A leak grows with the rounds; allow a little noise from caches.
         delta = growth(case)
-        if delta > ROUNDS // 4:
+        if delta > ROUNDS // 10:
             delta = growth(case)
-            if delta > ROUNDS // 4:
+            if delta > ROUNDS // 10:
                 failures.append((name, delta))
     for name, delta in failures:
         print(f"LEAK {name}: +{delta} references over {ROUNDS} rounds")
