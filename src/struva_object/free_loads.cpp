@@ -44,43 +44,49 @@ PyObject* free_load_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-// A polygon of at least three points; the selection mode follows from the selection; the
-// load values that the (effective) distribution needs.
-PyObject* free_surface_load_init(Call& c) {
+// A polygon of at least three points.
+int polygon_check(Call& c) {
     PyObject* points = c.arg<"points">();
     int given = PyObject_IsTrue(points);
-    if (given < 0) return nullptr;
+    if (given < 0) return -1;
     Py_ssize_t count = given ? PyObject_Size(points) : 0;
-    if (count < 0) return nullptr;
-    if (count < 3) return value_error("Polygon must have at least 3 points"), nullptr;
+    if (count < 0) return -1;
+    return count < 3 ? value_error("Polygon must have at least 3 points") : 0;
+}
 
+// The load values that the effective distribution needs (the message shows the argument).
+int load_values_check(Call& c) {
+    Ref effective(PyObject_GetAttr(c.self(), id<"distribution">()));
+    Ref dir_x = global(c, {"FreeSurfaceLoad", "Distribution", "DIR_X"});
+    Ref dir_y = global(c, {"FreeSurfaceLoad", "Distribution", "DIR_Y"});
+    Ref by_points = global(c, {"FreeSurfaceLoad", "Distribution", "POINTS"});
+    if (!effective || !dir_x || !dir_y || !by_points) return -1;
+    PyObject* distribution = c.arg<"distribution">();
+    if (c.arg<"q2">() == Py_None) {
+        int need = 0;
+        for (PyObject* member : {dir_x.get(), dir_y.get(), by_points.get()})
+            if ((need = equals(effective.get(), member)) != 0) break;
+        if (need < 0) return -1;
+        if (need) return value_error_around("q2 should be defined with distribution = ", distribution, ".");
+    }
+    if (c.arg<"q3">() == Py_None) {
+        int need = equals(effective.get(), by_points.get());
+        if (need < 0) return -1;
+        if (need) return value_error_around("q3 should be defined with distribution = ", distribution, ".");
+    }
+    return 0;
+}
+
+// The selection mode follows from the selection; the load values are checked once stored.
+PyObject* free_surface_load_init(Call& c) {
+    if (polygon_check(c) < 0) return nullptr;
     int selected = PyObject_IsTrue(c.arg<"selection">());
     if (selected < 0) return nullptr;
     Ref select = global(c, {"FreeLoad", "Select", selected ? "SELECT" : "AUTO"});
     if (!select) return nullptr;
     PyObject* args[] = {c.arg<"object_id">(), c.arg<"name">(), c.arg<"load_case">(), c.arg<"direction">(),
                         select.get(),         c.arg<"validity">(), c.arg<"load_type">(), c.arg<"system">()};
-    if (super_init(c, args, 8) < 0 || store_params(c) < 0) return nullptr;
-
-    Ref effective(PyObject_GetAttr(c.self(), id<"distribution">()));
-    Ref dir_x = global(c, {"FreeSurfaceLoad", "Distribution", "DIR_X"});
-    Ref dir_y = global(c, {"FreeSurfaceLoad", "Distribution", "DIR_Y"});
-    Ref by_points = global(c, {"FreeSurfaceLoad", "Distribution", "POINTS"});
-    if (!effective || !dir_x || !dir_y || !by_points) return nullptr;
-    PyObject* distribution = c.arg<"distribution">();
-    if (c.arg<"q2">() == Py_None) {
-        int need = 0;
-        for (PyObject* member : {dir_x.get(), dir_y.get(), by_points.get()}) {
-            if ((need = equals(effective.get(), member)) != 0) break;
-        }
-        if (need < 0) return nullptr;
-        if (need) return value_error_around("q2 should be defined with distribution = ", distribution, "."), nullptr;
-    }
-    if (c.arg<"q3">() == Py_None) {
-        int need = equals(effective.get(), by_points.get());
-        if (need < 0) return nullptr;
-        if (need) return value_error_around("q3 should be defined with distribution = ", distribution, "."), nullptr;
-    }
+    if (super_init(c, args, 8) < 0 || store_params(c) < 0 || load_values_check(c) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 
