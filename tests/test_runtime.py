@@ -265,3 +265,21 @@ def _introspection():
 
 
 LEAK_CASES += [_binding_errors, _introspection]
+
+
+@pytest.mark.parametrize("cls, args, expected", [
+    ("Layer", (1, "L"), ((1, "L"), {})),
+    ("SectionOnBeam", (1, "S", None, None, 0.0, None, 1, 0.0), ((), {"object_id": 1, "name": "S"})),
+    ("SectionOnPlane", (1, "S", (0, 0, 0), (1, 0, 0)), ((), {"object_id": 1, "name": "S"})),
+])
+def test_base_constructor_arguments_as_declared(cls, args, expected):
+    calls = []
+
+    class Recorder(o.StruvaObject):
+        def __init__(self, *args, **kwargs):
+            calls.append((args, kwargs))
+            super().__init__(*args, **kwargs)
+
+    probe = type("Probe", (getattr(o, cls), Recorder), {})
+    probe(*args)
+    assert calls == [expected]

@@ -4,7 +4,7 @@
 namespace rt {
 
 namespace {
-enum Slot { kStores, kSuper, kKeys, kAttr, kSlots };
+enum Slot { kStores, kSuper, kKeys, kAttr, kSuperNames, kSlots };
 PyObject* slot(Call& c, Slot s) { return PyTuple_GET_ITEM(c.f->consts, s); }
 }  // namespace
 
@@ -52,7 +52,17 @@ PyObject* body_consts(const Def& d) {
     }
     PyObject* attr = d.attr ? intern(d.attr) : Py_NewRef(Py_None);
     if (!attr) return nullptr;
-    return Py_BuildValue("(NNNN)", stores.release(), supers.release(), keys.release(), attr);
+    PyObject* super_names = Py_NewRef(Py_None);
+    if (d.super_by_keyword) {
+        Py_SETREF(super_names, PyTuple_New(Py_ssize_t(d.super_args.size())));
+        if (!super_names) return nullptr;
+        for (size_t i = 0; i < d.super_args.size(); ++i) {
+            PyObject* n = intern(d.super_args[i]);
+            if (!n) { Py_DECREF(super_names); return nullptr; }
+            PyTuple_SET_ITEM(super_names, Py_ssize_t(i), n);
+        }
+    }
+    return Py_BuildValue("(NNNNN)", stores.release(), supers.release(), keys.release(), attr, super_names);
 }
 
 Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals) {
@@ -71,7 +81,12 @@ Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals) {
 
 // ----- base constructor ------------------------------------------------------
 
-int super_init(Call& c, PyObject* const* args, Py_ssize_t n) {
+int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) {
+    const Py_ssize_t npos = n - (kwnames ? PyTuple_GET_SIZE(kwnames) : 0);
+    if (n > kMaxParams) {
+        PyErr_SetString(PyExc_SystemError, "too many arguments for the base constructor");
+        return -1;
+    }
     PyObject* cls = c.f->defining_class;
     if (!cls) {
         PyErr_SetString(PyExc_RuntimeError, "super(): __class__ cell not found");
@@ -93,7 +108,7 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n) {
             PyObject* stack[kMaxParams + 1];
             stack[0] = self;
             for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
-            Ref r(PyObject_Vectorcall(init, stack, size_t(n + 1), nullptr));
+            Ref r(PyObject_Vectorcall(init, stack, size_t(npos + 1), kwnames));
             return r ? 0 : -1;
         }
     }
@@ -104,16 +119,19 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n) {
     PyObject* stack[kMaxParams + 1];
     stack[0] = sup.get();
     for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
-    Ref r(PyObject_VectorcallMethod(id<"__init__">(), stack, size_t(n + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    Ref r(PyObject_VectorcallMethod(id<"__init__">(), stack, size_t(npos + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                    kwnames));
     return r ? 0 : -1;
 }
 
 int call_super_args(Call& c) {
     PyObject* supers = slot(c, kSuper);
     Py_ssize_t n = PyTuple_GET_SIZE(supers);
-    PyObject* args[8];
-    for (Py_ssize_t i = 0; i < n && i < 8; ++i) args[i] = c.a[PyLong_AsSsize_t(PyTuple_GET_ITEM(supers, i))];
-    return super_init(c, args, n);
+    PyObject* args[kMaxParams];
+    for (Py_ssize_t i = 0; i < n && i < kMaxParams; ++i)
+        args[i] = c.a[PyLong_AsSsize_t(PyTuple_GET_ITEM(supers, i))];
+    PyObject* names = slot(c, kSuperNames);
+    return super_init(c, args, n, names == Py_None ? nullptr : names);
 }
 
 int store_params(Call& c) {

@@ -26,8 +26,9 @@ PyObject* write_keys(Call& c);
 PyObject* not_implemented(Call& c);
 
 // ----- helpers for custom bodies ---------------------------------------------
-// super().__init__(args...) from the function's defining class.
-int super_init(Call& c, PyObject* const* args, Py_ssize_t n);
+// super().__init__(args...) from the function's defining class; the last
+// len(kwnames) of the n arguments go by keyword.
+int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames = nullptr);
 // The base-constructor call of `store_init`: super().__init__ with `super_args`.
 int call_super_args(Call& c);
 // Stores the parameters that have a `store` column.

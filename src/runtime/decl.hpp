@@ -69,6 +69,7 @@ struct Def {
     // Data read by the shared bodies:
     bool calls_super = false;         // takes part in the class's __class__ cell list
     std::vector<const char*> super_args{"object_id", "name"};
+    bool super_by_keyword = false;    // passes super_args as name=value
     CheckFn before = nullptr;         // checks before the base constructor
     CheckFn after = nullptr;          // checks after it
     const char* attr = nullptr;       // what a property returns

@@ -70,6 +70,11 @@ Def init(const char* doc, std::vector<Param> params, CheckFn before, CheckFn aft
     return d;
 }
 
+Def by_keyword(Def d) {
+    d.super_by_keyword = true;
+    return d;
+}
+
 Def prop(const char* name, const char* returns, const char* attr, const char* doc) {
     Def d{name, {}, returns, doc, Deco::Property, get_attr};
     d.attr = attr;

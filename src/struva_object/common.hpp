@@ -34,6 +34,8 @@ inline Param name{"name", "str"};
 
 // A constructor that stores its parameters (by their `store` column) after the base constructor.
 Def init(const char* doc, std::vector<Param> params, CheckFn before = nullptr, CheckFn after = nullptr);
+// The same constructor, passing its base-constructor arguments by keyword.
+Def by_keyword(Def d);
 // A read-only property returning an attribute as stored.
 Def prop(const char* name, const char* returns, const char* attr, const char* doc = nullptr);
 // A read-only property returning a new list of an attribute's items.

@@ -318,7 +318,7 @@ const ClassDecl RigidArm{"RigidArm", "StruvaObject", nullptr, {
 const ClassDecl SectionOnBeam{"SectionOnBeam", "StruvaObject", nullptr, {
     CDef(cdef_doc),
     Origin(origin_doc),
-    init(notice("create_section_on_beam"), {
+    by_keyword(init(notice("create_section_on_beam"), {
         object_id,
         name,
         {"beam", "Beam", required, Pos, "_beam"},
@@ -327,7 +327,7 @@ const ClassDecl SectionOnBeam{"SectionOnBeam", "StruvaObject", nullptr, {
         {"origin", "Origin", required, Pos, "origin"},
         {"repeat", "int", required, Pos, "repeat"},
         {"delta_x", "float", required, Pos, "delta_x"},
-    }),
+    })),
     prop("beam", "Beam", "_beam"),
     writer({
         {"beam", "_beam", Always, Id},

@@ -142,14 +142,14 @@ const ClassDecl AveragingStrip{"AveragingStrip", "StruvaObject", nullptr, {
 const ClassDecl SectionOnPlane{"SectionOnPlane", "StruvaObject", nullptr, {
     EnumDecl{"Draw", {{"UPRIGHT_TO_ELEMENT", 0}, {"ELEMENT_PLANE", 1}, {"X_DIRECTION", 2}, {"Y_DIRECTION", 3},
                       {"Z_DIRECTION", 4}}},
-    init(notice("create_section_on_plane"), {
+    by_keyword(init(notice("create_section_on_plane"), {
         object_id,
         name,
         {"point_1", "Tuple[float, float, float]", required, Pos, "point_1"},
         {"point_2", "Tuple[float, float, float]", required, Pos, "point_2"},
         opt("draw", "'SectionOnPlane.Draw'", "_draw"),
         opt("direction_of_cut", "Tuple[float, float, float]", "_direction_of_cut"),
-    }),
+    })),
     writer({
         {"point_1", "point_1"},
         {"point_2", "point_2"},
