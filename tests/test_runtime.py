@@ -283,3 +283,29 @@ def test_base_constructor_arguments_as_declared(cls, args, expected):
     probe = type("Probe", (getattr(o, cls), Recorder), {})
     probe(*args)
     assert calls == [expected]
+
+
+def test_class_calls_behave_as_type_call():
+    made = []
+
+    class WithNew(o.Layer):
+        def __new__(cls, *args, **kwargs):
+            made.append(args)
+            return super().__new__(cls)
+
+    assert WithNew(1, "n", comment="c")._comment == "c" and made == [(1, "n")]
+
+    class Other:
+        pass
+
+    class Swapped(o.Layer):
+        def __new__(cls, *args):
+            return Other()
+
+    assert type(Swapped(1, "x")) is Other
+    with pytest.raises(TypeError, match="Can't instantiate abstract class StruvaObject"):
+        o.StruvaObject(object_id=1, name="x")
+    layer = o.Layer(name="n", object_id=2)
+    assert (layer.object_id, layer.name) == (2, "n")
+    with pytest.raises(TypeError, match=r"^Layer.__init__\(\) got multiple values for argument 'name'$"):
+        o.Layer(1, "x", name="y")

@@ -1,5 +1,6 @@
 #include "body.hpp"
 #include <string_view>
+#include <unordered_map>
 
 namespace rt {
 
@@ -220,12 +221,25 @@ PyObject* write_keys(Call& c) {
 
 // ----- helpers ----------------------------------------------------------------
 
+// Interned text of a string with static storage, looked up by its address.
+static PyObject* static_name(const char* text) {
+    static std::unordered_map<const char*, PyObject*> names;
+    auto it = names.find(text);
+    if (it != names.end()) return it->second;
+    PyObject* s = intern(text);
+    if (s) names.emplace(text, s);
+    return s;
+}
+
 Ref global(Call& c, std::initializer_list<const char*> path) {
     auto it = path.begin();
-    Ref first(intern(*it));
+    PyObject* first = static_name(*it);
     if (!first) return Ref();
-    Ref obj = lookup_name(first.get(), nullptr, c.f->globals);
-    for (++it; obj && it != path.end(); ++it) obj = Ref(PyObject_GetAttrString(obj.get(), *it));
+    Ref obj = lookup_name(first, nullptr, c.f->globals);
+    for (++it; obj && it != path.end(); ++it) {
+        PyObject* attr = static_name(*it);
+        obj = attr ? Ref(PyObject_GetAttr(obj.get(), attr)) : Ref();
+    }
     return obj;
 }
 

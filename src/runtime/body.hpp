@@ -33,7 +33,8 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames =
 int call_super_args(Call& c);
 // Stores the parameters that have a `store` column.
 int store_params(Call& c);
-// A module global read at call time, then attributes of it: global(c, "A", "B", "C") is A.B.C.
+// A module global read at call time, then attributes of it: global(c, {"A", "B", "C"}) is A.B.C.
+// The texts must have static storage (literals).
 Ref global(Call& c, std::initializer_list<const char*> path);
 // The host's `a == b`, as a truth value; -1 on error.
 int equals(PyObject* a, PyObject* b);

@@ -127,6 +127,7 @@ int create_class(Exec& x, const ClassDecl& cls) {
         Function* f = reinterpret_cast<Function*>(PyList_GET_ITEM(cells.get(), i));
         Py_XSETREF(f->defining_class, Py_NewRef(made.get()));
     }
+    install_class_call(made.get());
     return PyDict_SetItem(x.dict, name.get(), made.get());
 }
 

@@ -2,6 +2,7 @@
 // and argument binding with the host's own error texts.
 #include "function.hpp"
 #include "body.hpp"
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -125,18 +126,28 @@ Py_ssize_t find_keyword(Function* f, PyObject* keyword) {
     return -1;
 }
 
+// Binds a call to the parameters, as the host binds a call of a Python def.
+// Arguments stay borrowed from the caller, defaults from the defaults tuple
+// (held for the whole call: a body may run code that rebinds it); only the
+// keyword-only defaults, read from a mapping, are owned.
 PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
     Function* f = as_fn(callable);
-    if (ensure_defaults(f) < 0) return nullptr;
-    const Py_ssize_t argc = f->argcount, total = argc + f->kwonlycount;
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    const Py_ssize_t argc = f->argcount;
+    // Fast path: exactly the positional parameters, by position.
+    if (!kwnames && nargs == argc && f->kwonlycount == 0) {
+        Call c{f, args};
+        return f->def->body(c);
+    }
+    if (ensure_defaults(f) < 0) return nullptr;
+    const Py_ssize_t total = argc + f->kwonlycount;
     PyObject* bound[kMaxParams] = {};
+    uint64_t owned = 0;
     PyObject* result = nullptr;
-    // Holds the defaults for the whole call: a body may run code that rebinds them.
     Ref defaults = Ref::borrow(f->defaults);
     Ref kwdefaults = Ref::borrow(f->kwdefaults);
     const Py_ssize_t n = nargs < argc ? nargs : argc;
-    for (Py_ssize_t i = 0; i < n; ++i) bound[i] = Py_NewRef(args[i]);
+    for (Py_ssize_t i = 0; i < n; ++i) bound[i] = args[i];
 
     if (kwnames) {
         Py_ssize_t kwcount = PyTuple_GET_SIZE(kwnames);
@@ -162,7 +173,7 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
                 PyErr_Format(PyExc_TypeError, "%U() got multiple values for argument '%S'", f->qualname, keyword);
                 goto done;
             }
-            bound[j] = Py_NewRef(args[nargs + i]);
+            bound[j] = args[nargs + i];
         }
     }
 
@@ -180,7 +191,7 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
             if (!bound[i]) { missing_arguments(f, bound, 0, m, "positional"); goto done; }
         }
         for (Py_ssize_t i = (m > n ? m : n); i < argc; ++i)
-            if (!bound[i]) bound[i] = Py_NewRef(PyTuple_GET_ITEM(defaults.get(), i - m));
+            if (!bound[i]) bound[i] = PyTuple_GET_ITEM(defaults.get(), i - m);
     }
 
     if (f->kwonlycount) {
@@ -189,7 +200,7 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
             if (bound[i]) continue;
             if (kwdefaults) {
                 if (PyDict_GetItemRef(kwdefaults.get(), PyTuple_GET_ITEM(f->varnames, i), &bound[i]) < 0) goto done;
-                if (bound[i]) continue;
+                if (bound[i]) { owned |= uint64_t(1) << i; continue; }
             }
             missing = true;
         }
@@ -201,7 +212,8 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
         result = f->def->body(c);
     }
 done:
-    for (Py_ssize_t i = 0; i < total; ++i) Py_XDECREF(bound[i]);
+    for (Py_ssize_t i = argc; owned && i < total; ++i)
+        if (owned & (uint64_t(1) << i)) Py_DECREF(bound[i]);
     return result;
 }
 
@@ -452,6 +464,63 @@ PyObject* default_constant(const Default& d) {
         case Default::Float: return PyFloat_FromDouble(d.d);
         default: PyErr_SetString(PyExc_SystemError, "no constant for this default"); return nullptr;
     }
+}
+
+// ----- class calls -------------------------------------------------------------
+
+// Calls a class the way type.__call__ does (__new__ of object, then __init__),
+// handing the arguments straight to our __init__ without a tuple or a dict.
+// Any other set-up (a replaced __new__, an __init__ that is not ours, a
+// metaclass with its own __call__) takes the host's road.
+static PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(callable);
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+    PyObject* init = nullptr;
+    if (Py_TYPE(callable)->tp_call == PyType_Type.tp_call && tp->tp_new == PyBaseObject_Type.tp_new &&
+        nargs + nkw < kMaxParams) {
+        PyObject* mro = tp->tp_mro;
+        for (Py_ssize_t i = 0; mro && i < PyTuple_GET_SIZE(mro) && !init; ++i) {
+            PyObject* dict = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))->tp_dict;
+            if (dict && PyDict_GetItemRef(dict, id<"__init__">(), &init) < 0) return nullptr;
+        }
+    }
+    Ref hold(init);
+    if (!init || !is_function(init)) {
+        // The host's road: type.__call__ with a tuple and a mapping.
+        Ref tuple(PyTuple_New(nargs));
+        if (!tuple) return nullptr;
+        for (Py_ssize_t i = 0; i < nargs; ++i) PyTuple_SET_ITEM(tuple.get(), i, Py_NewRef(args[i]));
+        Ref kwargs;
+        if (nkw) {
+            kwargs = Ref(PyDict_New());
+            if (!kwargs) return nullptr;
+            for (Py_ssize_t i = 0; i < nkw; ++i)
+                if (PyDict_SetItem(kwargs.get(), PyTuple_GET_ITEM(kwnames, i), args[nargs + i]) < 0) return nullptr;
+        }
+        return Py_TYPE(callable)->tp_call(callable, tuple.get(), kwargs.get());
+    }
+    Ref empty(PyTuple_New(0));
+    if (!empty) return nullptr;
+    Ref self(tp->tp_new(tp, empty.get(), nullptr));
+    if (!self) return nullptr;
+    PyObject* stack[kMaxParams + 1];
+    stack[0] = self.get();
+    for (Py_ssize_t i = 0; i < nargs + nkw; ++i) stack[i + 1] = args[i];
+    Ref r(function_vectorcall(init, stack, size_t(nargs + 1), kwnames));
+    if (!r) return nullptr;
+    if (r.get() != Py_None) {
+        PyErr_Format(PyExc_TypeError, "__init__() should return None, not '%.200s'", Py_TYPE(r.get())->tp_name);
+        return nullptr;
+    }
+    return self.release();
+}
+
+void install_class_call(PyObject* cls) {
+    PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(cls);
+    if (PyType_HasFeature(Py_TYPE(cls), Py_TPFLAGS_HAVE_VECTORCALL) && Py_TYPE(cls)->tp_call == PyType_Type.tp_call &&
+        !tp->tp_vectorcall)
+        tp->tp_vectorcall = class_vectorcall;
 }
 
 bool function_type_ready(PyObject* module) {

@@ -6,7 +6,7 @@
 
 namespace rt {
 
-inline constexpr int kMaxParams = 48;
+inline constexpr int kMaxParams = 48;  // at most 64: one bit each in the binder
 
 struct Function {
     PyObject_HEAD
@@ -51,6 +51,9 @@ bool is_function(PyObject* o);
 // computed defaults.
 PyObject* make_function(const Def& def, const char* class_name, PyObject* module_name,
                         PyObject* globals, PyObject* ns, const char* source, int line);
+
+// Lets calls of a class created from declarations reach its __init__ directly.
+void install_class_call(PyObject* cls);
 
 // The host's error texts for argument binding.
 void too_many_positional(Function* f, Py_ssize_t given, Py_ssize_t kwonly_given, PyObject* defaults);
