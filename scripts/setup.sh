@@ -25,18 +25,21 @@ sources_hash() {
     -o -name '*.txt' -o -name '*.toml' \) -print0 | sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1
 }
 
-install_build() {  # venv folder, build folder
+install_build() {  # venv folder, build folder, extra pip options
   local stamp="$1/.kelmora-build" want
   want=$(sources_hash)
   if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
     "$1/bin/pip" install -q --disable-pip-version-check --no-build-isolation \
-      --config-settings=build-dir="$2" "$root"
+      --config-settings=build-dir="$2" "${@:3}" "$root"
     echo "$want" > "$stamp"
   fi
 }
 
 make_venv python3.14 .venv
 install_build .venv build/release
+# The same build with AddressSanitizer and UndefinedBehaviorSanitizer.
+make_venv python3.14 .venv-asan
+install_build .venv-asan build/asan --config-settings=cmake.define.KELMORA_SANITIZE=ON
 if command -v python3.14-dbg >/dev/null 2>&1; then
   make_venv python3.14-dbg .venv-dbg
   install_build .venv-dbg build/debug
