@@ -240,7 +240,7 @@ Param kw(const char* n, const char* ann) { return {n, ann, none, KwOnly}; }
 const ClassDecl HingeOnBeam{"HingeOnBeam", "StruvaObject", nullptr, {
     EnumDecl{"Position", {{"BEGIN", 0}, {"END", 1}, {"BOTH", 2}}},
     Freedom(freedom_doc()),
-    custom_init(notice_stop("create_hinge_on_beam"), {
+    by_keyword(custom_init(notice_stop("create_hinge_on_beam"), {
         object_id,
         name,
         {"beam", "Beam", required, Pos, "_beam"},
@@ -257,7 +257,7 @@ const ClassDecl HingeOnBeam{"HingeOnBeam", "StruvaObject", nullptr, {
         {"stiffness_fix", "float", integer(0)},
         {"stiffness_fiy", "float", integer(0)},
         {"stiffness_fiz", "float", integer(0)},
-    }, hinge_on_beam_init),
+    }, hinge_on_beam_init)),
     prop("beam", "Beam", "_beam"),
     prop_fn("freedom",
             "Tuple['HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', "
@@ -278,7 +278,7 @@ const ClassDecl HingeOnPlane{"HingeOnPlane", "StruvaObject", nullptr, {
         {"FROM_START", "position is measured from the beginning of the plane edge"},
         {"FROM_END", "position is measured from the end of the plane edge"},
     })),
-    init(notice_stop("create_hinge_on_plane"), {
+    by_keyword(init(notice_stop("create_hinge_on_plane"), {
         object_id,
         name,
         {"edge", "Union[Tuple['Plane', int], 'InternalEdge']", required, Pos, "_edge"},
@@ -294,7 +294,7 @@ const ClassDecl HingeOnPlane{"HingeOnPlane", "StruvaObject", nullptr, {
         opt("position_x1", "float", "_position_x1"),
         opt("position_x2", "float", "_position_x2"),
         opt("origin", "Origin", "_origin"),
-    }, nullptr, hinge_on_plane_check),
+    }, nullptr, hinge_on_plane_check)),
     prop_fn("plane", "'Plane'", plane_edge::plane),
     [] {
         Def d = writer({

@@ -252,21 +252,6 @@ PyObject* line_support_surface_write(Call& c) {
 
 PyObject* line_support_line_spring_type(Call& c) { return own_member(c, id<"Type">(), "LINE"); }
 
-// LineSupport.__init__ with every argument but the beam and the extent, by position; then the two stored.
-PyObject* line_support_line_init(Call& c) {
-    PyObject* beam = id<"beam">();
-    PyObject* extent = id<"extent">();
-    if (!beam || !extent) return nullptr;
-    PyObject* args[kMaxParams];
-    Py_ssize_t n = 0;
-    for (Py_ssize_t i = 1; i < c.f->argcount; ++i) {
-        PyObject* param = PyTuple_GET_ITEM(c.f->varnames, i);
-        if (param != beam && param != extent) args[n++] = c.a[i];
-    }
-    if (super_init(c, args, n) < 0 || store_params(c) < 0) return nullptr;
-    Py_RETURN_NONE;
-}
-
 // LineSupport.__init__ with None for the six functions; then the plane edge and position checks.
 PyObject* line_support_surface_init(Call& c) {
     PyObject* args[] = {
@@ -420,35 +405,49 @@ const ClassDecl LineSupport{"LineSupport", "StruvaObject", " Abstract base class
 }};
 
 const ClassDecl LineSupportLine{"LineSupportLine", "LineSupport", nullptr, {
-    custom_init(notice("create_line_support_on_beam"), {
-        object_id,
-        name,
-        {"beam", "Beam", required, Pos, "_beam"},
-        opt("x", "LineSupport.Freedom"),
-        opt("stiffness_x", "float"),
-        opt("function_x", "NonLinearFunction"),
-        opt("y", "LineSupport.Freedom"),
-        opt("stiffness_y", "float"),
-        opt("function_y", "NonLinearFunction"),
-        opt("z", "LineSupport.Freedom"),
-        opt("stiffness_z", "float"),
-        opt("function_z", "NonLinearFunction"),
-        opt("rx", "LineSupport.Freedom"),
-        opt("stiffness_rx", "float"),
-        opt("function_rx", "NonLinearFunction"),
-        opt("ry", "LineSupport.Freedom"),
-        opt("stiffness_ry", "float"),
-        opt("function_ry", "NonLinearFunction"),
-        opt("rz", "LineSupport.Freedom"),
-        opt("stiffness_rz", "float"),
-        opt("function_rz", "NonLinearFunction"),
-        opt("c_sys", "LineSupport.CSys"),
-        opt("extent", "LineSupport.Extent", "extent"),
-        opt("c_def", "LineSupport.CDef"),
-        opt("position_x1", "float"),
-        opt("position_x2", "float"),
-        opt("origin", "LineSupport.Origin"),
-    }, line_support_line_init),
+    [] {
+        Def d = init(notice("create_line_support_on_beam"), {
+            object_id,
+            name,
+            {"beam", "Beam", required, Pos, "_beam"},
+            opt("x", "LineSupport.Freedom"),
+            opt("stiffness_x", "float"),
+            opt("function_x", "NonLinearFunction"),
+            opt("y", "LineSupport.Freedom"),
+            opt("stiffness_y", "float"),
+            opt("function_y", "NonLinearFunction"),
+            opt("z", "LineSupport.Freedom"),
+            opt("stiffness_z", "float"),
+            opt("function_z", "NonLinearFunction"),
+            opt("rx", "LineSupport.Freedom"),
+            opt("stiffness_rx", "float"),
+            opt("function_rx", "NonLinearFunction"),
+            opt("ry", "LineSupport.Freedom"),
+            opt("stiffness_ry", "float"),
+            opt("function_ry", "NonLinearFunction"),
+            opt("rz", "LineSupport.Freedom"),
+            opt("stiffness_rz", "float"),
+            opt("function_rz", "NonLinearFunction"),
+            opt("c_sys", "LineSupport.CSys"),
+            opt("extent", "LineSupport.Extent", "extent"),
+            opt("c_def", "LineSupport.CDef"),
+            opt("position_x1", "float"),
+            opt("position_x2", "float"),
+            opt("origin", "LineSupport.Origin"),
+        });
+        // LineSupport.__init__ gets every argument but the beam and the extent, by position.
+        d.super_args = {
+            "object_id", "name",
+            "x", "stiffness_x", "function_x",
+            "y", "stiffness_y", "function_y",
+            "z", "stiffness_z", "function_z",
+            "rx", "stiffness_rx", "function_rx",
+            "ry", "stiffness_ry", "function_ry",
+            "rz", "stiffness_rz", "function_rz",
+            "c_sys", "c_def", "position_x1", "position_x2", "origin",
+        };
+        return d;
+    }(),
     prop("beam", "Beam", "_beam"),
     prop_fn("spring_type", "LineSupport.Type", line_support_line_spring_type),
     with_body(writer([] {
