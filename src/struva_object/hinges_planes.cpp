@@ -8,6 +8,12 @@ namespace struva {
 // planes and line supports on plane edges take one; the functions below serve both.
 namespace plane_edge {
 
+// The number of the plane's corner nodes, as its `corner_nodes` property gives them; -1 on error.
+Py_ssize_t corner_count(PyObject* plane) {
+    Ref corners(PyObject_GetAttr(plane, id<"corner_nodes">()));
+    return corners ? PyObject_Size(corners.get()) : -1;
+}
+
 // Refuses a pair whose edge number is not between 1 and the plane's corner node count.
 int check(PyObject* edge) {
     if (!PyTuple_Check(edge)) return 0;  // an internal edge is not tested
@@ -17,21 +23,16 @@ int check(PyObject* edge) {
     if (!n) return -1;
     Ref zero(PyLong_FromLong(0));
     if (!zero) return -1;
-    int ok = PyObject_RichCompareBool(zero.get(), n.get(), Py_LT);
+    int ok = PyObject_RichCompareBool(zero.get(), n.get(), Py_LT);  // 0 < n <= count, as a chained comparison
     if (ok > 0) {
-        Ref corners(PyObject_GetAttr(plane.get(), id<"corner_nodes">()));
-        if (!corners) return -1;
-        Py_ssize_t count = PyObject_Size(corners.get());
+        Py_ssize_t count = corner_count(plane.get());
         if (count < 0) return -1;
         Ref limit(PyLong_FromSsize_t(count));
         if (!limit) return -1;
         ok = PyObject_RichCompareBool(n.get(), limit.get(), Py_LE);
     }
-    if (ok < 0) return -1;
-    if (ok) return 0;
-    Ref corners(PyObject_GetAttr(plane.get(), id<"corner_nodes">()));
-    if (!corners) return -1;
-    Py_ssize_t count = PyObject_Size(corners.get());
+    if (ok) return ok > 0 ? 0 : -1;
+    Py_ssize_t count = corner_count(plane.get());
     if (count < 0) return -1;
     PyErr_Format(PyExc_ValueError, "edge must be between 1 and number of edges on plane (%zd).", count);
     return -1;
@@ -61,8 +62,11 @@ PyObject* written(Call& c) {
     return n ? PyTuple_Pack(2, plane_id.get(), n.get()) : nullptr;
 }
 
-// Stores arguments under attribute names in the order given: {attribute, parameter}.
-int store_in_order(Call& c, std::initializer_list<std::pair<const char*, const char*>> stores) {
+}  // namespace plane_edge
+
+// Arguments stored under attribute names in an order of their own: {attribute, parameter}.
+namespace ordered {
+int store(Call& c, std::initializer_list<std::pair<const char*, const char*>> stores) {
     for (auto [attr, param] : stores) {
         Ref attr_name(intern(attr));
         Ref param_name(intern(param));
@@ -72,8 +76,7 @@ int store_in_order(Call& c, std::initializer_list<std::pair<const char*, const c
     }
     return 0;
 }
-
-}  // namespace plane_edge
+}  // namespace ordered
 
 namespace {
 
@@ -108,18 +111,11 @@ PyObject* six_of(Call& c, PyObject* attr) {
 PyObject* hinge_freedom(Call& c) { return six_of(c, id<"_freedom">()); }
 PyObject* hinge_stiffness(Call& c) { return six_of(c, id<"_stiffness">()); }
 
-// {"beam", "position", "freedom" (the six values), "stiffness" (the stored list itself)}.
+// The keys of the table, then "freedom" (the six values) and "stiffness" (the stored list itself).
 PyObject* hinge_on_beam_write(Call& c) {
-    PyObject* self = c.self();
-    Ref beam(PyObject_GetAttr(self, id<"_beam">()));
-    if (!beam) return nullptr;
-    Ref beam_id(PyObject_GetAttr(beam.get(), id<"object_id">()));
-    if (!beam_id) return nullptr;
-    Ref position(PyObject_GetAttr(self, id<"position">()));
-    if (!position) return nullptr;
-    Ref position_value(PyObject_GetAttr(position.get(), id<"value">()));
-    if (!position_value) return nullptr;
-    Ref freedoms(PyObject_GetAttr(self, id<"_freedom">()));
+    Ref out(write_keys(c));
+    if (!out) return nullptr;
+    Ref freedoms(PyObject_GetAttr(c.self(), id<"_freedom">()));
     if (!freedoms) return nullptr;
     Ref values(PyList_New(0));
     Ref it(PyObject_GetIter(freedoms.get()));
@@ -129,15 +125,9 @@ PyObject* hinge_on_beam_write(Call& c) {
         Ref v(PyObject_GetAttr(item, id<"value">()));
         if (!v || PyList_Append(values.get(), v.get()) < 0) return nullptr;
     }
-    if (PyErr_Occurred()) return nullptr;
-    Ref stiffness(PyObject_GetAttr(self, id<"_stiffness">()));
-    if (!stiffness) return nullptr;
-    Ref out(PyDict_New());
-    if (!out || PyDict_SetItem(out.get(), id<"beam">(), beam_id.get()) < 0 ||
-        PyDict_SetItem(out.get(), id<"position">(), position_value.get()) < 0 ||
-        PyDict_SetItem(out.get(), id<"freedom">(), values.get()) < 0 ||
-        PyDict_SetItem(out.get(), id<"stiffness">(), stiffness.get()) < 0)
-        return nullptr;
+    if (PyErr_Occurred() || PyDict_SetItem(out.get(), id<"freedom">(), values.get()) < 0) return nullptr;
+    Ref stiffness(PyObject_GetAttr(c.self(), id<"_stiffness">()));
+    if (!stiffness || PyDict_SetItem(out.get(), id<"stiffness">(), stiffness.get()) < 0) return nullptr;
     return out.release();
 }
 
@@ -170,10 +160,10 @@ PyObject* write_edge_then_keys(Call& c) {
 // ----- planes ------------------------------------------------------------------
 
 int plane_check(Call& c) {
-    PyObject* fem_model = c.arg<"fem_model">();
     if (c.arg<"orthotropy">() != Py_None) return 0;
     Ref orthotropic = global(c, {"Plane", "FEMModel", "ORTHOTROPIC"});
     if (!orthotropic) return -1;
+    PyObject* fem_model = c.arg<"fem_model">();
     int eq = equals(fem_model, orthotropic.get());
     if (eq < 0) return -1;
     return eq ? value_error_with("orthotropy must be defined when fem_model = ", fem_model) : 0;
@@ -189,7 +179,7 @@ int store_nodes(Call& c, PyObject* attr, PyObject* nodes) {
 
 PyObject* plane_init(Call& c) {
     if (call_super_args(c) < 0 || plane_check(c) < 0) return nullptr;
-    if (plane_edge::store_in_order(c, {
+    if (ordered::store(c, {
             {"_layer", "layer"},
             {"material", "material"},
             {"plane_type", "plane_type"},
@@ -197,7 +187,7 @@ PyObject* plane_init(Call& c) {
         }) < 0 ||
         store_nodes(c, id<"_corner_nodes">(), c.arg<"corner_nodes">()) < 0 ||
         store_nodes(c, id<"_internal_nodes">(), c.arg<"internal_nodes">()) < 0 ||
-        plane_edge::store_in_order(c, {
+        ordered::store(c, {
             {"_swap_orientation", "swap_orientation"},
             {"_lcs_rotation", "lcs_rotation"},
             {"_fem_model", "fem_model"},
@@ -265,7 +255,14 @@ const ClassDecl HingeOnBeam{"HingeOnBeam", "StruvaObject", nullptr, {
             hinge_freedom, " ux, uy, uz, fix, fiy, fiz "),
     prop_fn("stiffness", "Tuple[float, float, float, float, float, float]", hinge_stiffness,
             " ux, uy, uz, fix, fiy, fiz "),
-    writer_fn(hinge_on_beam_write),
+    [] {
+        Def d = writer({
+            {"beam", "_beam", Always, Id},
+            {"position", "position", Always, Value},
+        });
+        d.body = hinge_on_beam_write;
+        return d;
+    }(),
 }};
 
 const ClassDecl HingeOnPlane{"HingeOnPlane", "StruvaObject", nullptr, {

@@ -9,8 +9,10 @@ namespace plane_edge {
 int check(PyObject* edge);
 PyObject* plane(Call& c);
 PyObject* written(Call& c);
-int store_in_order(Call& c, std::initializer_list<std::pair<const char*, const char*>> stores);
 }  // namespace plane_edge
+namespace ordered {
+int store(Call& c, std::initializer_list<std::pair<const char*, const char*>> stores);
+}  // namespace ordered
 
 namespace {
 
@@ -103,7 +105,7 @@ int line_support_check(Call& c) {
 
 PyObject* line_support_init(Call& c) {
     if (call_super_args(c) < 0 || line_support_check(c) < 0) return nullptr;
-    if (plane_edge::store_in_order(c, {
+    if (ordered::store(c, {
             {"_x", "x"},
             {"_y", "y"},
             {"_z", "z"},
