@@ -259,11 +259,25 @@ int value_error(const char* text) {
     return -1;
 }
 
-int value_error_with(const char* text, PyObject* value) {
+int value_error_with(const char* text, PyObject* value, const char* tail) {
     Ref s(PyObject_Format(value, nullptr));
     if (!s) return -1;
-    PyErr_Format(PyExc_ValueError, "%s%U", text, s.get());
+    PyErr_Format(PyExc_ValueError, "%s%U%s", text, s.get(), tail);
     return -1;
+}
+
+int set_attrs(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_value) {
+    for (auto [attr, value] : attr_value)
+        if (!attr || !value || PyObject_SetAttr(c.self(), attr, value) < 0) return -1;
+    return 0;
+}
+
+int store_in_order(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_param) {
+    for (auto [attr, param] : attr_param) {
+        PyObject* v = c.arg(param);
+        if (!attr || !v || PyObject_SetAttr(c.self(), attr, v) < 0) return -1;
+    }
+    return 0;
 }
 
 }  // namespace rt

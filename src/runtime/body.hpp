@@ -44,7 +44,11 @@ int contains(PyObject* container, PyObject* value);
 int set_attr(Call& c, PyObject* name, PyObject* value);
 // Raises ValueError with a fixed text and returns -1.
 int value_error(const char* text);
-// Raises ValueError with a text followed by the formatted value (as f"{value}").
-int value_error_with(const char* text, PyObject* value);
+// Raises ValueError with a text, the formatted value (as f"{value}") and a tail.
+int value_error_with(const char* text, PyObject* value, const char* tail = "");
+// Sets self.<attr> = value for each pair, in order; a null value ends it with -1.
+int set_attrs(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_value);
+// Stores arguments under attribute names in an order of its own: {attribute, parameter} pairs.
+int store_in_order(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_param);
 
 }  // namespace rt

@@ -66,7 +66,6 @@ Def plain_init(const char* doc, std::vector<Param> params) {
     return d;
 }
 
-Param opt(const char* n, const char* ann, const char* store) { return {n, ann, none, Pos, store}; }
 
 }  // namespace
 

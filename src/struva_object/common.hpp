@@ -28,6 +28,17 @@ EnumDecl Freedom(const char* doc = nullptr);
 EnumDecl Distribution(const char* doc = nullptr);
 EnumDecl Location(const char* doc = nullptr);
 
+// Plane edges (plane_edges.cpp): a pair (plane, edge number from 1) or an internal edge.
+namespace plane_edge {
+int check(PyObject* edge);            // refuses a pair whose number is not one of the plane's edges
+PyObject* plane_of(PyObject* edge);   // the plane the edge lies in
+PyObject* plane(Call& c);             // property `plane` of an object keeping its edge under `_edge`
+PyObject* written(Call& c);           // the edge as written under "edge"
+}  // namespace plane_edge
+
+// An optional parameter (default None), stored under `store` by the storing constructor.
+inline Param opt(const char* n, const char* ann, const char* store = nullptr) { return {n, ann, none, Pos, store}; }
+
 // The first two parameters of every model object constructor.
 inline Param object_id{"object_id", "int"};
 inline Param name{"name", "str"};

@@ -5,20 +5,8 @@ namespace struva {
 
 namespace {
 
-// Sets the given attributes in the given order.
-int keep(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> values) {
-    for (auto [attr, value] : values)
-        if (!value || set_attr(c, attr, value) < 0) return -1;
-    return 0;
-}
 
 // ValueError with "<head><value as f"{value}"><tail>".
-int value_error_around(const char* head, PyObject* value, const char* tail) {
-    Ref text(PyObject_Format(value, nullptr));
-    if (!text) return -1;
-    PyErr_Format(PyExc_ValueError, "%s%U%s", head, text.get(), tail);
-    return -1;
-}
 
 // A new list of the stored items, or an empty list when nothing (or nothing true) is stored.
 PyObject* list_or_empty(Call& c, PyObject* attr) {
@@ -32,7 +20,7 @@ PyObject* list_or_empty(Call& c, PyObject* attr) {
 // Every free load: its load case, direction, validity, load type, selection mode and coordinate system.
 PyObject* free_load_init(Call& c) {
     if (call_super_args(c) < 0) return nullptr;
-    if (keep(c, {
+    if (set_attrs(c, {
             {id<"_load_case">(), c.arg<"load_case">()},
             {id<"direction">(), c.arg<"direction">()},
             {id<"_validity">(), c.arg<"validity">()},
@@ -67,12 +55,12 @@ int load_values_check(Call& c) {
         for (PyObject* member : {dir_x.get(), dir_y.get(), by_points.get()})
             if ((need = equals(effective.get(), member)) != 0) break;
         if (need < 0) return -1;
-        if (need) return value_error_around("q2 should be defined with distribution = ", distribution, ".");
+        if (need) return value_error_with("q2 should be defined with distribution = ", distribution, ".");
     }
     if (c.arg<"q3">() == Py_None) {
         int need = equals(effective.get(), by_points.get());
         if (need < 0) return -1;
-        if (need) return value_error_around("q3 should be defined with distribution = ", distribution, ".");
+        if (need) return value_error_with("q3 should be defined with distribution = ", distribution, ".");
     }
     return 0;
 }
@@ -112,7 +100,6 @@ Def free_load_ctor(const char* doc, std::vector<Param> params) {
     return d;
 }
 
-Param opt(const char* n, const char* ann, const char* store = nullptr) { return {n, ann, none, Pos, store}; }
 Param computed_opt(const char* n, const char* ann, const char* expr, const char* store = nullptr) {
     return {n, ann, computed(expr), Pos, store};
 }

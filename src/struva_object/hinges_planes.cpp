@@ -3,80 +3,7 @@
 
 namespace struva {
 
-// ----- plane edges -------------------------------------------------------------
-// A plane edge is a pair (plane, edge number from 1) or an internal edge. Hinges on
-// planes and line supports on plane edges take one; the functions below serve both.
-namespace plane_edge {
 
-// The number of the plane's corner nodes, as its `corner_nodes` property gives them; -1 on error.
-Py_ssize_t corner_count(PyObject* plane) {
-    Ref corners(PyObject_GetAttr(plane, id<"corner_nodes">()));
-    return corners ? PyObject_Size(corners.get()) : -1;
-}
-
-// Refuses a pair whose edge number is not between 1 and the plane's corner node count.
-int check(PyObject* edge) {
-    if (!PyTuple_Check(edge)) return 0;  // an internal edge is not tested
-    Ref plane(PySequence_GetItem(edge, 0));
-    if (!plane) return -1;
-    Ref n(PySequence_GetItem(edge, 1));
-    if (!n) return -1;
-    Ref zero(PyLong_FromLong(0));
-    if (!zero) return -1;
-    int ok = PyObject_RichCompareBool(zero.get(), n.get(), Py_LT);  // 0 < n <= count, as a chained comparison
-    if (ok > 0) {
-        Py_ssize_t count = corner_count(plane.get());
-        if (count < 0) return -1;
-        Ref limit(PyLong_FromSsize_t(count));
-        if (!limit) return -1;
-        ok = PyObject_RichCompareBool(n.get(), limit.get(), Py_LE);
-    }
-    if (ok) return ok > 0 ? 0 : -1;
-    Py_ssize_t count = corner_count(plane.get());
-    if (count < 0) return -1;
-    PyErr_Format(PyExc_ValueError, "edge must be between 1 and number of edges on plane (%zd).", count);
-    return -1;
-}
-
-// The plane the edge lies in: the pair's first item, or the internal edge's plane.
-PyObject* plane_of(PyObject* edge) {
-    return PyTuple_Check(edge) ? PySequence_GetItem(edge, 0) : PyObject_GetAttr(edge, id<"plane">());
-}
-
-// Property `plane` of an object that keeps its edge under `_edge`.
-PyObject* plane(Call& c) {
-    Ref edge(PyObject_GetAttr(c.self(), id<"_edge">()));
-    return edge ? plane_of(edge.get()) : nullptr;
-}
-
-// The edge as written under "edge": (plane id, edge number) for a pair, else the internal edge's id.
-PyObject* written(Call& c) {
-    Ref edge(PyObject_GetAttr(c.self(), id<"_edge">()));
-    if (!edge) return nullptr;
-    if (!PyTuple_Check(edge.get())) return PyObject_GetAttr(edge.get(), id<"object_id">());
-    Ref plane(PySequence_GetItem(edge.get(), 0));
-    if (!plane) return nullptr;
-    Ref plane_id(PyObject_GetAttr(plane.get(), id<"object_id">()));
-    if (!plane_id) return nullptr;
-    Ref n(PySequence_GetItem(edge.get(), 1));
-    return n ? PyTuple_Pack(2, plane_id.get(), n.get()) : nullptr;
-}
-
-}  // namespace plane_edge
-
-// Arguments stored under attribute names in an order of their own: {attribute, parameter}.
-namespace ordered {
-int store(Call& c, std::initializer_list<std::pair<const char*, const char*>> stores) {
-    for (auto [attr, param] : stores) {
-        Ref attr_name(intern(attr));
-        Ref param_name(intern(param));
-        if (!attr_name || !param_name) return -1;
-        PyObject* v = c.arg(param_name.get());
-        if (!v || PyObject_SetAttr(c.self(), attr_name.get(), v) < 0) return -1;
-    }
-    return 0;
-}
-}  // namespace ordered
 
 namespace {
 
@@ -179,22 +106,22 @@ int store_nodes(Call& c, PyObject* attr, PyObject* nodes) {
 
 PyObject* plane_init(Call& c) {
     if (call_super_args(c) < 0 || plane_check(c) < 0) return nullptr;
-    if (ordered::store(c, {
-            {"_layer", "layer"},
-            {"material", "material"},
-            {"plane_type", "plane_type"},
-            {"thickness", "thickness"},
+    if (store_in_order(c, {
+            {id<"_layer">(), id<"layer">()},
+            {id<"material">(), id<"material">()},
+            {id<"plane_type">(), id<"plane_type">()},
+            {id<"thickness">(), id<"thickness">()},
         }) < 0 ||
         store_nodes(c, id<"_corner_nodes">(), c.arg<"corner_nodes">()) < 0 ||
         store_nodes(c, id<"_internal_nodes">(), c.arg<"internal_nodes">()) < 0 ||
-        ordered::store(c, {
-            {"_swap_orientation", "swap_orientation"},
-            {"_lcs_rotation", "lcs_rotation"},
-            {"_fem_model", "fem_model"},
-            {"_orthotropy", "orthotropy"},
-            {"_center_node", "center_node"},
-            {"_vertex_node", "vertex_node"},
-            {"_axis", "axis"},
+        store_in_order(c, {
+            {id<"_swap_orientation">(), id<"swap_orientation">()},
+            {id<"_lcs_rotation">(), id<"lcs_rotation">()},
+            {id<"_fem_model">(), id<"fem_model">()},
+            {id<"_orthotropy">(), id<"orthotropy">()},
+            {id<"_center_node">(), id<"center_node">()},
+            {id<"_vertex_node">(), id<"vertex_node">()},
+            {id<"_axis">(), id<"axis">()},
         }) < 0)
         return nullptr;
     Py_RETURN_NONE;
@@ -222,7 +149,6 @@ Def custom_init(const char* doc, std::vector<Param> params, BodyFn body) {
     return d;
 }
 
-Param opt(const char* n, const char* ann, const char* store = nullptr) { return {n, ann, none, Pos, store}; }
 Param kw(const char* n, const char* ann) { return {n, ann, none, KwOnly}; }
 
 }  // namespace

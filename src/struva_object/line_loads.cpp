@@ -5,12 +5,6 @@ namespace struva {
 
 namespace {
 
-// Sets the given attributes in the given order.
-int keep(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> values) {
-    for (auto [attr, value] : values)
-        if (!value || set_attr(c, attr, value) < 0) return -1;
-    return 0;
-}
 
 // Absolute positions need both positions: `c_def` against the class's own CDef.ABSOLUTE.
 int positions_check(Call& c, const char* cls) {
@@ -24,36 +18,12 @@ int positions_check(Call& c, const char* cls) {
     return 0;
 }
 
-// A (plane, n) edge needs 0 < n <= the number of the plane's corner nodes.
-int edge_number_check(PyObject* edge) {
-    Ref plane(PySequence_GetItem(edge, 0));
-    Ref n(PySequence_GetItem(edge, 1));
-    if (!plane || !n) return -1;
-    Ref zero(PyLong_FromLong(0));
-    if (!zero) return -1;
-    Ref corner_nodes(PyObject_GetAttr(plane.get(), id<"corner_nodes">()));
-    if (!corner_nodes) return -1;
-    Py_ssize_t count = PyObject_Size(corner_nodes.get());
-    if (count < 0) return -1;
-    int ok = PyObject_RichCompareBool(zero.get(), n.get(), Py_LT);
-    if (ok > 0) {
-        Ref limit(PyLong_FromSsize_t(count));
-        if (!limit) return -1;
-        ok = PyObject_RichCompareBool(n.get(), limit.get(), Py_LE);
-    }
-    if (ok < 0) return -1;
-    if (!ok) {
-        PyErr_Format(PyExc_ValueError, "edge must be between 1 and number of edges on plane (%zd).", count);
-        return -1;
-    }
-    return 0;
-}
 
 int beam_moment_check(Call& c) { return positions_check(c, "LineMomentOnBeam"); }
 
 int plane_moment_check(Call& c) {
     PyObject* edge = c.arg<"edge">();
-    if (PyTuple_Check(edge) && edge_number_check(edge) < 0) return -1;
+    if (PyTuple_Check(edge) && plane_edge::check(edge) < 0) return -1;
     return positions_check(c, "LineMomentOnPlane");
 }
 
@@ -67,7 +37,7 @@ PyObject* line_force_surface_init(Call& c) {
         Ref corner_nodes(PyObject_GetAttr(plane.get(), id<"_corner_nodes">()));
         if (!corner_nodes) return nullptr;
         int any = PyObject_IsTrue(corner_nodes.get());
-        if (any < 0 || (any && edge_number_check(edge) < 0)) return nullptr;
+        if (any < 0 || (any && plane_edge::check(edge) < 0)) return nullptr;
     }
     if (positions_check(c, "LineForceSurface") < 0) return nullptr;
     Ref local = global(c, {"LineForceSurface", "CSys", "LOCAL"});
@@ -87,7 +57,7 @@ PyObject* line_force_surface_init(Call& c) {
             return nullptr;
         }
     }
-    if (keep(c, {
+    if (set_attrs(c, {
             {id<"_edge">(), edge},
             {id<"_load_case">(), c.arg<"load_case">()},
             {id<"direction">(), c.arg<"direction">()},
@@ -166,7 +136,6 @@ Def edge_writer_with(std::vector<Key> keys) {
 }
 
 Param req(const char* n, const char* ann, const char* store) { return {n, ann, required, Pos, store}; }
-Param opt(const char* n, const char* ann, const char* store = nullptr) { return {n, ann, none, Pos, store}; }
 
 const char* beam_cdef_doc() {
     return enum_doc({

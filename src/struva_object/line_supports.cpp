@@ -4,16 +4,6 @@
 
 namespace struva {
 
-// Plane edges, shared with the hinges on planes (hinges_planes.cpp).
-namespace plane_edge {
-int check(PyObject* edge);
-PyObject* plane(Call& c);
-PyObject* written(Call& c);
-}  // namespace plane_edge
-namespace ordered {
-int store(Call& c, std::initializer_list<std::pair<const char*, const char*>> stores);
-}  // namespace ordered
-
 namespace {
 
 // ----- line supports -----------------------------------------------------------
@@ -105,30 +95,30 @@ int line_support_check(Call& c) {
 
 PyObject* line_support_init(Call& c) {
     if (call_super_args(c) < 0 || line_support_check(c) < 0) return nullptr;
-    if (ordered::store(c, {
-            {"_x", "x"},
-            {"_y", "y"},
-            {"_z", "z"},
-            {"_rx", "rx"},
-            {"_ry", "ry"},
-            {"_rz", "rz"},
-            {"_stiffness_x", "stiffness_x"},
-            {"_stiffness_y", "stiffness_y"},
-            {"_stiffness_z", "stiffness_z"},
-            {"_stiffness_rx", "stiffness_rx"},
-            {"_stiffness_ry", "stiffness_ry"},
-            {"_stiffness_rz", "stiffness_rz"},
-            {"_function_x", "function_x"},
-            {"_function_y", "function_y"},
-            {"_function_z", "function_z"},
-            {"_function_rx", "function_rx"},
-            {"_function_ry", "function_ry"},
-            {"_function_rz", "function_rz"},
-            {"c_sys", "c_sys"},
-            {"c_def", "c_def"},
-            {"position_x1", "position_x1"},
-            {"position_x2", "position_x2"},
-            {"origin", "origin"},
+    if (store_in_order(c, {
+            {id<"_x">(), id<"x">()},
+            {id<"_y">(), id<"y">()},
+            {id<"_z">(), id<"z">()},
+            {id<"_rx">(), id<"rx">()},
+            {id<"_ry">(), id<"ry">()},
+            {id<"_rz">(), id<"rz">()},
+            {id<"_stiffness_x">(), id<"stiffness_x">()},
+            {id<"_stiffness_y">(), id<"stiffness_y">()},
+            {id<"_stiffness_z">(), id<"stiffness_z">()},
+            {id<"_stiffness_rx">(), id<"stiffness_rx">()},
+            {id<"_stiffness_ry">(), id<"stiffness_ry">()},
+            {id<"_stiffness_rz">(), id<"stiffness_rz">()},
+            {id<"_function_x">(), id<"function_x">()},
+            {id<"_function_y">(), id<"function_y">()},
+            {id<"_function_z">(), id<"function_z">()},
+            {id<"_function_rx">(), id<"function_rx">()},
+            {id<"_function_ry">(), id<"function_ry">()},
+            {id<"_function_rz">(), id<"function_rz">()},
+            {id<"c_sys">(), id<"c_sys">()},
+            {id<"c_def">(), id<"c_def">()},
+            {id<"position_x1">(), id<"position_x1">()},
+            {id<"position_x2">(), id<"position_x2">()},
+            {id<"origin">(), id<"origin">()},
         }) < 0)
         return nullptr;
     Py_RETURN_NONE;
@@ -315,7 +305,6 @@ Def with_body(Def d, BodyFn body) {
     return d;
 }
 
-Param opt(const char* n, const char* ann, const char* store = nullptr) { return {n, ann, none, Pos, store}; }
 
 const char* const six_freedoms =
     "Tuple['LineSupport.Freedom', 'LineSupport.Freedom', 'LineSupport.Freedom', 'LineSupport.Freedom', "

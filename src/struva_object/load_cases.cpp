@@ -6,12 +6,6 @@ namespace struva {
 namespace {
 
 // ValueError with the formatted value (as f"{value}") set inside a text.
-int value_error_around(const char* before, PyObject* value, const char* after) {
-    Ref s(PyObject_Format(value, nullptr));
-    if (!s) return -1;
-    PyErr_Format(PyExc_ValueError, "%s%U%s", before, s.get(), after);
-    return -1;
-}
 
 // `a != b` as the host tests it; -1 on error.
 int differs(PyObject* a, PyObject* b) {
@@ -49,12 +43,12 @@ int load_group_options(Call& c) {
         if (!relations) return -1;
         int in = contains(relations.get(), relation);
         if (in < 0) return -1;
-        if (!in) return value_error_around("Relation type '", relation, "' is not a valid option'");
+        if (!in) return value_error_with("Relation type '", relation, "' is not a valid option'");
         if (set_attr(c, id<"_relation">(), relation) < 0) return -1;
         Ref load_types = global(c, {"LoadGroup", "LoadTypeOption"});
         if (!load_types) return -1;
         if ((in = contains(load_types.get(), load_type)) < 0) return -1;
-        if (!in) return value_error_around("Load type '", load_type, "' is not a valid option'");
+        if (!in) return value_error_with("Load type '", load_type, "' is not a valid option'");
         return set_attr(c, id<"_load_type">(), load_type);
     }
     if ((eq = is_member(c, option, {"LoadGroup", "LoadOption", "ACCIDENTAL"})) < 0) return -1;
@@ -74,12 +68,12 @@ int load_group_options(Call& c) {
             if (!together || (ne = differs(relation, together.get())) < 0) return -1;
         }
         if (ne)
-            return value_error_around("Relation type '", relation,
+            return value_error_with("Relation type '", relation,
                                       "' is not valid in combination with load type 'seismic'");
         if (set_attr(c, id<"_relation">(), relation) < 0) return -1;
         return set_attr(c, id<"_load_type">(), Py_None);
     }
-    return value_error_around("Load option '", option, "' is currently not implemented");
+    return value_error_with("Load option '", option, "' is currently not implemented");
 }
 
 // Base constructor, the load option as given, then what it admits.
@@ -176,7 +170,7 @@ PyObject* variable_init(Call& c) {
             return nullptr;
     } else {
         if (specification == Py_None) {
-            value_error_around("Specification '", specification, "' is not a valid option'");
+            value_error_with("Specification '", specification, "' is not a valid option'");
             return nullptr;
         }
         if (set_attr(c, id<"_specification">(), specification) < 0) return nullptr;
@@ -185,7 +179,7 @@ PyObject* variable_init(Call& c) {
     if (eq) {
         PyObject* duration = c.arg<"duration">();
         if (duration == Py_None) {
-            value_error_around("Duration '", duration, "' is not a valid option'");
+            value_error_with("Duration '", duration, "' is not a valid option'");
             return nullptr;
         }
         if (set_attr(c, id<"_duration">(), duration) < 0) return nullptr;
@@ -254,7 +248,6 @@ Def combination_init(const char* doc) {
     });
 }
 
-Param opt(const char* n, const char* ann) { return {n, ann, none}; }
 
 Def abstract_prop(const char* name, const char* returns) {
     return Def{name, {}, returns, nullptr, Deco::AbstractProperty, nothing};

@@ -15,7 +15,6 @@ PyObject* beam_ez(Call& c) {
 }
 
 Param stored(const char* n, const char* ann, const char* store) { return {n, ann, required, Pos, store}; }
-Param opt(const char* n, const char* ann, const char* store) { return {n, ann, none, Pos, store}; }
 
 // Where the alignment of a haunch is explained.
 #define HAUNCH_ALIGNMENT_PAGE "https://docs.example.com/struva/arbitrary-profiles/haunch-alignment"

@@ -7,20 +7,7 @@ namespace {
 
 // ----- small pieces shared by the bodies below -------------------------------
 
-// An argument kept under an attribute name.
-struct Keep {
-    PyObject* attr;
-    PyObject* param;
-};
 
-// Stores the arguments in the order the object lists them.
-int keep(Call& c, std::initializer_list<Keep> items) {
-    for (const Keep& k : items) {
-        PyObject* v = k.attr ? c.arg(k.param) : nullptr;
-        if (!v || PyObject_SetAttr(c.self(), k.attr, v) < 0) return -1;
-    }
-    return 0;
-}
 
 // o.<name>; an empty reference when `o` is (an exception is then already set).
 Ref attr(PyObject* o, PyObject* name) { return Ref(o && name ? PyObject_GetAttr(o, name) : nullptr); }
@@ -47,7 +34,7 @@ PyObject* add_table_keys(Call& c, Ref out) {
 
 PyObject* point_support_init(Call& c) {
     if (call_super_args(c) < 0) return nullptr;
-    if (keep(c, {
+    if (store_in_order(c, {
             {id<"_node">(), id<"node">()},
             {id<"spring_type">(), id<"spring_type">()},
             {id<"freedom">(), id<"freedom">()},
@@ -127,7 +114,7 @@ PyObject* point_support_line_init(Call& c) {
         needs_stiffness(c, c.arg<"rz">(), c.arg<"stiffness_rz">(), "stiffness_rz must be defined when rz = ") < 0 ||
         repetition_check(c) < 0)
         return nullptr;
-    if (keep(c, {
+    if (store_in_order(c, {
             {id<"_beam">(), id<"beam">()},
             {id<"_x">(), id<"x">()},
             {id<"_y">(), id<"y">()},
@@ -216,7 +203,6 @@ Def init_with(BodyFn body, const char* doc, std::vector<Param> params) {
     return d;
 }
 
-Param opt(const char* n, const char* ann) { return {n, ann, none}; }
 
 const char* const cdef_doc = enum_doc({
     {"ABSOLUTE", "absolute, where the coordinate must lie between 0 and the length of the beam"},

@@ -42,7 +42,7 @@ PyObject* thermal_surface_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-Param opt(const char* n, const char* ann, Kind kind = Pos) { return {n, ann, none, kind, n}; }
+Param kept(const char* n, const char* ann, Kind kind = Pos) { return {n, ann, none, kind, n}; }
 Param req(const char* n, const char* ann, const char* store) { return {n, ann, required, Pos, store}; }
 Param req(const char* n, const char* ann) { return req(n, ann, n); }
 
@@ -57,9 +57,9 @@ const ClassDecl PointLoadNode{"PointLoadNode", "StruvaObject", nullptr, {
         req("node", "Node", "_node"),
         req("load_case", "LoadCase", "_load_case"),
         req("load", "float"),
-        opt("direction", "Direction"),
-        opt("c_sys", "CSys"),
-        opt("angle", "Tuple[float, float, float]"),
+        kept("direction", "Direction"),
+        kept("c_sys", "CSys"),
+        kept("angle", "Tuple[float, float, float]"),
     }),
     prop("node", "Node", "_node"),
     prop("load_case", "LoadCase", "_load_case"),
@@ -88,14 +88,14 @@ const ClassDecl PointLoad{"PointLoad", "StruvaObject", nullptr, {
         req("direction", "Direction"),
         req("load_type", "Type"),
         req("load_value", "float"),
-        opt("c_sys", "CSys"),
-        opt("c_def", "CDef"),
-        opt("position_x", "float"),
-        opt("origin", "Origin"),
-        opt("repeat", "int"),
-        opt("ey", "float"),
-        opt("ez", "float"),
-        opt("angle", "Tuple[float, float, float]", KwOnly),
+        kept("c_sys", "CSys"),
+        kept("c_def", "CDef"),
+        kept("position_x", "float"),
+        kept("origin", "Origin"),
+        kept("repeat", "int"),
+        kept("ey", "float"),
+        kept("ez", "float"),
+        kept("angle", "Tuple[float, float, float]", KwOnly),
     }),
     prop("beam", "Beam", "_beam"),
     prop("load_case", "LoadCase", "_load_case"),
@@ -214,9 +214,9 @@ const ClassDecl ThermalSurfaceLoad{"ThermalSurfaceLoad", "StruvaObject", nullptr
             name,
             req("load_case", "LoadCase", "_load_case"),
             req("plane", "Plane", "_plane"),
-            opt("delta", "float"),
-            opt("top_delta", "float"),
-            opt("bottom_delta", "float"),
+            kept("delta", "float"),
+            kept("top_delta", "float"),
+            kept("bottom_delta", "float"),
         });
         d.body = thermal_surface_init;
         return d;

@@ -65,7 +65,6 @@ Def settings(const char* doc, std::vector<Param> params, CheckFn check = nullptr
     return d;
 }
 
-Param opt(const char* n, const char* ann, const char* store) { return {n, ann, none, Pos, store}; }
 Param kw(const char* n, const char* ann, const char* store, Default def = none) { return {n, ann, def, KwOnly, store}; }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// Plane edges: a pair (plane, edge number from 1) or an internal edge, as the
+// hinges on planes, the line supports and the line loads on plane edges take them.
+#include "common.hpp"
+
+namespace struva {
+
+// A plane edge is a pair (plane, edge number from 1) or an internal edge. Hinges on
+// planes and line supports on plane edges take one; the functions below serve both.
+namespace plane_edge {
+
+// The number of the plane's corner nodes, as its `corner_nodes` property gives them; -1 on error.
+Py_ssize_t corner_count(PyObject* plane) {
+    Ref corners(PyObject_GetAttr(plane, id<"corner_nodes">()));
+    return corners ? PyObject_Size(corners.get()) : -1;
+}
+
+// Refuses a pair whose edge number is not between 1 and the plane's corner node count.
+int check(PyObject* edge) {
+    if (!PyTuple_Check(edge)) return 0;  // an internal edge is not tested
+    Ref plane(PySequence_GetItem(edge, 0));
+    if (!plane) return -1;
+    Ref n(PySequence_GetItem(edge, 1));
+    if (!n) return -1;
+    Ref zero(PyLong_FromLong(0));
+    if (!zero) return -1;
+    int ok = PyObject_RichCompareBool(zero.get(), n.get(), Py_LT);  // 0 < n <= count, as a chained comparison
+    if (ok > 0) {
+        Py_ssize_t count = corner_count(plane.get());
+        if (count < 0) return -1;
+        Ref limit(PyLong_FromSsize_t(count));
+        if (!limit) return -1;
+        ok = PyObject_RichCompareBool(n.get(), limit.get(), Py_LE);
+    }
+    if (ok) return ok > 0 ? 0 : -1;
+    Py_ssize_t count = corner_count(plane.get());
+    if (count < 0) return -1;
+    PyErr_Format(PyExc_ValueError, "edge must be between 1 and number of edges on plane (%zd).", count);
+    return -1;
+}
+
+// The plane the edge lies in: the pair's first item, or the internal edge's plane.
+PyObject* plane_of(PyObject* edge) {
+    return PyTuple_Check(edge) ? PySequence_GetItem(edge, 0) : PyObject_GetAttr(edge, id<"plane">());
+}
+
+// Property `plane` of an object that keeps its edge under `_edge`.
+PyObject* plane(Call& c) {
+    Ref edge(PyObject_GetAttr(c.self(), id<"_edge">()));
+    return edge ? plane_of(edge.get()) : nullptr;
+}
+
+// The edge as written under "edge": (plane id, edge number) for a pair, else the internal edge's id.
+PyObject* written(Call& c) {
+    Ref edge(PyObject_GetAttr(c.self(), id<"_edge">()));
+    if (!edge) return nullptr;
+    if (!PyTuple_Check(edge.get())) return PyObject_GetAttr(edge.get(), id<"object_id">());
+    Ref plane(PySequence_GetItem(edge.get(), 0));
+    if (!plane) return nullptr;
+    Ref plane_id(PyObject_GetAttr(plane.get(), id<"object_id">()));
+    if (!plane_id) return nullptr;
+    Ref n(PySequence_GetItem(edge.get(), 1));
+    return n ? PyTuple_Pack(2, plane_id.get(), n.get()) : nullptr;
+}
+
+}  // namespace plane_edge
+
+}  // namespace struva
