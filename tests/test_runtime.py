@@ -309,3 +309,24 @@ def test_class_calls_behave_as_type_call():
     assert (layer.object_id, layer.name) == (2, "n")
     with pytest.raises(TypeError, match=r"^Layer.__init__\(\) got multiple values for argument 'name'$"):
         o.Layer(1, "x", name="y")
+
+
+def test_assigned_keyword_defaults_take_effect():
+    f = o.NumericalCrossSection.__init__
+    saved = f.__kwdefaults__
+    material = o.Material(1, "S235")
+    try:
+        f.__kwdefaults__ = {**saved, "A": 0.01}
+        assert o.NumericalCrossSection(1, "N", material).A == 0.01
+        del f.__kwdefaults__
+        with pytest.raises(TypeError, match=r"missing 24 required keyword-only arguments: 'A', 'Ay', "):
+            o.NumericalCrossSection(1, "N", material)
+    finally:
+        f.__kwdefaults__ = saved
+    assert o.NumericalCrossSection(1, "N", material).A is None
+
+
+def test_too_many_positional_with_keyword_only_given():
+    with pytest.raises(TypeError, match=r"^NumericalCrossSection.__init__\(\) takes 4 positional arguments but 5 "
+                                        r"positional arguments \(and 1 keyword-only argument\) were given$"):
+        o.NumericalCrossSection(1, "N", None, 2, A=1)
