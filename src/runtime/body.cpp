@@ -197,14 +197,14 @@ PyObject* write_keys(Call& c) {
     if (!out) return nullptr;
     for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(keys); ++i) {
         PyObject* k = PyTuple_GET_ITEM(keys, i);
-        const Key& spec = d.keys[size_t(i)];
+        const Key& rule = d.keys[size_t(i)];
         Ref v(PyObject_GetAttr(c.self(), PyTuple_GET_ITEM(k, 1)));
         if (!v) return nullptr;
-        if (spec.when != Always) {
-            Ref tested = spec.test ? Ref(PyObject_GetAttr(c.self(), PyTuple_GET_ITEM(k, 2))) : Ref::borrow(v.get());
+        if (rule.when != Always) {
+            Ref tested = rule.test ? Ref(PyObject_GetAttr(c.self(), PyTuple_GET_ITEM(k, 2))) : Ref::borrow(v.get());
             if (!tested) return nullptr;
             int skip;
-            if (spec.when == IfNotNone) {
+            if (rule.when == IfNotNone) {
                 skip = tested.get() == Py_None;
             } else {
                 int t = PyObject_IsTrue(tested.get());
@@ -213,7 +213,7 @@ PyObject* write_keys(Call& c) {
             }
             if (skip) continue;
         }
-        Ref w(written(v.get(), spec.as));
+        Ref w(written(v.get(), rule.as));
         if (!w || PyDict_SetItem(out.get(), PyTuple_GET_ITEM(k, 0), w.get()) < 0) return nullptr;
     }
     return out.release();

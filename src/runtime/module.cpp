@@ -105,7 +105,7 @@ int run_procedure(PyObject* module, const ModuleDecl& decl, int& line, bool& con
     return 0;
 }
 
-PyObject* module_create(PyObject* spec, PyModuleDef*) {
+PyObject* module_create(PyObject* import_spec, PyModuleDef*) {
     PyInterpreterState* interp = PyInterpreterState_Get();
     if (!g_interp) {
         g_interp = interp;
@@ -115,7 +115,7 @@ PyObject* module_create(PyObject* spec, PyModuleDef*) {
         return nullptr;
     }
     if (g_module) return Py_NewRef(g_module);
-    Ref name(PyObject_GetAttrString(spec, "name"));
+    Ref name(PyObject_GetAttrString(import_spec, "name"));
     if (!name) return nullptr;
     return PyModule_NewObject(name.get());
 }
