@@ -14,9 +14,9 @@ WARMUP, ROUNDS = 200, 400
 
 def load_cases(folder):
     for path in sorted(pathlib.Path(folder).glob("test_*.py")):
-        spec = importlib.util.spec_from_file_location(f"leak_{path.stem}", path)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        found = importlib.util.spec_from_file_location(f"leak_{path.stem}", path)
+        module = importlib.util.module_from_spec(found)
+        found.loader.exec_module(module)
         for case in getattr(module, "LEAK_CASES", ()):
             yield f"{path.stem}:{getattr(case, '__name__', repr(case))}", case
 
