@@ -151,10 +151,10 @@ PyObject* permanent_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-// A primary effect takes the standard specification; a standard specification needs a duration.
+// A primary effect takes the STANDARD kind of variable load; that kind needs a duration.
 PyObject* variable_init(Call& c) {
     PyObject* load_type = c.arg<"load_type">();
-    PyObject* specification = c.arg<"specification">();
+    PyObject* kind = c.arg<"specification">();
     if (load_case_super(c, "VARIABLE") < 0 || set_attr(c, id<"_load_type">(), load_type) < 0 ||
         set_attr(c, id<"_master">(), c.arg<"master">()) < 0 || set_attr(c, id<"_primary_effect">(), Py_None) < 0 ||
         set_attr(c, id<"_duration">(), Py_None) < 0)
@@ -169,13 +169,13 @@ PyObject* variable_init(Call& c) {
             set_attr(c, id<"_specification">(), standard.get()) < 0)
             return nullptr;
     } else {
-        if (specification == Py_None) {
-            value_error_with("Specification '", specification, "' is not a valid option'");
+        if (kind == Py_None) {
+            value_error_with("Specification '", kind, "' is not a valid option'");
             return nullptr;
         }
-        if (set_attr(c, id<"_specification">(), specification) < 0) return nullptr;
+        if (set_attr(c, id<"_specification">(), kind) < 0) return nullptr;
     }
-    if ((eq = is_member(c, specification, {"LoadCase", "Specification", "STANDARD"})) < 0) return nullptr;
+    if ((eq = is_member(c, kind, {"LoadCase", "Specification", "STANDARD"})) < 0) return nullptr;
     if (eq) {
         PyObject* duration = c.arg<"duration">();
         if (duration == Py_None) {
