@@ -85,6 +85,8 @@ PyObject* generate_job_content(Call& c) {
     Ref content(PyObject_VectorcallMethod(is_stream ? id<"getvalue">() : id<"getvalue_binary">(), &self_arg,
                                           1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
     if (!content) return nullptr;
+    Ref job_content = global(c, {"_JobContent"});
+    if (!job_content) return nullptr;
     Ref text;
     if (PyBytes_Check(content.get())) {
         text = Ref(base64_text(reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(content.get())),
@@ -100,8 +102,6 @@ PyObject* generate_job_content(Call& c) {
         text = Ref(PyUnicode_FromEncodedObject(encoded.get(), "utf-8", nullptr));
     }
     if (!text) return nullptr;
-    Ref job_content = global(c, {"_JobContent"});
-    if (!job_content) return nullptr;
     static PyObject* by_body = nullptr;
     if (!by_body && !(by_body = keywords(id<"body">()))) return nullptr;
     PyObject* args[] = {text.get()};
@@ -126,11 +126,11 @@ PyObject* get_output_file(Call& c) {
     if (wanted > 0) wanted = PyObject_IsTrue(c.arg<"as_file">());
     if (wanted < 0) return nullptr;
     if (!wanted) return body.release();
+    Ref from_data = global(c, {"File", "from_data"});
+    if (!from_data) return nullptr;
     PyObject* stream = body.get();
     Ref data(PyObject_VectorcallMethod(id<"getvalue">(), &stream, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
     if (!data) return nullptr;
-    Ref from_data = global(c, {"File", "from_data"});
-    if (!from_data) return nullptr;
     PyObject* args[] = {data.get()};
     return PyObject_Vectorcall(from_data.get(), args, 1, nullptr);
 }
