@@ -49,8 +49,9 @@ PyObject* init(Call& c) {
     if (PyObject_SetAttr(c.self(), id<"input_file">(), c.arg<"input_file">()) < 0) return nullptr;
     static PyObject* by_version = nullptr;
     if (!by_version && !(by_version = keywords(id<"version">()))) return nullptr;
-    PyObject* args[] = {id<"drivlo">(), PyLong_FromLong(1)};  // small integers are immortal
-    if (!args[0] || super_init(c, args, 2, by_version) < 0) return nullptr;
+    Ref version(PyLong_FromLong(1));
+    PyObject* args[] = {id<"drivlo">(), version.get()};
+    if (!args[0] || !args[1] || super_init(c, args, 2, by_version) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 
