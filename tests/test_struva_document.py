@@ -127,6 +127,52 @@ def test_document_uses_module_globals_at_call_time(monkeypatch):
     assert doc["cross_sections"] == [] and len(doc["numerical_cross_sections"]) == 1
 
 
+class Odd:
+    """A foreign object whose form holds what the encoder treats in ways of its own."""
+
+    def __init__(self, form):
+        self.form = form
+
+    def _serialize(self):
+        return self.form
+
+
+class Flag(int):
+    pass
+
+
+@pytest.mark.parametrize("form", [
+    {"k": (1, (2.5, [None, True]), {"t": ()})},
+    {"n": [math.inf, -0.0, 10 ** 30, "\udc80"]},
+    {"sub": Flag(3)},
+    {1: "int key", None: "none key", "a": [o.Material(2, "m")]},
+    [Odd({"deep": Odd((1, 2))})],
+])
+def test_document_equals_the_encoders_road(monkeypatch, form):
+    m = World().m
+    m._nodes.append(Odd(form))
+    shared = m._nodes[-1].form
+    fast = m._serialize()
+
+    class Json:  # the same functions under another module object: the encoder's road is taken
+        dumps, loads = staticmethod(json.dumps), staticmethod(json.loads)
+
+    monkeypatch.setattr(s, "json", Json)
+    slow = m._serialize()
+    assert json.dumps(fast) == json.dumps(slow) and fast == slow
+    assert m._nodes[-1].form is shared and m._nodes[-1].form == form  # nothing of the model was changed
+
+
+def test_errors_carry_the_encoders_notes():
+    m = s.Model()
+    m._nodes.append(Odd({"x": [object()]}))
+    with pytest.raises(AttributeError) as info:
+        m._serialize()
+    with pytest.raises(AttributeError) as expected:
+        json.dumps({"nodes": [Odd({"x": [object()]})]}, default=lambda x: x._serialize())
+    assert getattr(info.value, "__notes__", None) == getattr(expected.value, "__notes__", None)
+
+
 def test_document_errors_pass_through():
     m = s.Model()
     m._nodes.append(object())
