@@ -56,6 +56,14 @@ PyObject* picked(PyObject* seq, Keep keep) {
     return PyErr_Occurred() ? nullptr : out.release();
 }
 
+// The one-keyword names tuple of a call, made once.
+template <Literal S>
+PyObject* keyword() {
+    static PyObject* names = nullptr;
+    if (!names && id<S>()) names = PyTuple_Pack(1, id<S>());
+    return names;
+}
+
 // The hook that the encoder calls for every model object: o._serialize().
 PyObject* object_form(PyObject*, PyObject* o) { return PyObject_CallMethodNoArgs(o, id<"_serialize">()); }
 PyMethodDef object_form_def = {"default", object_form, METH_O, "default($module, o, /)\n--\n\n"};
@@ -214,7 +222,7 @@ PyObject* serialize(Call& c) {
     }
     Ref hook(dumps ? PyCFunction_New(&object_form_def, nullptr) : nullptr);
     if (!hook) return nullptr;
-    static PyObject* default_kw = PyTuple_Pack(1, id<"default">());
+    PyObject* default_kw = keyword<"default">();
     if (!default_kw) return nullptr;
     PyObject* args[] = {doc.get(), hook.get()};
     Ref text(PyObject_Vectorcall(dumps.get(), args, 1, default_kw));
@@ -256,7 +264,7 @@ PyObject* generate_xml_input(Call& c) {
     Ref path(post ? PyUnicode_FromString("fillstruvatemplate/v10/jobs/") : nullptr);
     Ref timeout(path ? PyLong_FromLong(60) : nullptr);
     if (!timeout) return nullptr;
-    static PyObject* timeout_kw = PyTuple_Pack(1, id<"timeout">());
+    PyObject* timeout_kw = keyword<"timeout">();
     if (!timeout_kw) return nullptr;
     PyObject* post_args[] = {path.get(), body.get(), timeout.get()};
     Ref reply(PyObject_Vectorcall(post.get(), post_args, 2, timeout_kw));
@@ -291,7 +299,7 @@ PyObject* generate_xml_input(Call& c) {
     PyObject* keys[] = {id<"input_file">(), id<"def_file">()};
     Ref files[2];
     if (as_file) {
-        static PyObject* decompress_kw = PyTuple_Pack(1, id<"decompress">());
+        PyObject* decompress_kw = keyword<"decompress">();
         if (!decompress_kw) return nullptr;
         for (int i = 0; i < 2; ++i) {
             PyObject* args[] = {result.get(), keys[i], Py_True};
