@@ -216,7 +216,13 @@ PyObject* serialize(Call& c) {
         Ref loads = global(c, {"json", "loads"});
         if (!loads) return nullptr;
         if (genuine_json(dumps.get(), loads.get())) {
-            if (PyObject* plain = Plain{}.of(doc.get(), false)) return plain;
+            // The document holds no cycles; the collector is held back while it
+            // is made, as its passes over a large model would cost more than
+            // making it.
+            int collecting = PyGC_Disable();
+            PyObject* plain = Plain{}.of(doc.get(), false);
+            if (collecting) PyGC_Enable();
+            if (plain) return plain;
             PyErr_Clear();
         }
     }
