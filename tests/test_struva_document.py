@@ -173,6 +173,25 @@ def test_errors_carry_the_encoders_notes():
     assert getattr(info.value, "__notes__", None) == getattr(expected.value, "__notes__", None)
 
 
+def test_collector_state_is_kept():
+    import gc
+    m = World().m
+    assert gc.isenabled()
+    m._serialize()
+    assert gc.isenabled()
+    m._nodes.append(Odd({"x": object()}))
+    with pytest.raises(AttributeError):
+        m._serialize()
+    assert gc.isenabled()
+    gc.disable()
+    try:
+        m._nodes.pop()
+        m._serialize()
+        assert not gc.isenabled()
+    finally:
+        gc.enable()
+
+
 def test_document_errors_pass_through():
     m = s.Model()
     m._nodes.append(object())
