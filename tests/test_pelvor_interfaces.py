@@ -329,7 +329,7 @@ def _leak_refusals():
     model = P.Model()
     model.cross_sections.create_circular(0.1, name="A")
     pytest.raises(ModelError, model.cross_sections.create_rectangular, 0.1, 0.2, name="A")
-    model.materials.add_from_catalog("1", P.Material.DesignCode.OTHER)
+    model.materials.add_from_catalog("2", P.Material.DesignCode.OTHER)
     pytest.raises(ModelError, model.materials.create_concrete_eurocode, **CONCRETE)
     pytest.raises(AttributeError, model.materials.add_from_catalog, "x", 2)
     n = model.nodes.create(0, 0, 0)
