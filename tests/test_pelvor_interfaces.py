@@ -339,3 +339,93 @@ def _leak_refusals():
 
 
 LEAK_CASES = [_leak_model, _leak_refusals, lambda: list(P.Model().nodes)]
+
+
+# ----- names looked up at call time ----------------------------------------------------------
+
+SCENARIO = r'''
+import sys
+from kelmora.external import pelvor as P
+
+def typed(value):
+    if isinstance(value, dict):
+        return {k: typed(v) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return type(value)(typed(v) for v in value)
+    if isinstance(value, P.Object):
+        return (type(value).__name__, value.id, sorted(vars(value)))
+    return (type(value).__name__, value)
+
+if sys.argv[1] == "rebound":
+    P.Node = P.Node  # rebinding any module name makes the bodies look every name up
+model = P.Model()
+n1, n2 = model.nodes.create(0, 0, 0), model.nodes.create(1.0, 2, 3.5)
+made = [n1, n2, model.lines.create(n1, n2), model.lines.create(n2, n1, P.CircleArc([1, 2, 3], (0.0, 0, 1), 2))]
+made.append(model.materials.add_from_catalog("C", P.Material.DesignCode.US))
+made.append(model.materials.create_concrete_eurocode(e_x=1, nu_x=0.2, rho=2, f_ck=3, gamma_c=1.5, alpha_cc=1))
+made.append(model.cross_sections.create_circular(0.5, name="C"))
+made.append(model.cross_sections.create_rectangular(1, 2))
+made.append(made[2].define_as_beam(made[4], made[6], local_z_reference=model.references.create_vector((0, 0, 0), (1, 0, 0))))
+made.append(model.references.create_plane((0, 0, 0), (1, 0, 0), [0, 1, 0, 9]))
+for call in (lambda: model.lines.create(n1, n2, P.CircleArc((0,), (0, 0, 1), 1)),
+             lambda: model.cross_sections.create_rectangular(1, 1, name="C")):
+    try:
+        call()
+    except Exception as exc:
+        made.append((type(exc).__name__, str(exc)))
+print(repr(typed(made)))
+print(repr(typed(model._serialize())))
+print(repr(typed(model.references._serialize())))
+'''
+
+
+def test_rebound_module_names_give_the_same_records():
+    import subprocess
+    import sys
+
+    runs = [subprocess.run([sys.executable, "-c", SCENARIO, mode], capture_output=True, text=True, check=True).stdout
+            for mode in ("as-imported", "rebound")]
+    assert runs[0] == runs[1] and "GeomType" in runs[0]
+
+
+def test_replaced_module_classes_are_used():
+    import subprocess
+    import sys
+
+    code = r'''
+from kelmora.external import pelvor as P
+class N(P.Node): pass
+class L(P.Line): pass
+class Pt(P._Point3D):
+    def serialize(self):
+        return {"point": [self.x, self.y, self.z]}
+P.Node, P.Line, P._Point3D = N, L, Pt
+m = P.Model()
+a = m.nodes.create(0, 0, 0)
+line = m.lines.create(a, a)
+print(type(a).__name__, type(line).__name__, m.lines._serialize()["Functions"][0][1]["GeomData"]["CircleArc"])
+'''
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
+    assert out.split(None, 2) == ["N", "L", "{'Center': {'point': [0.0, 0.0, 0.0]}, 'NormalVector': {'point': "
+                                            "[0.0, 0.0, 0.0]}, 'Alfa': 0.0}\n"]
+
+
+def test_replaced_class_members_are_used():
+    import subprocess
+    import sys
+
+    code = r'''
+from kelmora.external import pelvor as P
+seen = []
+record = P._InstructionList.add_function
+def spy(self, name, parameters):
+    seen.append(name)
+    record(self, name, parameters)
+P._InstructionList.add_function = spy
+m = P.Model()
+n = m.nodes.create(0, 0, 0)
+m.lines.create(n, n)
+print(seen)
+'''
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
+    assert out == "['Add', 'Add']\n"

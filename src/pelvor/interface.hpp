@@ -117,6 +117,12 @@ Ref id_of(PyObject* obj);
 // Raises the platform's ModelError (module global) with the text; returns -1.
 int model_error(Call& c, PyObject* text);
 int model_error(Call& c, const char* text);
+// The float 0.0 the records write, one object kept for the process (as a
+// constant of compiled code is); borrowed, null with an exception set when it
+// cannot be made.
+PyObject* float_zero();
+// A new point record {"x": 0.0, "y": 0.0, "z": 0.0}.
+Ref float_point();
 // The point record of an (x, y, z) sequence: _Point3D.from_tuple(p).serialize().
 Ref point_record(Call& c, PyObject* p);
 
