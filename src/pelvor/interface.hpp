@@ -32,6 +32,11 @@
 //
 //   4. List the classes in the file's `Group` (declared in classes.hpp); the
 //      module assembles the groups in creation order (module.cpp).
+//
+// Speed: while the module is as it was set up (fast.hpp), `record`, `make`
+// (for the handle classes), `point_record` and the `Creation` bodies work in
+// place instead of looking names up and calling them; bodies get this for
+// free by using the helpers. `float_zero()` is the one 0.0 the records share.
 #pragma once
 #include "../runtime/body.hpp"
 #include "../runtime/module.hpp"
