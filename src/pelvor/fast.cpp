@@ -1,5 +1,6 @@
 #include "fast.hpp"
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 namespace pelvor::fast {
@@ -123,6 +124,21 @@ PyObject* handle_class(const char* name) {
         if (std::strcmp(r.name, name) == 0) found = r.cls;
     by_text.emplace(name, found);
     return found;
+}
+
+bool is_handle(PyTypeObject* tp) {
+    PyObject* t = reinterpret_cast<PyObject*>(tp);
+    if (t == classes.Member) return true;
+    for (const Recipe& r : recipes())
+        if (r.cls == t) return true;
+    return false;
+}
+
+bool is_named_handle(PyTypeObject* tp) {
+    PyObject* t = reinterpret_cast<PyObject*>(tp);
+    for (const Recipe& r : recipes())
+        if (r.cls == t) return r.attrs.back() == std::string_view("_name");
+    return false;
 }
 
 Ref construct(PyObject* cls, PyObject* const* args, size_t n) {

@@ -118,7 +118,10 @@ Ref float_point() {
     return mapping({{id<"x">(), z}, {id<"y">(), z}, {id<"z">(), z}});
 }
 
-Ref id_of(PyObject* obj) { return Ref(PyObject_GetAttr(obj, id<"id">())); }
+Ref id_of(PyObject* obj) {
+    if (fast::on && fast::is_handle(Py_TYPE(obj))) return Ref(PyObject_GenericGetAttr(obj, id<"_id">()));
+    return Ref(PyObject_GetAttr(obj, id<"id">()));
+}
 
 int model_error(Call& c, PyObject* text) {
     if (!text) return -1;
@@ -205,7 +208,8 @@ Ref unique_name(Call& c, const Creation& C, PyObject* new_id) {
     if (!it) return Ref();
     while (PyObject* o = PyIter_Next(it.get())) {
         Ref hold(o);
-        Ref n(PyObject_GetAttr(o, id<"name">()));
+        Ref n(fast::on && fast::is_named_handle(Py_TYPE(o)) ? PyObject_GenericGetAttr(o, id<"_name">())
+                                                            : PyObject_GetAttr(o, id<"name">()));
         if (!n || PyList_Append(names.get(), n.get()) < 0) return Ref();
     }
     if (PyErr_Occurred()) return Ref();
