@@ -1,6 +1,7 @@
 """Pelvor records: points, arcs, the instruction list, references and the reference interface."""
 import pytest
 
+from kelmora.errors import ModelError
 from kelmora.external import pelvor as P
 
 F0 = {"x": 0.0, "y": 0.0, "z": 0.0}
@@ -136,6 +137,23 @@ def test_reference_creation_uses_module_names(monkeypatch):
     assert type(point) is Spy and made[0] == (1, 1, 2, 3)
 
 
+def _leak_looked_up():
+    # Rebinding a module name makes every body look its names up from then on,
+    # so this case (run last among the pelvor cases) covers those roads too.
+    P._Point3D = P._Point3D
+    model = P.Model()
+    n = model.nodes.create(0, 0, 0)
+    line = model.lines.create(n, n)
+    model.lines.create(n, n, P.CircleArc((0, 0, 0), (0, 0, 1), 1.0))
+    pytest.raises(IndexError, model.lines.create, n, n, P.CircleArc((0,), (0, 0, 1), 1.0))
+    material = model.materials.add_from_catalog("C", P.Material.DesignCode.US)
+    css = model.cross_sections.create_circular(0.3)
+    pytest.raises(ModelError, model.cross_sections.create_circular, 0.3, name="1")
+    line.define_as_beam(material, css, local_z_reference=model.references.create_vector((0, 0, 0), (0, 0, 1)))
+    model.references.create_plane((0, 0, 0), (1, 0, 0), (0, 1, 0))
+    return model._serialize()
+
+
 LEAK_CASES = [
     lambda: P.CircleArc((0.0, 0.0, 0.0), (0.0, 0.0, 1.0), 1.5)._serialize(),
     lambda: P._ReferenceData().serialize(),
@@ -144,4 +162,5 @@ LEAK_CASES = [
     lambda: pytest.raises(IndexError, P._Point3D.from_tuple, [1]),
     lambda: [P.ReferenceInterface().create_angle(0.5) for _ in range(3)],
     lambda: pytest.raises(IndexError, P.ReferenceInterface().create_plane, (0, 0, 0), (0, 0, 0), (0,)),
+    _leak_looked_up,
 ]
