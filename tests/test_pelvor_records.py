@@ -124,17 +124,23 @@ def test_failed_reference_takes_no_id():
     assert refs.create_angle(1.0).id == 1
 
 
-def test_reference_creation_uses_module_names(monkeypatch):
-    made = []
+def test_reference_creation_uses_module_names():
+    import subprocess
+    import sys
 
-    class Spy(P._ReferencePoint):
-        def __init__(self, *args):
-            made.append(args)
-            super().__init__(*args)
-
-    monkeypatch.setattr(P, "_ReferencePoint", Spy)
-    point = P.ReferenceInterface().create_point(1, 2, 3)
-    assert type(point) is Spy and made[0] == (1, 1, 2, 3)
+    code = """
+from kelmora.external import pelvor as P
+made = []
+class Spy(P._ReferencePoint):
+    def __init__(self, *args):
+        made.append(args)
+        super().__init__(*args)
+P._ReferencePoint = Spy
+point = P.ReferenceInterface().create_point(1, 2, 3)
+print(type(point).__name__, made)
+"""
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
+    assert out == "Spy [(1, 1, 2, 3)]\n"
 
 
 def _leak_looked_up():
