@@ -36,9 +36,15 @@ std::vector<Recipe>& recipes() {
     return r;
 }
 
-int on_namespace_change(PyDict_WatchEvent event, PyObject*, PyObject*, PyObject*) {
-    // A new name changes no lookup the bodies make; anything else may.
-    if (event != PyDict_EVENT_ADDED) on = false;
+int on_namespace_change(PyDict_WatchEvent event, PyObject*, PyObject* key, PyObject*) {
+    // A new name changes no lookup the bodies make, nor do the module's own
+    // dunder entries (an import sets __spec__, __loader__ and the like again);
+    // anything else may.
+    if (event == PyDict_EVENT_ADDED) return 0;
+    if (key && PyUnicode_Check(key) && PyUnicode_GetLength(key) > 2 && PyUnicode_READ_CHAR(key, 0) == '_' &&
+        PyUnicode_READ_CHAR(key, 1) == '_')
+        return 0;
+    on = false;
     return 0;
 }
 
