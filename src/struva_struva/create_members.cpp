@@ -79,6 +79,7 @@ const Creation rigid_arm{
 const Creation plane{
     "Plane", Planes,
     {
+        {"internal_nodes", Nodes, nullptr, Truth},  // the internal-node list is taken first
         {"corner_nodes", Nodes, "One or more corner nodes not defined in current model", Each},
         {"internal_nodes", Nodes, "One or more internal nodes not defined in current model", EachIfGiven},
         {"layer", Layers, "Layer not defined in current model", IfGiven},
@@ -152,9 +153,8 @@ Ref shifted(PyObject* p, PyObject* q) {
 }
 
 // A plane given by its centre node, diameter and axis. Its vertex node, a node
-// on the rim, is made through create_node; when the plane is then refused, the
-// vertex node is taken out again, so that a refused call leaves the model as
-// it was.
+// on the rim, is made through create_node before the plane is constructed; it
+// stays a node of the model also when the plane is then refused.
 PyObject* create_circular_plane(Call& c) {
     PyObject* self = c.self();
     PyObject* center = c.arg<"center_node">();
@@ -210,31 +210,27 @@ PyObject* create_circular_plane(Call& c) {
                                          nullptr));
     if (!vertex) return nullptr;
     // The plane itself.
-    auto refused = [&]() -> PyObject* {
-        undo_append(self, Nodes, vertex.get());
-        return nullptr;
-    };
     Ref oid(next_id(self, Planes));
-    if (!oid) return refused();
+    if (!oid) return nullptr;
     PyObject* given_name = c.arg<"name">();
     int named = PyObject_IsTrue(given_name);
-    if (named < 0) return refused();
+    if (named < 0) return nullptr;
     Ref name(named ? Ref::borrow(given_name) : Ref(default_name("S", oid.get())));
     Ref cls(name ? global(c, {"Plane"}) : Ref());
-    if (!cls) return refused();
+    if (!cls) return nullptr;
     static PyObject* kwnames = nullptr;
     if (!kwnames) {
         kwnames = PyTuple_Pack(10, id<"plane_type">(), id<"layer">(), id<"center_node">(), id<"vertex_node">(),
                                id<"axis">(), id<"internal_nodes">(), id<"swap_orientation">(), id<"lcs_rotation">(),
                                id<"fem_model">(), id<"orthotropy">());
-        if (!kwnames) return refused();
+        if (!kwnames) return nullptr;
     }
     PyObject* args[] = {oid.get(), name.get(), c.arg<"thickness">(), c.arg<"material">(),
                         c.arg<"plane_type">(), c.arg<"layer">(), center, vertex.get(), axis_point.get(),
                         internal.get(), c.arg<"swap_orientation">(), c.arg<"lcs_rotation">(),
                         c.arg<"fem_model">(), c.arg<"orthotropy">()};
     Ref plane(PyObject_Vectorcall(cls.get(), args, 4, kwnames));
-    if (!plane || append_to(self, Planes, plane.get()) < 0) return refused();
+    if (!plane || append_to(self, Planes, plane.get()) < 0) return nullptr;
     return plane.release();
 }
 
