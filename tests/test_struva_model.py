@@ -545,21 +545,21 @@ def test_circular_plane_vertex_and_axis(axis, vertex, axis_point):
     assert plane._center_node is center and plane.corner_nodes == [] and plane._internal_nodes == []
 
 
-def test_refused_circular_plane_keeps_its_vertex_node():
+def test_refused_circular_plane_leaves_the_model_as_it_was():
     m = Model()
     center = m.create_node("c", 0, 0, 0)
-    for i in range(2):
+    for _ in range(2):
         with pytest.raises(ValueError, match="orthotropy must be defined"):
             m.create_circular_plane(center, 2, 0.2, material=MAT, fem_model=o.Plane.FEMModel.ORTHOTROPIC)
-        assert [n.name for n in m.nodes] == ["c"] + ["c_vertex"] * (i + 1) and m.planes == ()
+        assert m.nodes == (center,) and m.planes == ()
     for bad, error in [({"axis": [0, 0, 1]}, AttributeError), ({"diameter": "2"}, TypeError)]:
-        with pytest.raises(error):  # before the vertex node is made: nothing changes
+        with pytest.raises(error):
             m.create_circular_plane(center, bad.pop("diameter", 2), 0.2, material=MAT, **bad)
     with pytest.raises(TypeError):
         m.create_circular_plane(m.create_node(None, 0, 0, 0), 2, 0.2, material=MAT)
-    assert len(m.nodes) == 4
+    assert len(m.nodes) == 2
     plane = m.create_circular_plane(center, 0, 0.2, material=MAT)
-    assert plane.object_id == 1 and m.nodes[-1].object_id == 5 and (m.nodes[-1].x, m.nodes[-1].y) == (0, 0)
+    assert plane.object_id == 1 and m.nodes[-1].object_id == 3 and (m.nodes[-1].x, m.nodes[-1].y) == (0, 0)
     assert m.create_beam(m.nodes[-1], center, m.create_circular_cross_section("c", MAT, 1)).begin_node.name == \
         "c_vertex"
 

@@ -260,10 +260,9 @@ def test_refused_circular_plane_gives_its_id_to_the_next():
     for _ in range(2):
         with pytest.raises(ValueError):
             m.create_circular_plane(center, 2, 0.2, material=MAT, fem_model=o.Plane.FEMModel.ORTHOTROPIC)
-    assert [n.name for n in m.nodes] == ["N1", "N1_vertex", "N1_vertex"] and [n.object_id for n in m.nodes] == [
-        1, 2, 3]
+    assert m.nodes == (center,)
     plane = m.create_circular_plane(center, 2, 0.2, material=MAT)
-    assert (plane.object_id, plane.name, plane._vertex_node.object_id) == (1, "S1", 4)
+    assert (plane.object_id, plane.name, plane._vertex_node.object_id) == (1, "S1", 2)
 
 
 def test_layer_name_taken_by_a_given_name():
@@ -286,7 +285,7 @@ def _argument_errors():
             pass
 
 
-def _vertex_left_behind():
+def _refused_circular_plane():
     m = Model()
     center = m.create_node("c", 0, 0, 0)
     try:
@@ -295,4 +294,4 @@ def _vertex_left_behind():
         pass
 
 
-LEAK_CASES = [_argument_errors, _vertex_left_behind]
+LEAK_CASES = [_argument_errors, _refused_circular_plane]

@@ -153,8 +153,9 @@ Ref shifted(PyObject* p, PyObject* q) {
 }
 
 // A plane given by its centre node, diameter and axis. Its vertex node, a node
-// on the rim, is made through create_node before the plane is constructed; it
-// stays a node of the model also when the plane is then refused.
+// on the rim, is made through create_node; when the plane is then refused, the
+// vertex node is taken out again, so that a refused call leaves the model as
+// it was.
 PyObject* create_circular_plane(Call& c) {
     PyObject* self = c.self();
     PyObject* center = c.arg<"center_node">();
@@ -210,27 +211,31 @@ PyObject* create_circular_plane(Call& c) {
                                          nullptr));
     if (!vertex) return nullptr;
     // The plane itself.
+    auto refused = [&]() -> PyObject* {
+        undo_append(self, Nodes, vertex.get());
+        return nullptr;
+    };
     Ref oid(next_id(self, Planes));
-    if (!oid) return nullptr;
+    if (!oid) return refused();
     PyObject* given_name = c.arg<"name">();
     int named = PyObject_IsTrue(given_name);
-    if (named < 0) return nullptr;
+    if (named < 0) return refused();
     Ref name(named ? Ref::borrow(given_name) : Ref(default_name("S", oid.get())));
     Ref cls(name ? global(c, {"Plane"}) : Ref());
-    if (!cls) return nullptr;
+    if (!cls) return refused();
     static PyObject* kwnames = nullptr;
     if (!kwnames) {
         kwnames = PyTuple_Pack(10, id<"plane_type">(), id<"layer">(), id<"center_node">(), id<"vertex_node">(),
                                id<"axis">(), id<"internal_nodes">(), id<"swap_orientation">(), id<"lcs_rotation">(),
                                id<"fem_model">(), id<"orthotropy">());
-        if (!kwnames) return nullptr;
+        if (!kwnames) return refused();
     }
     PyObject* args[] = {oid.get(), name.get(), c.arg<"thickness">(), c.arg<"material">(),
                         c.arg<"plane_type">(), c.arg<"layer">(), center, vertex.get(), axis_point.get(),
                         internal.get(), c.arg<"swap_orientation">(), c.arg<"lcs_rotation">(),
                         c.arg<"fem_model">(), c.arg<"orthotropy">()};
     Ref plane(PyObject_Vectorcall(cls.get(), args, 4, kwnames));
-    if (!plane || append_to(self, Planes, plane.get()) < 0) return nullptr;
+    if (!plane || append_to(self, Planes, plane.get()) < 0) return refused();
     return plane.release();
 }
 
