@@ -605,7 +605,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     Ref qualname(PyUnicode_FromFormat("%s.%s", class_name, d.name));
     Ref varnames(PyTuple_New(nparams));
     if (!name || !qualname || !varnames) return nullptr;
-    PyTuple_SET_ITEM(varnames.get(), 0, intern("self"));
+    PyTuple_SET_ITEM(varnames.get(), 0, intern(d.deco == Deco::ClassMethod ? "cls" : "self"));
     Py_ssize_t ipos = 1, ikw = argc;
     for (const Param& p : d.params) {
         PyObject* s = intern(p.name);
