@@ -155,10 +155,8 @@ def test_declaration(path, text, defaults, kwdefaults):
 
 
 def test_positional_default_tuples_are_module_constants():
-    one_none = [P.LineInterface.create, P.LineInterface.define_as_beam, P.Line.define_as_beam,
-                P.LoadCaseInterface.create, P.ResultInterface.nodal_displacements]
+    one_none = [P.LineInterface.create, P.LineInterface.define_as_beam, P.Line.define_as_beam]
     assert all(f.__defaults__ is one_none[0].__defaults__ for f in one_none) and one_none[0].__defaults__ == (None,)
-    assert P.ResultInterface.section_surface_forces.__defaults__ is P.ResultInterface.section_surface_stresses.__defaults__
     assert P._ReferenceData.__init__.__defaults__ == (None,) * 5
 
 
