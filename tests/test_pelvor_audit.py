@@ -326,6 +326,18 @@ def test_set_up_in_another_interpreter_is_refused():
                           "interpreter per process.\n")
 
 
+def test_a_registered_submodule_serves_a_missing_name():
+    run = subprocess.run([sys.executable, "-c", textwrap.dedent('''
+        import sys, types, kelmora.errors as errors
+        del errors.ModelError
+        stand_in = sys.modules["kelmora.errors.ModelError"] = types.ModuleType("kelmora.errors.ModelError")
+        import kelmora.external.pelvor as P
+        print(P.ModelError is stand_in)
+    ''')], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "True\n"
+
+
 LEAK_CASES = [
     lambda: P._Point3D.from_tuple((1, 2, 3)),
     lambda: pytest.raises(TypeError, P._Point3D.from_tuple, xyz=(1, 2, 3), cls=P._Point3D),

@@ -51,12 +51,12 @@ static PyObject* import_from_failed(PyObject* mod, PyObject* n) {
     Ref path(PyModule_Check(mod) ? PyModule_GetFilenameObject(mod) : nullptr);
     if (!path) PyErr_Clear();
     bool initializing = false;
-    PyObject* spec = nullptr;
-    if (path && PyObject_GetOptionalAttr(mod, id<"__spec__">(), &spec) < 0) return nullptr;
-    if (spec) {
-        Ref hold_spec(spec);
+    PyObject* found_by = nullptr;
+    if (path && PyObject_GetOptionalAttr(mod, id<"__spec__">(), &found_by) < 0) return nullptr;
+    if (found_by) {
+        Ref hold_found_by(found_by);
         PyObject* flag = nullptr;
-        if (PyObject_GetOptionalAttr(spec, id<"_initializing">(), &flag) < 0) return nullptr;
+        if (PyObject_GetOptionalAttr(found_by, id<"_initializing">(), &flag) < 0) return nullptr;
         Ref hold_flag(flag);
         int t = flag ? PyObject_IsTrue(flag) : 0;
         if (t < 0) return nullptr;
