@@ -89,7 +89,8 @@ struct Plan {
     std::vector<ArgStep> args;          // positional ones first, then those by keyword
     Py_ssize_t npos = 0;
     PyObject* kwnames = nullptr;        // tuple, or nullptr
-    Py_ssize_t name = -1;               // the name parameter, when the call passes a name
+    Py_ssize_t name = -1;               // the name parameter; -1: the name is always the default one
+    bool has_name = false;              // the call passes a name
     bool needs_id = false;
 };
 
@@ -118,9 +119,15 @@ Plan* make_plan(Function* f, const Creation& how) {
                 i = param_index(f, a.param);
                 if (i < 0) return fail();
             } else if (a.source == Name) {
-                i = param_index(f, how.name_param);
-                if (i < 0) return fail();
+                if (how.name_param) {
+                    i = param_index(f, how.name_param);
+                    if (i < 0) return fail();
+                } else if (!how.prefix) {
+                    PyErr_SetString(PyExc_SystemError, "a name without a parameter needs a prefix");
+                    return fail();
+                }
                 plan->name = i;
+                plan->has_name = true;
                 plan->needs_id |= how.prefix != nullptr;
             } else if (a.source == NewId) {
                 plan->needs_id = true;
@@ -198,7 +205,9 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     // Object id and name.
     Ref oid, name;
     if (plan->needs_id && !(oid = Ref(next_id(model, how.list)))) return nullptr;
-    if (plan->name >= 0) {
+    if (plan->has_name && plan->name < 0) {
+        if (!(name = Ref(default_name(how.prefix, oid.get())))) return nullptr;
+    } else if (plan->has_name) {
         PyObject* given = c.a[plan->name];
         if (how.prefix) {
             int t = truth.of(c, plan->name);

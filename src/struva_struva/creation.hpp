@@ -106,7 +106,7 @@ struct Creation {
     std::vector<Arg> args;        // the class call, in the class's order
     const char* prefix = nullptr; // default-name prefix; nullptr: the name is passed unchanged
     PrepareFn prepare = nullptr;
-    const char* name_param = "name";
+    const char* name_param = "name";  // nullptr: no name parameter, the name is always prefix + id
 };
 
 // Runs a creation table for one call; `plan` caches what the table resolves once.
