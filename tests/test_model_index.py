@@ -104,7 +104,7 @@ def test_replaced_keyword_defaults(monkeypatch):
 
 def small_model_changed_from_outside():
     m = struva.Model()
-    nodes = [m.create_node(None, 0.0, 0.0, float(i)) for i in range(20)]
+    nodes = [m.create_node(f"N{i}", 0.0, 0.0, float(i)) for i in range(20)]
     del m._nodes[5:10]
     m._nodes.insert(0, nodes[7])
     for n in nodes:
