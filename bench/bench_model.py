@@ -8,12 +8,12 @@ the beam and a point load in the node; every 50 bays open a new load group and
 load case. Every creation method checks its references against the model.
 
 Columns:
-- build: building the model through the creation methods, in microseconds per
-  object (best of a few runs);
-- document: `_serialize()`, the model document (object forms written through
-  the JSON encoder and read back), per object;
-- text: the JSON text of the document as `_serialize` writes it (the encoder
-  with the object hook), per object; the yardstick is `json.dumps` of the same
+- building: the model built through the creation methods, in microseconds per
+  object, best of several runs; each run starts on a collected heap without the
+  previous model and, as `timeit` does, with the cyclic collector paused; the
+  last column repeats the extension with the collector running;
+- document: `_serialize()`, the model document (every object in its object
+  form, as plain values), per object; the yardstick is `json.dumps` of the same
   document built beforehand as plain dicts.
 
 Run: .venv/bin/python bench/bench_model.py [sizes...]
@@ -100,50 +100,37 @@ def build(Model, n):
 
 
 def count(m):
-    return sum(len(v) for k, v in vars(m).items() if isinstance(v, list)) + len(m._layers) + 3
+    return sum(len(v) for v in vars(m).values() if isinstance(v, list)) + len(m._layers) + 3
 
 
-def best(fn, repeat):
-    times = []
+def best(fn, repeat, collector=False):
+    """The best time of `repeat` calls, each on a collected heap; the collector paused unless asked for."""
+    seconds = float("inf")
     for _ in range(repeat):
         gc.collect()
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times)
+        if not collector:
+            gc.disable()
+        try:
+            start = time.perf_counter()
+            fn()
+            seconds = min(seconds, time.perf_counter() - start)
+        finally:
+            gc.enable()
+    return seconds
 
 
-def timed_build(Model, n, runs):
-    """The best time of `runs` builds, each on a collected heap without the previous model; and the last model."""
-    seconds, model = float("inf"), None
+def timed_build(Model, n, runs, collector=False):
+    """The best time of `runs` builds, each without the previous model; and the last model."""
+    built = [None]
+
+    def run():
+        built[0] = build(Model, n)
+
+    seconds = float("inf")
     for _ in range(runs):
-        model = None
-        gc.collect()
-        start = time.perf_counter()
-        model = build(Model, n)
-        seconds = min(seconds, time.perf_counter() - start)
-    return seconds, model
-
-
-def encoder_text(model):
-    """The JSON text step of the model document: the document with its objects, through the encoder and the
-    object hook (json.loads of this text is the document)."""
-    captured = {}
-    real_dumps = json.dumps
-
-    def capture(obj, **kwargs):
-        captured["obj"], captured["kwargs"] = obj, kwargs
-        return real_dumps(obj, **kwargs)
-
-    module = sys.modules[type(model).__module__]
-    saved = module.json
-    module.json = type("json", (), {"dumps": staticmethod(capture), "loads": staticmethod(json.loads)})
-    try:
-        model._serialize()
-    finally:
-        module.json = saved
-    obj, kwargs = captured["obj"], captured["kwargs"]
-    return lambda: real_dumps(obj, **kwargs)
+        built[0] = None
+        seconds = min(seconds, best(run, 1, collector))
+    return seconds, built[0]
 
 
 def main(sizes):
@@ -151,52 +138,50 @@ def main(sizes):
     builders = [("extension", struva.Model), ("twin", struva_model_twin.Model), ("twin, Cython", cy.Model)]
     rows = []
     for n in sizes:
-        repeat = 5 if n <= 10_000 else 2
-        built = {}
-        row = {"n": n}
+        repeat = 15 if n <= 1_000 else 5 if n <= 10_000 else 3
+        row, ours = {}, None
         for label, Model in builders:
             runs = repeat if label == "extension" or n <= 10_000 else 1
-            seconds, built[label] = timed_build(Model, n, runs)
-            objects = count(built[label])
-            row["objects"] = objects
-            row[label] = seconds / objects * 1e6
-        ours = built["extension"]
+            seconds, model = timed_build(Model, n, runs)
+            row["objects"] = count(model)
+            row[label] = seconds / row["objects"] * 1e6
+            if label == "extension":
+                ours = model
+            elif label == "twin":
+                row["twin document"] = best(model._serialize, repeat) / row["objects"] * 1e6
+            model = None
         objects = row["objects"]
         plain = ours._serialize()
         row["document"] = best(ours._serialize, repeat) / objects * 1e6
-        row["twin document"] = best(built["twin"]._serialize, repeat) / objects * 1e6
-        row["text"] = best(encoder_text(ours), repeat) / objects * 1e6
         row["json.dumps"] = best(lambda: json.dumps(plain), repeat) / objects * 1e6
-        row["json round trip"] = best(lambda: json.loads(json.dumps(plain)), repeat) / objects * 1e6
+        ours = plain = None
+        row["collector on"] = timed_build(struva.Model, n, repeat, collector=True)[0] / objects * 1e6
         rows.append(row)
-        del built, ours, plain
     print_table(rows)
 
 
 def cell(v, width=9):
-    return f"{'-':>{width}}" if v is None else f"{v:{width}.2f}"
+    return f"{v:{width}.2f}"
 
 
 def print_table(rows):
-    print("Building (µs per object, best run):")
-    print(f"{'objects':>8} {'extension':>9} {'twin':>9} {'Cython':>9} {'vs twin':>8} {'vs Cython':>9}")
-    for r in rows:
-        twin, cy = r.get("twin"), r.get("twin, Cython")
-        print(f"{r['objects']:>8} {cell(r['extension'])} {cell(twin)} {cell(cy)} "
-              f"{(f'{twin / r['extension']:7.1f}x' if twin else '       -')} "
-              f"{(f'{cy / r['extension']:8.1f}x' if cy else '        -')}")
+    print("Building the model (µs per object, best run, collector paused):")
+    print(f"{'objects':>8} {'extension':>9} {'twin':>9} {'Cython':>9} {'vs twin':>8} {'vs Cython':>9} "
+          f"{'per object':>10} {'collector on':>12}")
     base = rows[0]["extension"]
-    print("  per-object cost relative to the smallest model: "
-          + ", ".join(f"{r['objects']}: {r['extension'] / base:.2f}" for r in rows))
-    print()
-    print("Writing the document (µs per object, best run):")
-    print(f"{'objects':>8} {'_serialize':>10} {'twin':>9} {'text':>9} {'json.dumps':>10} {'text/dumps':>10} "
-          f"{'dumps+loads':>11} {'doc/(d+l)':>9}")
     for r in rows:
-        tw = r.get("twin document")
-        print(f"{r['objects']:>8} {cell(r['document'], 10)} {cell(tw)} {cell(r['text'])} {cell(r['json.dumps'], 10)} "
-              f"{r['text'] / r['json.dumps']:9.2f}x {cell(r['json round trip'], 11)} "
-              f"{r['document'] / r['json round trip']:8.2f}x")
+        ours, twin, cy = r["extension"], r["twin"], r["twin, Cython"]
+        print(f"{r['objects']:>8} {cell(ours)} {cell(twin)} {cell(cy)} {twin / ours:7.1f}x {cy / ours:8.1f}x "
+              f"{ours / base:9.2f}x {cell(r['collector on'], 12)}")
+    print("  per object: the extension's cost per object relative to the smallest model")
+    print()
+    print("Writing the model document (µs per object, best run, collector paused):")
+    print(f"{'objects':>8} {'_serialize':>10} {'twin':>9} {'vs twin':>8} {'json.dumps':>10} {'vs dumps':>9}")
+    for r in rows:
+        ours, twin, dumps = r["document"], r["twin document"], r["json.dumps"]
+        print(f"{r['objects']:>8} {cell(ours, 10)} {cell(twin)} {twin / ours:7.1f}x {cell(dumps, 10)} "
+              f"{ours / dumps:8.2f}x")
+    print("  json.dumps: of the same document, built beforehand as plain dicts")
 
 
 if __name__ == "__main__":
