@@ -21,7 +21,6 @@ Run: .venv/bin/python bench/bench_model.py [sizes...]
 compiles the twin into bench/_cython/ on first use)
 """
 import gc
-import importlib
 import json
 import pathlib
 import shutil
@@ -45,33 +44,32 @@ OBJECTS_PER_BAY = 6
 
 
 def cython_twin():
-    """The twin compiled with Cython, built on first use."""
+    """The twin compiled with Cython (into bench/_cython/, on first use or when the twin changed)."""
+    import importlib.machinery
+    import importlib.util
+    import sysconfig
     out = HERE / "_cython"
     out.mkdir(exist_ok=True)
-    source = out / "struva_model_twin_cy.py"
-    if not source.exists() or source.read_text() != (HERE / "struva_model_twin.py").read_text():
-        shutil.copy(HERE / "struva_model_twin.py", source)
-        for stale in out.glob("struva_model_twin_cy*.so"):
-            stale.unlink()
-    sys.path.insert(0, str(out))
-    try:
-        return importlib.import_module("struva_model_twin_cy")
-    except ImportError:
-        pass
-    try:
-        import Cython  # noqa: F401
-    except ImportError:
-        subprocess.run([sys.executable, "-m", "pip", "install", "-q", "--disable-pip-version-check", "cython"],
+    name = "struva_model_twin_cy"
+    source, target = out / f"{name}.py", out / (name + sysconfig.get_config_var("EXT_SUFFIX"))
+    twin = (HERE / "struva_model_twin.py").read_text()
+    if not target.exists() or not source.exists() or source.read_text() != twin:
+        try:
+            import Cython  # noqa: F401
+        except ImportError:
+            subprocess.run([sys.executable, "-m", "pip", "install", "-q", "--disable-pip-version-check", "cython"],
+                           check=True)
+        source.write_text(twin)
+        subprocess.run([sys.executable, "-m", "cython", "-3", "-X", "annotation_typing=False", str(source)],
+                       check=True, cwd=out)
+        include = sysconfig.get_paths()["include"]
+        subprocess.run(["cc", "-O2", "-shared", "-fPIC", f"-I{include}", str(out / f"{name}.c"), "-o", str(target)],
                        check=True)
-    subprocess.run([sys.executable, "-m", "cython", "-3", "-X", "annotation_typing=False", "--inplace",
-                    str(source)], check=True, cwd=out)
-    import sysconfig
-    include = sysconfig.get_paths()["include"]
-    target = out / ("struva_model_twin_cy" + sysconfig.get_config_var("EXT_SUFFIX"))
-    subprocess.run(["cc", "-O2", "-shared", "-fPIC", f"-I{include}", str(out / "struva_model_twin_cy.c"), "-o",
-                    str(target)], check=True)
-    importlib.invalidate_caches()
-    return importlib.import_module("struva_model_twin_cy")
+    loader = importlib.machinery.ExtensionFileLoader(name, str(target))
+    spec = importlib.util.spec_from_file_location(name, target, loader=loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
 
 
 def build(Model, n):
@@ -136,6 +134,8 @@ def timed_build(Model, n, runs, collector=False):
 def main(sizes):
     cy = cython_twin()
     builders = [("extension", struva.Model), ("twin", struva_model_twin.Model), ("twin, Cython", cy.Model)]
+    for _, Model in builders:  # warm-up: caches, specialised byte code, the allocator's arenas
+        build(Model, 2_000)._serialize()
     rows = []
     for n in sizes:
         repeat = 15 if n <= 1_000 else 5 if n <= 10_000 else 3
