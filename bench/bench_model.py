@@ -23,7 +23,6 @@ compiles the twin into bench/_cython/ on first use)
 import gc
 import json
 import pathlib
-import shutil
 import subprocess
 import sys
 import time

@@ -4,7 +4,7 @@ import inspect
 import pytest
 
 from model_world import (MATERIAL, REQUIRED, Spec, World, check_class_call, check_declaration, check_default_names,
-                         check_refused, kw, optional, recorder, required, same)
+                         check_refused, kw, optional, recorder, required)
 from kelmora.external.struva import object as o
 from kelmora.external.struva import struva
 
