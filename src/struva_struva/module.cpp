@@ -1,5 +1,6 @@
 // Module kelmora.external.struva.struva: the struva model builder, the analysis
 // job and the output reader.
+#include "classes.hpp"
 #include "road.hpp"
 
 namespace struva {
@@ -48,7 +49,7 @@ int set_up(Exec& x) {
     }
     if (PyDict_SetItem(x.dict, id<"__all__">(), all.get()) < 0) return -1;
     if (create_text_enum(x, calc_setting_enum) < 0 || create_text_enum(x, result_type_enum) < 0 ||
-        run_class_statement(x, struva_analysis_class) < 0)
+        run_class_statement(x, struva_analysis_class) < 0 || create_class(x, struva_model::model_class()) < 0)
         return -1;
     return run_class_statement(x, output_file_parser_class);
 }
