@@ -67,9 +67,14 @@ def test_classes():
     assert s.CalcSetting.__bases__ == (enum.Enum,) and s.StruvaAnalysis.__bases__ == (s.ExternalProgram,)
 
 
-def test_reimport_and_reload_give_the_same_module():
+def test_reload_gives_the_same_module():
     classes = [getattr(s, n) for n in CLASSES]
     assert importlib.reload(s) is s
+    assert [getattr(s, n) for n in CLASSES] == classes
+
+
+def test_import_after_removal_gives_the_same_module():
+    classes = [getattr(s, n) for n in CLASSES]
     del sys.modules["kelmora.external.struva.struva"]
     try:
         again = importlib.import_module("kelmora.external.struva.struva")
