@@ -506,6 +506,26 @@ def test_numerical_cross_section_takes_section_values_by_keyword():
         m.create_numerical_cross_section("n", MAT, 0.5)
 
 
+def test_classes_are_looked_up_in_the_module_at_each_call(monkeypatch):
+    made, cast_calls = [], []
+
+    class MyNode(o.Node):
+        def __init__(self, *args):
+            made.append(args)
+            super().__init__(*args)
+
+    monkeypatch.setattr(s, "Node", MyNode)
+    monkeypatch.setattr(s, "cast", lambda cls, value: cast_calls.append(cls) or value)
+    w = World()
+    assert type(w.n[0]) is MyNode and made[0] == (1, "N0", 0, 0, 0)
+    w.m.create_general_cross_section([w.polygon])
+    assert cast_calls == [o.Material]
+    monkeypatch.delattr(s, "Beam")
+    with pytest.raises(NameError, match="'Beam'"):
+        beam_from(w, w.n[0])
+    assert len(w.m.beams) == 1
+
+
 # ----- circular planes ---------------------------------------------------------------------
 
 @pytest.mark.parametrize("axis, vertex, axis_point", [

@@ -165,7 +165,13 @@ int polygon_material(Call& c, Ref* prepared) {
     }
     if (PyErr_Occurred()) return -1;
     if (count != 1) return value_error("GeneralCrossSection should contain (only) one element of type POLYGON");
-    prepared[0] = Ref(PyObject_GetAttr(found.get(), id<"_material">()));
+    // cast(Material, polygon._material), as the module names them now.
+    Ref cast = global(c, {"cast"});
+    Ref material_cls(cast ? global(c, {"Material"}) : Ref());
+    Ref material(material_cls ? PyObject_GetAttr(found.get(), id<"_material">()) : nullptr);
+    if (!material) return -1;
+    PyObject* args[] = {material_cls.get(), material.get()};
+    prepared[0] = Ref(PyObject_Vectorcall(cast.get(), args, 2, nullptr));
     return prepared[0] ? 0 : -1;
 }
 

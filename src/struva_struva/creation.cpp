@@ -140,6 +140,10 @@ Plan* make_plan(Function* f, const Creation& how) {
             else plan->npos++;
         }
     }
+    if (plan->args.size() > size_t(kMaxParams)) {
+        PyErr_SetString(PyExc_SystemError, "too many arguments for the class call");
+        return fail();
+    }
     if (!keywords.empty()) {
         plan->kwnames = PyTuple_New(Py_ssize_t(keywords.size()));
         if (!plan->kwnames) return fail();

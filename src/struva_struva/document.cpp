@@ -56,9 +56,120 @@ PyObject* picked(PyObject* seq, Keep keep) {
     return PyErr_Occurred() ? nullptr : out.release();
 }
 
+// The one-keyword names tuple of a call, made once.
+template <Literal S>
+PyObject* keyword() {
+    static PyObject* names = nullptr;
+    if (!names && id<S>()) names = PyTuple_Pack(1, id<S>());
+    return names;
+}
+
 // The hook that the encoder calls for every model object: o._serialize().
 PyObject* object_form(PyObject*, PyObject* o) { return PyObject_CallMethodNoArgs(o, id<"_serialize">()); }
 PyMethodDef object_form_def = {"default", object_form, METH_O, "default($module, o, /)\n--\n\n"};
+
+// The document as json.loads(json.dumps(doc, default=hook)) returns it, made
+// without the text in between: the same plain values in the same order, with
+// tuples as lists and every other object replaced by the plain form of its
+// _serialize(). A mapping or list that nobody else holds (one just made by a
+// _serialize(), whose only reference is ours or its container's) is turned
+// plain in place; anything else that may be shared is copied. Whatever the
+// encoder would treat in a way of its own (a subclass of a plain type, a key
+// that is not text, a cycle, an error on the way) stops this road; the caller
+// then takes the encoder's.
+struct Plain {
+    int depth = 0;
+
+    static bool scalar(PyObject* v) {
+        PyTypeObject* t = Py_TYPE(v);
+        return v == Py_None || v == Py_True || v == Py_False || t == &PyUnicode_Type || t == &PyLong_Type ||
+               t == &PyFloat_Type;
+    }
+    // A new reference to the plain form of `v`; `mine`: nobody else can reach `v`.
+    PyObject* of(PyObject* v, bool mine) {
+        if (scalar(v)) return Py_NewRef(v);
+        if (++depth > 200) return nullptr;
+        PyTypeObject* t = Py_TYPE(v);
+        PyObject* r = t == &PyDict_Type   ? (mine ? dict_in_place(v) : dict_copy(v))
+                      : t == &PyList_Type ? (mine ? list_in_place(v) : sequence_copy(v, false))
+                      : t == &PyTuple_Type ? sequence_copy(v, mine)
+                                           : object_form(v);
+        --depth;
+        return r;
+    }
+    PyObject* dict_in_place(PyObject* d) {
+        Py_ssize_t pos = 0;
+        PyObject *k, *v;
+        while (PyDict_Next(d, &pos, &k, &v)) {
+            if (!PyUnicode_CheckExact(k)) return nullptr;
+            if (scalar(v)) continue;
+            Ref w(of(v, Py_REFCNT(v) == 1));
+            if (!w) return nullptr;
+            if (w.get() != v && PyDict_SetItem(d, k, w.get()) < 0) return nullptr;
+        }
+        return Py_NewRef(d);
+    }
+    PyObject* dict_copy(PyObject* d) {
+        Ref out(PyDict_New());
+        if (!out) return nullptr;
+        Py_ssize_t pos = 0, size = PyDict_GET_SIZE(d);
+        PyObject *k, *v;
+        while (PyDict_Next(d, &pos, &k, &v)) {
+            if (!PyUnicode_CheckExact(k)) return nullptr;
+            Ref hold_k = Ref::borrow(k), hold_v = Ref::borrow(v);
+            Ref w(of(v, false));
+            if (!w || PyDict_GET_SIZE(d) != size || PyDict_SetItem(out.get(), k, w.get()) < 0) return nullptr;
+        }
+        return out.release();
+    }
+    PyObject* list_in_place(PyObject* l) {
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(l); ++i) {
+            PyObject* item = PyList_GET_ITEM(l, i);
+            if (scalar(item)) continue;
+            PyObject* w = of(item, Py_REFCNT(item) == 1);
+            if (!w) return nullptr;
+            if (w == item) Py_DECREF(w);
+            else PyList_SetItem(l, i, w);
+        }
+        return Py_NewRef(l);
+    }
+    PyObject* sequence_copy(PyObject* seq, bool mine) {
+        bool list = PyList_Check(seq);
+        Py_ssize_t n = list ? PyList_GET_SIZE(seq) : PyTuple_GET_SIZE(seq);
+        Ref out(PyList_New(n));
+        if (!out) return nullptr;
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            if (list && PyList_GET_SIZE(seq) != n) return nullptr;
+            PyObject* item = list ? PyList_GET_ITEM(seq, i) : PyTuple_GET_ITEM(seq, i);
+            bool item_mine = mine && Py_REFCNT(item) == 1;
+            Ref hold = Ref::borrow(item);
+            PyObject* w = of(item, item_mine);
+            if (!w) return nullptr;
+            PyList_SET_ITEM(out.get(), i, w);
+        }
+        return out.release();
+    }
+    PyObject* object_form(PyObject* o) {
+        Ref form(PyObject_CallMethodNoArgs(o, id<"_serialize">()));
+        return form ? of(form.get(), Py_REFCNT(form.get()) == 1) : nullptr;
+    }
+};
+
+// json.dumps and json.loads as the module found them at set-up.
+bool genuine_json(PyObject* dumps, PyObject* loads) {
+    static PyObject* real[2] = {};
+    if (!real[0]) {
+        Ref json(PyImport_ImportModule("json"));
+        Ref d(json ? PyObject_GetAttrString(json.get(), "dumps") : nullptr);
+        Ref l(d ? PyObject_GetAttrString(json.get(), "loads") : nullptr);
+        if (!l) {
+            PyErr_Clear();
+            return false;
+        }
+        real[0] = d.release(), real[1] = l.release();
+    }
+    return dumps == real[0] && loads == real[1];
+}
 
 PyObject* serialize(Call& c) {
     PyObject* self = c.self();
@@ -101,9 +212,23 @@ PyObject* serialize(Call& c) {
     }
     // Every object in its own form, through the encoder, then back to plain values.
     Ref dumps = global(c, {"json", "dumps"});
+    if (dumps) {
+        Ref loads = global(c, {"json", "loads"});
+        if (!loads) return nullptr;
+        if (genuine_json(dumps.get(), loads.get())) {
+            // The document holds no cycles; the collector is held back while it
+            // is made, as its passes over a large model would cost more than
+            // making it.
+            int collecting = PyGC_Disable();
+            PyObject* plain = Plain{}.of(doc.get(), false);
+            if (collecting) PyGC_Enable();
+            if (plain) return plain;
+            PyErr_Clear();
+        }
+    }
     Ref hook(dumps ? PyCFunction_New(&object_form_def, nullptr) : nullptr);
     if (!hook) return nullptr;
-    static PyObject* default_kw = PyTuple_Pack(1, id<"default">());
+    PyObject* default_kw = keyword<"default">();
     if (!default_kw) return nullptr;
     PyObject* args[] = {doc.get(), hook.get()};
     Ref text(PyObject_Vectorcall(dumps.get(), args, 1, default_kw));
@@ -145,7 +270,7 @@ PyObject* generate_xml_input(Call& c) {
     Ref path(post ? PyUnicode_FromString("fillstruvatemplate/v10/jobs/") : nullptr);
     Ref timeout(path ? PyLong_FromLong(60) : nullptr);
     if (!timeout) return nullptr;
-    static PyObject* timeout_kw = PyTuple_Pack(1, id<"timeout">());
+    PyObject* timeout_kw = keyword<"timeout">();
     if (!timeout_kw) return nullptr;
     PyObject* post_args[] = {path.get(), body.get(), timeout.get()};
     Ref reply(PyObject_Vectorcall(post.get(), post_args, 2, timeout_kw));
@@ -180,7 +305,7 @@ PyObject* generate_xml_input(Call& c) {
     PyObject* keys[] = {id<"input_file">(), id<"def_file">()};
     Ref files[2];
     if (as_file) {
-        static PyObject* decompress_kw = PyTuple_Pack(1, id<"decompress">());
+        PyObject* decompress_kw = keyword<"decompress">();
         if (!decompress_kw) return nullptr;
         for (int i = 0; i < 2; ++i) {
             PyObject* args[] = {result.get(), keys[i], Py_True};
