@@ -196,6 +196,24 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
 
     if (f->kwonlycount) {
         bool missing = false;
+        // One pass over the keyword defaults, matching keys to parameter names by identity
+        // (the usual mapping holds the interned names, in parameter order); what this leaves
+        // unbound is looked up below.
+        if (kwdefaults && PyDict_CheckExact(kwdefaults.get())) {
+            Py_ssize_t pos = 0, next = argc;
+            PyObject *key, *value;
+            while (PyDict_Next(kwdefaults.get(), &pos, &key, &value)) {
+                Py_ssize_t j = next < total && PyTuple_GET_ITEM(f->varnames, next) == key ? next : -1;
+                for (Py_ssize_t k = argc; j < 0 && k < total; ++k)
+                    if (PyTuple_GET_ITEM(f->varnames, k) == key) j = k;
+                if (j < 0) continue;
+                next = j + 1;
+                if (!bound[j]) {
+                    bound[j] = Py_NewRef(value);
+                    owned |= uint64_t(1) << j;
+                }
+            }
+        }
         for (Py_ssize_t i = argc; i < total; ++i) {
             if (bound[i]) continue;
             if (kwdefaults) {
