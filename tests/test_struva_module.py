@@ -35,11 +35,18 @@ CLASSES = ["CalcSetting", "ResultType", "StruvaAnalysis", "Model", "OutputFilePa
 
 
 def test_names_are_bound_in_order():
+    # In a fresh interpreter: other tests replace and restore module attributes.
+    run = run_python('''
+        import kelmora.external.struva.struva as s
+        for k in vars(s):
+            if not (k.startswith("__") and k.endswith("__")) or k in ("__all__", "__test__"):
+                print(k)
+    ''')
+    assert run.returncode == 0, run.stderr
     expected = (["base64", "gzip", "json", "ET", "Enum", "BytesIO"] + TYPING +
                 ["_post_on_addon_endpoint", "File", "ExecutionError", "InternalError", "StruvaParsingError", "Vector",
                  "ExternalProgram", "_StreamedDict"] + OBJECT_CLASSES + ["__all__"] + CLASSES + ["__test__"])
-    bound = [k for k in vars(s) if not (k.startswith("__") and k.endswith("__")) or k in ("__all__", "__test__")]
-    assert bound == expected
+    assert run.stdout.split() == expected
     assert s.__all__ == ["CalcSetting", "Model", "OutputFileParser", "ResultType", "StruvaAnalysis"]
     assert type(s.__all__) is list and s.__test__ == {} and type(s.__test__) is dict
     assert s.__doc__ is None
