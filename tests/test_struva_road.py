@@ -56,6 +56,7 @@ def test_road_with_streams():
     for case in ("LC1", "LC2"):
         reactions = OutputFileParser.get_result(output, "Reactions", parent=case)["Reactions"]
         assert reactions["Name"] == ["S1", "S2"] and reactions["Load case"] == [case, case]
+        assert reactions["Rz"] == ["2.5", "2.5"] and reactions["Rx"] == ["0.0", "0.0"]
     assert OutputFileParser.get_result(output, "Reactions") == OutputFileParser.get_result(
         output, "Reactions", parent="LC1")
     assert analysis.get_updated_esa_model().getvalue() == b"STRUVA-UPDATED LIN\n" + PROJECT
