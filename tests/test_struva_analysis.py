@@ -8,6 +8,8 @@ import json
 import xml.etree.ElementTree as ET
 
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 from kelmora import _local
 from kelmora.core import File
@@ -310,6 +312,36 @@ def test_definition_name_is_escaped_as_json(name, written):
     assert w.calls[4] == '{"filename": "' + written + '", "type": "def", "body": "'
     decoded = json.loads("{" + w.text + "}")
     assert [f["filename"] for f in decoded["files"]] == ["struva_input.xml", name, "struva_model.esa"]
+
+
+class Named(StruvaAnalysis):
+    """A job whose definition file travels under a name of the test's choice."""
+
+    name = ""
+
+    def get_xml_def_name(self, input_file):
+        return self.name
+
+
+@settings(max_examples=200, deadline=None)
+@given(st.text())
+def test_any_definition_name_comes_back_from_the_json(name):
+    analysis = Named(io.BytesIO(INPUT), io.BytesIO(DEF), io.BytesIO(ESA))
+    analysis.name = name
+    text = content(analysis)
+    decoded = json.loads("{" + text + "}")
+    assert list(decoded) == ["files", "calculation_setting", "xml_doc_name", "result_type", "result_extension",
+                             "output_document"]
+    assert decoded["files"][1] == {"filename": name, "type": "def", "body": b64(DEF)}
+
+
+def test_a_definition_name_that_is_no_text_is_refused():
+    analysis = Named(io.BytesIO(INPUT), io.BytesIO(DEF), io.BytesIO(ESA))
+    analysis.name = 5
+    w = Writer()
+    with pytest.raises(TypeError):
+        analysis._write_job_content(w)
+    assert w.calls == expected_calls()[:4]
 
 
 def test_files_are_opened_anew_and_closed_each_time():

@@ -176,22 +176,26 @@ int write_body(PyObject* self, PyObject* w, PyObject* stream) {
     return kw && call_method(self, id<"_write_file_content_to_file">(), {w, stream, Py_True}, kw) ? 0 : -1;
 }
 
-// head + json.dumps(value) + tail, written in one call.
-int write_member(Call& c, PyObject* w, PyObject* head, PyObject* value, PyObject* tail) {
-    if (!value) return -1;
+// head + json.dumps(value) + tail, written in one call; the value is
+// self.<attr>, or self.<attr>.value with `of_member`, or `given`.
+struct Member {
+    PyObject* head;
+    PyObject* attr = nullptr;
+    bool of_member = false;
+    PyObject* given = nullptr;
+};
+
+int write_member(Call& c, PyObject* w, const Member& m, PyObject* tail) {
     Ref dumps = global(c, {"json", "dumps"});
     if (!dumps) return -1;
-    Ref text(PyObject_CallOneArg(dumps.get(), value));
+    Ref value = m.given ? Ref::borrow(m.given) : Ref(PyObject_GetAttr(c.self(), m.attr));
+    if (value && m.of_member) value = Ref(PyObject_GetAttr(value.get(), id<"value">()));
+    if (!value) return -1;
+    Ref text(PyObject_CallOneArg(dumps.get(), value.get()));
     if (!text) return -1;
-    Ref line(PyUnicode_Concat(head, text.get()));
+    Ref line(PyUnicode_Concat(m.head, text.get()));
     if (line && tail) line = Ref(PyUnicode_Concat(line.get(), tail));
     return write(w, line.get());
-}
-
-// `self.<attr>.value`
-Ref value_of(PyObject* self, PyObject* attr) {
-    Ref v(PyObject_GetAttr(self, attr));
-    return v ? Ref(PyObject_GetAttr(v.get(), id<"value">())) : Ref();
 }
 
 // The extension of the wanted result: "esa", "pdf" or "xml".
@@ -201,10 +205,10 @@ PyObject* result_extension(Call& c) {
         {"ENGINEERING_REPORT", [] { return id<"pdf">(); }},
     };
     for (auto [member, ext] : choices) {
-        Ref wanted = global(c, {"ResultType", member});
-        if (!wanted) return nullptr;
         Ref given(PyObject_GetAttr(c.self(), id<"_result_type">()));
         if (!given) return nullptr;
+        Ref wanted = global(c, {"ResultType", member});
+        if (!wanted) return nullptr;
         int eq = equals(given.get(), wanted.get());
         if (eq < 0) return nullptr;
         if (eq) return ext();
@@ -216,29 +220,27 @@ int write_files_and_options(Call& c, PyObject* w, PyObject* const* streams) {
     PyObject* self = c.self();
     Ref name = call_method(self, id<"get_xml_def_name">(), {streams[0]});
     if (!name) return -1;
-    Ref escaped = json_string_body(name.get());
-    if (!escaped) return -1;
-    Ref def_head(PyUnicode_FromFormat("{\"filename\": \"%U\", \"type\": \"def\", \"body\": \"", escaped.get()));
-    if (!def_head) return -1;
     PyObject* entry_end = id<"\"}, ">();
     if (write(w, id<"\"files\": [">()) < 0 ||
         write(w, id<"{\"filename\": \"struva_input.xml\", \"type\": \"xml\", \"body\": \"">()) < 0 ||
-        write_body(self, w, streams[0]) < 0 || write(w, entry_end) < 0 ||
-        write(w, def_head.get()) < 0 || write_body(self, w, streams[1]) < 0 || write(w, entry_end) < 0 ||
+        write_body(self, w, streams[0]) < 0 || write(w, entry_end) < 0)
+        return -1;
+    Ref escaped = json_string_body(name.get());
+    if (!escaped) return -1;
+    Ref def_head(PyUnicode_FromFormat("{\"filename\": \"%U\", \"type\": \"def\", \"body\": \"", escaped.get()));
+    if (!def_head || write(w, def_head.get()) < 0 || write_body(self, w, streams[1]) < 0 ||
+        write(w, entry_end) < 0 ||
         write(w, id<"{\"filename\": \"struva_model.esa\", \"type\": \"esa\", \"body\": \"">()) < 0 ||
         write_body(self, w, streams[2]) < 0 || write(w, id<"\"}">()) < 0 || write(w, id<"], ">()) < 0)
         return -1;
     PyObject* extension = result_extension(c);
     if (!extension) return -1;
     PyObject* sep = id<", ">();
-    if (write_member(c, w, id<"\"calculation_setting\": ">(), value_of(self, id<"calculation_setting">()).get(),
-                     sep) < 0 ||
-        write_member(c, w, id<"\"xml_doc_name\": ">(), Ref(PyObject_GetAttr(self, id<"xml_doc_name">())).get(),
-                     sep) < 0 ||
-        write_member(c, w, id<"\"result_type\": ">(), value_of(self, id<"_result_type">()).get(), sep) < 0 ||
-        write_member(c, w, id<"\"result_extension\": ">(), extension, sep) < 0 ||
-        write_member(c, w, id<"\"output_document\": ">(),
-                     Ref(PyObject_GetAttr(self, id<"_output_document">())).get(), nullptr) < 0)
+    if (write_member(c, w, {id<"\"calculation_setting\": ">(), id<"calculation_setting">(), true}, sep) < 0 ||
+        write_member(c, w, {id<"\"xml_doc_name\": ">(), id<"xml_doc_name">()}, sep) < 0 ||
+        write_member(c, w, {id<"\"result_type\": ">(), id<"_result_type">(), true}, sep) < 0 ||
+        write_member(c, w, {id<"\"result_extension\": ">(), nullptr, false, extension}, sep) < 0 ||
+        write_member(c, w, {id<"\"output_document\": ">(), id<"_output_document">()}, nullptr) < 0)
         return -1;
     return 0;
 }
