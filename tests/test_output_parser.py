@@ -413,4 +413,21 @@ def _leak_errors():
         pass
 
 
-LEAK_CASES = [_leak_read, _leak_errors]
+class _Lower(OutputFileParser):
+    @staticmethod
+    def _tag_without_ns(elem):
+        return elem.tag.rpartition("}")[2].lower()
+
+
+def _leak_replaced_steps():
+    saved = struva.cast
+    struva.cast = lambda typ, value: value
+    try:
+        _Lower.get_result(io.BytesIO(BIG), "Reactions")
+        _Lower.get_result(document("<s:x/>" + table("T", "<s:r><s:h><s:h0 t='a'/></s:h><s:row><s:p0/></s:row></s:r>")),
+                          "T")
+    finally:
+        struva.cast = saved
+
+
+LEAK_CASES = [_leak_read, _leak_errors, _leak_replaced_steps]

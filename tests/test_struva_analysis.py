@@ -514,4 +514,15 @@ def _leak_errors_and_names():
     analysis.get_xml_output_file(True)
 
 
-LEAK_CASES = [_leak_job_content, _leak_refusals, _leak_errors_and_names]
+def _leak_escaped_name():
+    analysis = Named(io.BytesIO(INPUT), io.BytesIO(DEF), io.BytesIO(ESA))
+    analysis.name = 'a"b\\c\n\x01\u00e9'
+    content(analysis)
+    analysis.name = 5
+    try:
+        content(analysis)
+    except TypeError:
+        pass
+
+
+LEAK_CASES = [_leak_job_content, _leak_refusals, _leak_errors_and_names, _leak_escaped_name]
