@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <structmember.h>
 
 namespace rt {
@@ -29,9 +31,10 @@ int build_computed_defaults(Function* f) {
         if (p.def.tag == Default::Required) continue;
         (p.kind == Pos ? npos : nkw)++;
     }
-    Ref defaults(npos ? PyTuple_New(npos) : Py_NewRef(Py_None));
-    Ref kwdefaults(nkw ? PyDict_New() : Py_NewRef(Py_None));
-    if (!defaults || !kwdefaults) return -1;
+    // No defaults of a kind: nullptr, as for a def without computed defaults.
+    Ref defaults(npos ? PyTuple_New(npos) : nullptr);
+    Ref kwdefaults(nkw ? PyDict_New() : nullptr);
+    if ((npos && !defaults) || (nkw && !kwdefaults)) return -1;
     Py_ssize_t irec = 0, ipos = 0;
     for (const Param& p : d.params) {
         if (p.def.tag == Default::Required) continue;
@@ -611,6 +614,34 @@ static PyObject* eval_default(const char* expr, PyObject* ns, PyObject* globals)
     return obj.release();
 }
 
+// The tuple of constant positional defaults. As the compiler folds equal
+// constants of one module into one object, functions of a module whose
+// defaults are the same constants share one tuple, made the first time.
+static PyObject* shared_defaults(const Def& d, PyObject* globals, Py_ssize_t npos) {
+    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(globals));
+    for (const Param& p : d.params) {
+        if (p.kind != Pos || p.def.tag == Default::Required) continue;
+        char part[64];
+        if (p.def.tag == Default::Int) std::snprintf(part, sizeof part, ",i%lld", p.def.i);
+        else if (p.def.tag == Default::Float) std::snprintf(part, sizeof part, ",f%a", p.def.d);
+        else std::snprintf(part, sizeof part, ",t%d", int(p.def.tag));
+        key += part;
+    }
+    static std::unordered_map<std::string, PyObject*> made;  // kept for the life of the process
+    if (auto it = made.find(key); it != made.end()) return Py_NewRef(it->second);
+    Ref t(PyTuple_New(npos));
+    if (!t) return nullptr;
+    Py_ssize_t i = 0;
+    for (const Param& p : d.params) {
+        if (p.kind != Pos || p.def.tag == Default::Required) continue;
+        PyObject* v = default_constant(p.def);
+        if (!v) return nullptr;
+        PyTuple_SET_ITEM(t.get(), i++, v);
+    }
+    made.emplace(std::move(key), Py_NewRef(t.get()));
+    return t.release();
+}
+
 PyObject* make_function(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals, PyObject* ns,
                         const char* source, int line) {
     const Py_ssize_t nparams = Py_ssize_t(d.params.size()) + 1;
@@ -625,7 +656,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     Ref qualname(PyUnicode_FromFormat("%s.%s", class_name, d.name));
     Ref varnames(PyTuple_New(nparams));
     if (!name || !qualname || !varnames) return nullptr;
-    PyTuple_SET_ITEM(varnames.get(), 0, intern("self"));
+    PyTuple_SET_ITEM(varnames.get(), 0, intern(d.deco == Deco::ClassMethod ? "cls" : "self"));
     Py_ssize_t ipos = 1, ikw = argc;
     for (const Param& p : d.params) {
         PyObject* s = intern(p.name);
@@ -670,18 +701,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
         Py_ssize_t npos = 0, nkw = 0;
         for (const Param& p : d.params)
             if (p.def.tag != Default::Required) (p.kind == Pos ? npos : nkw)++;
-        if (npos) {
-            Ref t(PyTuple_New(npos));
-            if (!t) return nullptr;
-            Py_ssize_t i = 0;
-            for (const Param& p : d.params) {
-                if (p.kind != Pos || p.def.tag == Default::Required) continue;
-                PyObject* v = default_constant(p.def);
-                if (!v) return nullptr;
-                PyTuple_SET_ITEM(t.get(), i++, v);
-            }
-            fn->defaults = t.release();
-        }
+        if (npos && !(fn->defaults = shared_defaults(d, globals, npos))) return nullptr;
         if (nkw) {
             Ref kwd(PyDict_New());
             if (!kwd) return nullptr;

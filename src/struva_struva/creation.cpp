@@ -205,6 +205,10 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     // Reference checks, in order.
     for (const Plan::CheckStep& ch : plan->checks) {
         PyObject* v = c.a[ch.arg];
+        if (ch.test == Truth) {
+            if (truth.of(c, ch.arg) < 0) return nullptr;
+            continue;
+        }
         if (ch.test == IfGiven || ch.test == EachIfGiven) {
             int t = truth.of(c, ch.arg);
             if (t < 0) return nullptr;

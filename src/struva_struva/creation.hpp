@@ -60,6 +60,7 @@ enum Test {
     Edge,         // a plane edge: a tuple's first item must be in the planes ("Plane not defined in current
                   // model"), any other value in the internal edges ("InternalEdge not defined in current model");
                   // `list` and `message` are not used
+    Truth,        // no check: only the value's truth is taken now, for the steps that use it later
 };
 
 // One reference check: a failed one raises ValueError(message).
