@@ -1,4 +1,6 @@
 #include "body.hpp"
+#include "lookup.hpp"
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -94,24 +96,18 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) 
         return -1;
     }
     PyObject* self = c.self();
-    // Fast path: the next __init__ along type(self).__mro__ is one of ours.
-    PyObject* mro = Py_TYPE(self)->tp_mro;
-    if (mro && PyTuple_Check(mro)) {
-        Py_ssize_t i = 0, len = PyTuple_GET_SIZE(mro);
-        while (i < len && PyTuple_GET_ITEM(mro, i) != cls) ++i;
-        for (++i; i < len; ++i) {
-            PyObject* dict = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))->tp_dict;
-            PyObject* init = nullptr;
-            if (PyDict_GetItemRef(dict, id<"__init__">(), &init) < 0) return -1;
-            if (!init) continue;
-            Ref hold(init);
-            if (!is_function(init)) break;
-            PyObject* stack[kMaxParams + 1];
-            stack[0] = self;
-            for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
-            Ref r(PyObject_Vectorcall(init, stack, size_t(npos + 1), kwnames));
-            return r ? 0 : -1;
-        }
+    // Fast path: the next __init__ along type(self).__mro__ is one of ours,
+    // found once per version of the class.
+    PyObject* init = nullptr;
+    if (PyType_IsSubtype(Py_TYPE(self), reinterpret_cast<PyTypeObject*>(cls)))
+        init = next_init(Py_TYPE(self), cls);
+    if (init && is_function(init)) {
+        Ref hold = Ref::borrow(init);
+        PyObject* stack[kMaxParams + 1];
+        stack[0] = self;
+        for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
+        Ref r(call_function(init, stack, size_t(npos + 1), kwnames));
+        return r ? 0 : -1;
     }
     // The general road, as super() itself takes it.
     PyObject* sargs[] = {cls, self};
@@ -140,7 +136,7 @@ int store_params(Call& c) {
     Py_ssize_t n = PyTuple_GET_SIZE(stores);
     for (Py_ssize_t i = 1; i < n; ++i) {
         PyObject* name = PyTuple_GET_ITEM(stores, i);
-        if (name != Py_None && PyObject_SetAttr(c.self(), name, c.a[i]) < 0) return -1;
+        if (name != Py_None && put(c.self(), name, c.a[i]) < 0) return -1;
     }
     return 0;
 }
@@ -156,10 +152,10 @@ PyObject* store_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-PyObject* get_attr(Call& c) { return PyObject_GetAttr(c.self(), slot(c, kAttr)); }
+PyObject* get_attr(Call& c) { return get(c.self(), slot(c, kAttr)); }
 
 PyObject* get_list_copy(Call& c) {
-    Ref v(PyObject_GetAttr(c.self(), slot(c, kAttr)));
+    Ref v(get(c.self(), slot(c, kAttr)));
     return v ? PySequence_List(v.get()) : nullptr;
 }
 
@@ -171,8 +167,8 @@ PyObject* not_implemented(Call&) {
 static PyObject* written(PyObject* v, As as) {
     switch (as) {
         case Plain: return Py_NewRef(v);
-        case Value: return PyObject_GetAttr(v, id<"value">());
-        case Id: return PyObject_GetAttr(v, id<"object_id">());
+        case Value: return enum_value(v);
+        case Id: return get(v, id<"object_id">());
         case ListCopy: return PySequence_List(v);
         case Ids: {
             Ref out(PyList_New(0));
@@ -180,7 +176,7 @@ static PyObject* written(PyObject* v, As as) {
             if (!out || !it) return nullptr;
             while (PyObject* item = PyIter_Next(it.get())) {
                 Ref hold(item);
-                Ref oid(PyObject_GetAttr(item, id<"object_id">()));
+                Ref oid(get(item, id<"object_id">()));
                 if (!oid || PyList_Append(out.get(), oid.get()) < 0) return nullptr;
             }
             if (PyErr_Occurred()) return nullptr;
@@ -190,32 +186,41 @@ static PyObject* written(PyObject* v, As as) {
     return nullptr;
 }
 
-PyObject* write_keys(Call& c) {
+int write_keys_to(Call& c, PyObject* out) {
     const Def& d = *c.f->def;
     PyObject* keys = slot(c, kKeys);
-    Ref out(PyDict_New());
-    if (!out) return nullptr;
+    PyObject* self = c.self();
     for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(keys); ++i) {
         PyObject* k = PyTuple_GET_ITEM(keys, i);
         const Key& rule = d.keys[size_t(i)];
-        Ref v(PyObject_GetAttr(c.self(), PyTuple_GET_ITEM(k, 1)));
-        if (!v) return nullptr;
+        Ref v(get(self, PyTuple_GET_ITEM(k, 1)));
+        if (!v) return -1;
         if (rule.when != Always) {
-            Ref tested = rule.test ? Ref(PyObject_GetAttr(c.self(), PyTuple_GET_ITEM(k, 2))) : Ref::borrow(v.get());
-            if (!tested) return nullptr;
+            Ref tested = rule.test ? Ref(get(self, PyTuple_GET_ITEM(k, 2))) : Ref::borrow(v.get());
+            if (!tested) return -1;
             int skip;
             if (rule.when == IfNotNone) {
                 skip = tested.get() == Py_None;
             } else {
                 int t = PyObject_IsTrue(tested.get());
-                if (t < 0) return nullptr;
+                if (t < 0) return -1;
                 skip = !t;
             }
             if (skip) continue;
         }
+        if (rule.as == Plain) {
+            if (PyDict_SetItem(out, PyTuple_GET_ITEM(k, 0), v.get()) < 0) return -1;
+            continue;
+        }
         Ref w(written(v.get(), rule.as));
-        if (!w || PyDict_SetItem(out.get(), PyTuple_GET_ITEM(k, 0), w.get()) < 0) return nullptr;
+        if (!w || PyDict_SetItem(out, PyTuple_GET_ITEM(k, 0), w.get()) < 0) return -1;
     }
+    return 0;
+}
+
+PyObject* write_keys(Call& c) {
+    Ref out(PyDict_New());
+    if (!out || write_keys_to(c, out.get()) < 0) return nullptr;
     return out.release();
 }
 
@@ -231,14 +236,99 @@ static PyObject* static_name(const char* text) {
     return s;
 }
 
+namespace {
+
+// A module global and attributes of it, remembered while nothing it was read
+// from changes: the module dicts (watched) and each class read through (version tags).
+struct GlobalPath {
+    static constexpr size_t kMax = 4;
+    const char* texts[kMax] = {};
+    size_t n = 0;
+    PyObject* globals = nullptr;
+    uint64_t epoch = 0;
+    PyTypeObject* types[kMax] = {};     // the classes read through, then their metaclasses
+    unsigned int versions[kMax] = {};
+    PyTypeObject* metas[kMax] = {};
+    unsigned int meta_versions[kMax] = {};
+    PyObject* value = nullptr;          // borrowed from the dict that holds it
+};
+constexpr size_t kPaths = 256;
+GlobalPath g_paths[kPaths];
+
+size_t path_slot(std::initializer_list<const char*> path) {
+    uintptr_t h = 0;
+    for (const char* t : path) h = h * 31 + (reinterpret_cast<uintptr_t>(t) >> 3);
+    return size_t(h ^ (h >> 11)) & (kPaths - 1);
+}
+
+bool same_path(const GlobalPath& g, std::initializer_list<const char*> path) {
+    if (g.n != path.size()) return false;
+    size_t i = 0;
+    for (const char* t : path)
+        if (g.texts[i++] != t) return false;
+    return true;
+}
+
+bool still_valid(const GlobalPath& g, PyObject* globals) {
+    if (g.globals != globals || g.epoch != globals_epoch()) return false;
+    for (size_t i = 0; i + 1 < g.n; ++i)
+        if (g.types[i]->tp_version_tag != g.versions[i] || g.metas[i]->tp_version_tag != g.meta_versions[i])
+            return false;
+    return true;
+}
+
+// Whether cls.<name> is what the classes' dicts hold, with nothing computed on
+// the way: no descriptor of the metaclass and no __get__ on the value found.
+bool plain_class_read(PyTypeObject* cls, PyObject* name, PyObject* value) {
+    PyTypeObject* meta = Py_TYPE(cls);
+    if (meta->tp_getattro != PyType_Type.tp_getattro) return false;
+    if (type_lookup(meta, name)) return false;
+    if (Py_TYPE(value)->tp_descr_get) return false;
+    return type_lookup(cls, name) == value;
+}
+
+}  // namespace
+
 Ref global(Call& c, std::initializer_list<const char*> path) {
+    PyObject* globals = c.f->globals;
+    GlobalPath& cached = g_paths[path_slot(path)];
+    if (cached.value && same_path(cached, path) && still_valid(cached, globals)) return Ref::borrow(cached.value);
     auto it = path.begin();
     PyObject* first = static_name(*it);
     if (!first) return Ref();
-    Ref obj = lookup_name(first, nullptr, c.f->globals);
-    for (++it; obj && it != path.end(); ++it) {
+    // Only a global held by the module dict itself is remembered (the dict is watched).
+    PyObject* held = nullptr;
+    if (PyDict_GetItemRef(globals, first, &held) < 0) return Ref();
+    bool remember = held && path.size() <= GlobalPath::kMax && is_watched(globals);
+    Ref obj = held ? Ref(held) : lookup_name(first, nullptr, globals);
+    GlobalPath fresh;
+    fresh.n = path.size();
+    size_t step = 0;
+    for (++it; obj && it != path.end(); ++it, ++step) {
         PyObject* attr = static_name(*it);
-        obj = attr ? Ref(PyObject_GetAttr(obj.get(), attr)) : Ref();
+        if (!attr) return Ref();
+        Ref next(PyObject_GetAttr(obj.get(), attr));
+        if (remember && next) {
+            if (PyType_Check(obj.get()) && plain_class_read(reinterpret_cast<PyTypeObject*>(obj.get()), attr, next.get())) {
+                PyTypeObject* cls = reinterpret_cast<PyTypeObject*>(obj.get());
+                fresh.types[step] = cls;
+                fresh.versions[step] = cls->tp_version_tag;
+                fresh.metas[step] = Py_TYPE(cls);
+                fresh.meta_versions[step] = Py_TYPE(cls)->tp_version_tag;
+                remember = fresh.versions[step] && fresh.meta_versions[step];
+            } else {
+                remember = false;
+            }
+        }
+        obj = std::move(next);
+    }
+    if (obj && remember) {
+        size_t i = 0;
+        for (const char* t : path) fresh.texts[i++] = t;
+        fresh.globals = globals;
+        fresh.epoch = globals_epoch();
+        fresh.value = obj.get();
+        cached = fresh;
     }
     return obj;
 }
@@ -251,7 +341,7 @@ int equals(PyObject* a, PyObject* b) {
 int contains(PyObject* container, PyObject* value) { return PySequence_Contains(container, value); }
 
 int set_attr(Call& c, PyObject* name, PyObject* value) {
-    return name ? PyObject_SetAttr(c.self(), name, value) : -1;
+    return name ? put(c.self(), name, value) : -1;
 }
 
 int value_error(const char* text) {
@@ -268,14 +358,14 @@ int value_error_with(const char* text, PyObject* value, const char* tail) {
 
 int set_attrs(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_value) {
     for (auto [attr, value] : attr_value)
-        if (!attr || !value || PyObject_SetAttr(c.self(), attr, value) < 0) return -1;
+        if (!attr || !value || put(c.self(), attr, value) < 0) return -1;
     return 0;
 }
 
 int store_in_order(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_param) {
     for (auto [attr, param] : attr_param) {
         PyObject* v = c.arg(param);
-        if (!attr || !v || PyObject_SetAttr(c.self(), attr, v) < 0) return -1;
+        if (!attr || !v || put(c.self(), attr, v) < 0) return -1;
     }
     return 0;
 }

@@ -22,6 +22,8 @@ PyObject* get_attr(Call& c);
 PyObject* get_list_copy(Call& c);
 // Writer: a new mapping laid out by `keys`.
 PyObject* write_keys(Call& c);
+// The same keys, put into the mapping `out`; -1 on error.
+int write_keys_to(Call& c, PyObject* out);
 // Abstract bodies: NotImplementedError without a message.
 PyObject* not_implemented(Call& c);
 

@@ -2,6 +2,7 @@
 // __prepare__, members in definition order, then the metaclass call.
 #include "body.hpp"
 #include "module.hpp"
+#include "lookup.hpp"
 
 namespace rt {
 
@@ -65,7 +66,7 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
         if (!key || !v || PyObject_SetItem(ns.get(), key.get(), v.get()) < 0) return -1;
     }
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
-    if (!cls) return -1;
+    if (!cls || note_own_enum(cls.get()) < 0) return -1;
     return PyObject_SetItem(outer_ns, name.get(), cls.get());
 }
 

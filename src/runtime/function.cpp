@@ -2,6 +2,7 @@
 // and argument binding with the host's own error texts.
 #include "function.hpp"
 #include "body.hpp"
+#include "lookup.hpp"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -225,7 +226,7 @@ int fn_traverse(PyObject* self, visitproc visit, void* arg) {
     Py_VISIT(f->name); Py_VISIT(f->qualname); Py_VISIT(f->module); Py_VISIT(f->doc);
     Py_VISIT(f->annotations); Py_VISIT(f->annotate); Py_VISIT(f->defaults); Py_VISIT(f->kwdefaults);
     Py_VISIT(f->code); Py_VISIT(f->globals); Py_VISIT(f->dict); Py_VISIT(f->defining_class);
-    Py_VISIT(f->computed); Py_VISIT(f->varnames); Py_VISIT(f->consts);
+    Py_VISIT(f->computed); Py_VISIT(f->varnames); Py_VISIT(f->consts); Py_VISIT(f->type_params);
     return 0;
 }
 
@@ -234,7 +235,7 @@ int fn_clear(PyObject* self) {
     Py_CLEAR(f->name); Py_CLEAR(f->qualname); Py_CLEAR(f->module); Py_CLEAR(f->doc);
     Py_CLEAR(f->annotations); Py_CLEAR(f->annotate); Py_CLEAR(f->defaults); Py_CLEAR(f->kwdefaults);
     Py_CLEAR(f->code); Py_CLEAR(f->globals); Py_CLEAR(f->dict); Py_CLEAR(f->defining_class);
-    Py_CLEAR(f->computed); Py_CLEAR(f->varnames); Py_CLEAR(f->consts);
+    Py_CLEAR(f->computed); Py_CLEAR(f->varnames); Py_CLEAR(f->consts); Py_CLEAR(f->type_params);
     return 0;
 }
 
@@ -371,7 +372,18 @@ int set_annotate(PyObject* s, PyObject* v, void*) {
 PyObject* get_code(PyObject* s, void*) { return Py_NewRef(as_fn(s)->code); }
 PyObject* get_globals(PyObject* s, void*) { return Py_NewRef(as_fn(s)->globals); }
 PyObject* get_closure(PyObject*, void*) { Py_RETURN_NONE; }
-PyObject* get_type_params(PyObject*, void*) { return PyTuple_New(0); }
+PyObject* get_type_params(PyObject* s, void*) {
+    PyObject* t = as_fn(s)->type_params;
+    return t ? Py_NewRef(t) : PyTuple_New(0);
+}
+int set_type_params(PyObject* s, PyObject* v, void*) {
+    if (!v || !PyTuple_Check(v)) {
+        PyErr_SetString(PyExc_TypeError, "__type_params__ must be set to a tuple");
+        return -1;
+    }
+    Py_XSETREF(as_fn(s)->type_params, Py_NewRef(v));
+    return 0;
+}
 PyObject* get_builtins(PyObject* s, void*) {
     PyObject* b = nullptr;
     if (PyDict_GetItemRef(as_fn(s)->globals, id<"__builtins__">(), &b) < 0) return nullptr;
@@ -395,7 +407,7 @@ PyGetSetDef fn_getset[] = {
     {"__globals__", get_globals, nullptr, nullptr, nullptr},
     {"__builtins__", get_builtins, nullptr, nullptr, nullptr},
     {"__closure__", get_closure, nullptr, nullptr, nullptr},
-    {"__type_params__", get_type_params, nullptr, nullptr, nullptr},
+    {"__type_params__", get_type_params, set_type_params, nullptr, nullptr},
     {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -438,21 +450,53 @@ PyType_Spec fn_spec = {
 
 // ----- code objects ----------------------------------------------------------
 
-PyObject* make_code(const Def& d, PyObject* varnames, PyObject* qualname, Py_ssize_t argc, Py_ssize_t kwc,
-                    const char* source, int line) {
-    Ref filename(PyUnicode_FromString(source));
-    if (!filename) return nullptr;
-    Ref empty(reinterpret_cast<PyObject*>(PyCode_NewEmpty(source, d.name, line)));
+// The bytecode, line table and constants every code object shares, taken once
+// from an empty code object: the functions never run it.
+struct CodeParts {
+    PyObject* bytecode = nullptr;
+    PyObject* consts = nullptr;
+    PyObject* names = nullptr;
+    PyObject* linetable = nullptr;
+    PyObject* exceptiontable = nullptr;
+    int stacksize = 0;
+};
+
+const CodeParts* code_parts(const char* source) {
+    static CodeParts parts;
+    if (parts.bytecode) return &parts;
+    Ref empty(reinterpret_cast<PyObject*>(PyCode_NewEmpty(source, "f", 1)));
     if (!empty) return nullptr;
-    Ref replace(PyObject_GetAttr(empty.get(), id<"replace">()));
-    if (!replace) return nullptr;
-    Ref kw(Py_BuildValue("{s:n,s:i,s:n,s:n,s:O,s:i,s:O}", "co_argcount", argc, "co_posonlyargcount", 0,
-                         "co_kwonlyargcount", kwc, "co_nlocals", argc + kwc, "co_varnames", varnames, "co_flags",
-                         CO_OPTIMIZED | CO_NEWLOCALS, "co_qualname", qualname));
-    if (!kw) return nullptr;
-    Ref noargs(PyTuple_New(0));
-    if (!noargs) return nullptr;
-    return PyObject_Call(replace.get(), noargs.get(), kw.get());
+    PyCodeObject* code = reinterpret_cast<PyCodeObject*>(empty.get());
+    Ref bytecode(PyCode_GetCode(code));
+    Ref consts(PyObject_GetAttrString(empty.get(), "co_consts"));
+    Ref names(PyObject_GetAttrString(empty.get(), "co_names"));
+    Ref linetable(PyObject_GetAttrString(empty.get(), "co_linetable"));
+    Ref exceptiontable(PyObject_GetAttrString(empty.get(), "co_exceptiontable"));
+    Ref stacksize(PyObject_GetAttrString(empty.get(), "co_stacksize"));
+    if (!bytecode || !consts || !names || !linetable || !exceptiontable || !stacksize) return nullptr;
+    int depth = PyLong_AsInt(stacksize.get());
+    if (depth < 0 && PyErr_Occurred()) return nullptr;
+    parts.stacksize = depth;
+    parts.consts = consts.release();
+    parts.names = names.release();
+    parts.linetable = linetable.release();
+    parts.exceptiontable = exceptiontable.release();
+    parts.bytecode = bytecode.release();
+    return &parts;
+}
+
+PyObject* make_code(const Def& d, PyObject* varnames, PyObject* name, PyObject* qualname, Py_ssize_t argc,
+                    Py_ssize_t kwc, const char* source, int line) {
+    const CodeParts* parts = code_parts(source);
+    if (!parts) return nullptr;
+    (void)d;
+    Ref filename(PyUnicode_InternFromString(source));
+    Ref none(PyTuple_New(0));
+    if (!filename || !none) return nullptr;
+    return reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
+        int(argc), 0, int(kwc), int(argc + kwc), parts->stacksize, CO_OPTIMIZED | CO_NEWLOCALS, parts->bytecode,
+        parts->consts, parts->names, varnames, none.get(), none.get(), filename.get(), name, qualname, line,
+        parts->linetable, parts->exceptiontable));
 }
 
 }  // namespace
@@ -478,14 +522,8 @@ static PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, siz
     const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
     PyObject* init = nullptr;
     if (Py_TYPE(callable)->tp_call == PyType_Type.tp_call && tp->tp_new == PyBaseObject_Type.tp_new &&
-        nargs + nkw < kMaxParams) {
-        PyObject* mro = tp->tp_mro;
-        for (Py_ssize_t i = 0; mro && i < PyTuple_GET_SIZE(mro) && !init; ++i) {
-            PyObject* dict = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))->tp_dict;
-            if (dict && PyDict_GetItemRef(dict, id<"__init__">(), &init) < 0) return nullptr;
-        }
-    }
-    Ref hold(init);
+        nargs + nkw < kMaxParams)
+        init = type_lookup(tp, id<"__init__">());
     if (!init || !is_function(init)) {
         // The host's road: type.__call__ with a tuple and a mapping.
         Ref tuple(PyTuple_New(nargs));
@@ -500,10 +538,16 @@ static PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, siz
         }
         return Py_TYPE(callable)->tp_call(callable, tuple.get(), kwargs.get());
     }
-    Ref empty(PyTuple_New(0));
-    if (!empty) return nullptr;
-    Ref self(tp->tp_new(tp, empty.get(), nullptr));
+    Ref hold = Ref::borrow(init);
+    Ref self(tp->tp_alloc(tp, 0));
     if (!self) return nullptr;
+    if (tp->tp_flags & Py_TPFLAGS_IS_ABSTRACT) {
+        // object.__new__ refuses it with its own text.
+        Ref empty(PyTuple_New(0));
+        if (!empty) return nullptr;
+        self = Ref(tp->tp_new(tp, empty.get(), nullptr));
+        if (!self) return nullptr;
+    }
     PyObject* stack[kMaxParams + 1];
     stack[0] = self.get();
     for (Py_ssize_t i = 0; i < nargs + nkw; ++i) stack[i + 1] = args[i];
@@ -514,6 +558,10 @@ static PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, siz
         return nullptr;
     }
     return self.release();
+}
+
+PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    return function_vectorcall(f, args, nargsf, kwnames);
 }
 
 void install_class_call(PyObject* cls) {
@@ -531,13 +579,20 @@ bool function_type_ready(PyObject* module) {
 
 bool is_function(PyObject* o) { return g_type && Py_IS_TYPE(o, g_type); }
 
+Py_ssize_t Call::index_of(PyObject* name) const {
+    Py_ssize_t total = f->argcount + f->kwonlycount;
+    PyObject** names = &PyTuple_GET_ITEM(f->varnames, 0);
+    for (Py_ssize_t i = 0; i < total; ++i)
+        if (names[i] == name) return i;
+    for (Py_ssize_t i = 0; i < total; ++i)
+        if (PyUnicode_Compare(names[i], name) == 0) return i;
+    return -1;
+}
+
 PyObject* Call::arg(PyObject* name) const {
     if (!name) return nullptr;
-    Py_ssize_t total = f->argcount + f->kwonlycount;
-    for (Py_ssize_t i = 0; i < total; ++i)
-        if (PyTuple_GET_ITEM(f->varnames, i) == name) return a[i];
-    for (Py_ssize_t i = 0; i < total; ++i)
-        if (PyUnicode_Compare(PyTuple_GET_ITEM(f->varnames, i), name) == 0) return a[i];
+    Py_ssize_t i = index_of(name);
+    if (i >= 0) return a[i];
     PyErr_Format(PyExc_SystemError, "%U() has no parameter %R", f->qualname, name);
     return nullptr;
 }
@@ -614,7 +669,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     }
     if (!PyTuple_GET_ITEM(varnames.get(), 0)) return nullptr;
 
-    Ref code(make_code(d, varnames.get(), qualname.get(), argc, kwc, source, line));
+    Ref code(make_code(d, varnames.get(), name.get(), qualname.get(), argc, kwc, source, line));
     if (!code) return nullptr;
 
     Ref f(PyType_GenericAlloc(g_type, 0));

@@ -27,6 +27,7 @@ struct Function {
     PyObject* computed;        // record of defaults computed at import, or nullptr
     PyObject* varnames;        // tuple: self, then the parameters (interned)
     PyObject* consts;          // interned names the body reads (stores, keys)
+    PyObject* type_params;     // __type_params__ once assigned, else nullptr
     const Def* def;
     Py_ssize_t argcount;       // positional parameters, self included
     Py_ssize_t kwonlycount;
@@ -39,7 +40,20 @@ struct Call {
     PyObject* self() const { return a[0]; }
     // The argument of the named parameter (borrowed).
     PyObject* arg(PyObject* name) const;
-    template <Literal S> PyObject* arg() const { return arg(id<S>()); }
+    // The same, with the parameter's position remembered for the last function asked.
+    template <Literal S> PyObject* arg() const {
+        static const Def* last = nullptr;  // declarations are static: same def, same position
+        static Py_ssize_t at = 0;
+        if (last == f->def) return a[at];
+        PyObject* name = id<S>();
+        Py_ssize_t i = index_of(name);
+        if (i < 0) return arg(name);
+        last = f->def;
+        at = i;
+        return a[i];
+    }
+    // The position of the named parameter in the bound arguments, -1 when none.
+    Py_ssize_t index_of(PyObject* name) const;
 };
 
 // Creates the function type once per module; false with an exception set.
@@ -51,6 +65,9 @@ bool is_function(PyObject* o);
 // computed defaults.
 PyObject* make_function(const Def& def, const char* class_name, PyObject* module_name,
                         PyObject* globals, PyObject* ns, const char* source, int line);
+
+// Calls a function object directly (its vectorcall), skipping the host's dispatch.
+PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObject* kwnames);
 
 // Lets calls of a class created from declarations reach its __init__ directly.
 void install_class_call(PyObject* cls);

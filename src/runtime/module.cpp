@@ -1,7 +1,8 @@
-// Module set-up: create and exec steps with their guards, the import-time
-// procedure, and the traceback entry that names a failed set-up.
+// Module set-up: the exec step with its guards, the import-time procedure,
+// and the traceback entry that names a failed set-up.
 #include "module.hpp"
 #include "function.hpp"
+#include "lookup.hpp"
 #include <frameobject.h>
 
 namespace rt {
@@ -102,26 +103,23 @@ int run_procedure(PyObject* module, const ModuleDecl& decl, int& line, bool& con
     if (decl.extra && decl.extra(x) < 0) { line = x.line; return -1; }
     Ref test(PyDict_New());
     if (!test || PyDict_SetItem(dict, id<"__test__">(), test.get()) < 0) { line = x.line; return -1; }
+    // Module globals that bodies read are remembered until the dict changes.
+    if (watch_globals(dict) < 0) { line = x.line; return -1; }
     return 0;
 }
 
-PyObject* module_create(PyObject* import_spec, PyModuleDef*) {
+// The host creates the module object; the set-up runs once per process, in
+// one interpreter, for one module object.
+int module_exec(PyObject* module) {
+    const ModuleDecl& decl = *g_decl;
     PyInterpreterState* interp = PyInterpreterState_Get();
     if (!g_interp) {
         g_interp = interp;
     } else if (g_interp != interp) {
         PyErr_SetString(PyExc_ImportError,
                         "Interpreter change detected - this module can only be loaded into one interpreter per process.");
-        return nullptr;
+        return -1;
     }
-    if (g_module) return Py_NewRef(g_module);
-    Ref name(PyObject_GetAttrString(import_spec, "name"));
-    if (!name) return nullptr;
-    return PyModule_NewObject(name.get());
-}
-
-int module_exec(PyObject* module) {
-    const ModuleDecl& decl = *g_decl;
     if (g_module) {
         if (g_module == module) return 0;
         PyErr_Format(PyExc_RuntimeError,
@@ -138,7 +136,6 @@ int module_exec(PyObject* module) {
 }
 
 PyModuleDef_Slot g_slots[] = {
-    {Py_mod_create, (void*)module_create},
     {Py_mod_exec, (void*)module_exec},
     {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
     {Py_mod_gil, Py_MOD_GIL_USED},

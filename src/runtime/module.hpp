@@ -1,5 +1,5 @@
-// Modules set up in phases: the create and exec steps, the guards against a
-// second set-up, and the import-time procedure that creates the declared classes.
+// Modules set up in phases: the exec step, the guards against a second
+// set-up, and the import-time procedure that creates the declared classes.
 #pragma once
 #include "decl.hpp"
 
