@@ -154,6 +154,17 @@ PyObject* store_init(Call& c) {
 
 PyObject* get_attr(Call& c) { return get(c.self(), slot(c, kAttr)); }
 
+// The entry of a property that returns an attribute: called with the object
+// alone, it reads the attribute without binding a call.
+static PyObject* get_attr_entry(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    Function* f = reinterpret_cast<Function*>(callable);
+    if (kwnames || PyVectorcall_NARGS(nargsf) != 1 || f->argcount != 1 || f->kwonlycount)
+        return call_function(callable, args, nargsf, kwnames);
+    return get(args[0], PyTuple_GET_ITEM(f->consts, kAttr));
+}
+
+vectorcallfunc entry_for(const Def& d) { return d.body == get_attr && d.params.empty() ? get_attr_entry : nullptr; }
+
 PyObject* get_list_copy(Call& c) {
     Ref v(get(c.self(), slot(c, kAttr)));
     return v ? PySequence_List(v.get()) : nullptr;
@@ -362,10 +373,46 @@ int set_attrs(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> at
     return 0;
 }
 
+PyObject* list_of(std::initializer_list<PyObject*> items) {
+    for (PyObject* item : items)
+        if (!item) return nullptr;
+    PyObject* out = PyList_New(Py_ssize_t(items.size()));
+    if (!out) return nullptr;
+    Py_ssize_t i = 0;
+    for (PyObject* item : items) PyList_SET_ITEM(out, i++, Py_NewRef(item));
+    return out;
+}
+
 int store_in_order(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_param) {
+    // The parameters' positions, remembered per def and list; each is checked
+    // against the parameter name before use, so a shared entry only costs a look-up.
+    struct Positions {
+        const Def* def;
+        PyObject* first;
+        int8_t at[kMaxParams];
+    };
+    static Positions remembered[64];
+    const size_t n = attr_param.size();
+    PyObject* first = n ? attr_param.begin()->first : nullptr;
+    Positions& p = remembered[(reinterpret_cast<uintptr_t>(c.f->def) >> 4 ^ reinterpret_cast<uintptr_t>(first) >> 4 ^ n) & 63];
+    if (p.def != c.f->def || p.first != first) {
+        p.def = c.f->def;
+        p.first = first;
+        std::memset(p.at, -1, sizeof p.at);
+    }
+    PyObject** names = &PyTuple_GET_ITEM(c.f->varnames, 0);
+    size_t i = 0;
     for (auto [attr, param] : attr_param) {
-        PyObject* v = c.arg(param);
+        PyObject* v;
+        int8_t at = i < size_t(kMaxParams) ? p.at[i] : -1;
+        if (at >= 0 && names[at] == param) {
+            v = c.a[at];
+        } else {
+            v = c.arg(param);
+            if (v && i < size_t(kMaxParams)) p.at[i] = int8_t(c.index_of(param));
+        }
         if (!attr || !v || put(c.self(), attr, v) < 0) return -1;
+        ++i;
     }
     return 0;
 }

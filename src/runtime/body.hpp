@@ -13,6 +13,9 @@ PyObject* body_consts(const Def& d);
 // module's dict, then the built-ins; NameError when none holds it.
 Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals);
 
+// A faster entry than the binder for a def whose body allows it, or nullptr.
+vectorcallfunc entry_for(const Def& d);
+
 // ----- common bodies ---------------------------------------------------------
 // Constructor: checks, base constructor, then every parameter with a `store` column.
 PyObject* store_init(Call& c);
@@ -50,6 +53,8 @@ int value_error(const char* text);
 int value_error_with(const char* text, PyObject* value, const char* tail = "");
 // Sets self.<attr> = value for each pair, in order; a null value ends it with -1.
 int set_attrs(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_value);
+// A new list of the given items (each borrowed; a null item ends it with nullptr).
+PyObject* list_of(std::initializer_list<PyObject*> items);
 // Stores arguments under attribute names in an order of its own: {attribute, parameter} pairs.
 int store_in_order(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_param);
 

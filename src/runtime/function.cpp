@@ -675,7 +675,8 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     Ref f(PyType_GenericAlloc(g_type, 0));
     if (!f) return nullptr;
     Function* fn = as_fn(f.get());
-    fn->vectorcall = function_vectorcall;
+    vectorcallfunc entry = entry_for(d);
+    fn->vectorcall = entry ? entry : function_vectorcall;
     fn->def = &d;
     fn->argcount = argc;
     fn->kwonlycount = kwc;

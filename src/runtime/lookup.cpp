@@ -89,6 +89,23 @@ PyObject* next_init(PyTypeObject* type, PyObject* after) {
     return found;
 }
 
+PyObject* class_name_of(PyObject* obj) {
+    static PyObject* class_descriptor = nullptr;
+    static PyObject* name_descriptor = nullptr;
+    if (!class_descriptor) {
+        class_descriptor = type_lookup(&PyBaseObject_Type, id<"__class__">());
+        name_descriptor = type_lookup(&PyType_Type, id<"__name__">());
+    }
+    PyTypeObject* type = Py_TYPE(obj);
+    if (class_descriptor && name_descriptor && type->tp_getattro == PyObject_GenericGetAttr &&
+        type_lookup(type, id<"__class__">()) == class_descriptor &&
+        Py_TYPE(type)->tp_getattro == PyType_Type.tp_getattro &&
+        type_lookup(Py_TYPE(type), id<"__name__">()) == name_descriptor)
+        return PyType_GetName(type);
+    Ref cls(PyObject_GetAttr(obj, id<"__class__">()));
+    return cls ? PyObject_GetAttr(cls.get(), id<"__name__">()) : nullptr;
+}
+
 int note_own_enum(PyObject* cls) {
     PyTypeObject* type = reinterpret_cast<PyTypeObject*>(cls);
     if (!g_value_descriptor) {

@@ -31,6 +31,9 @@ inline int put(PyObject* obj, PyObject* name, PyObject* value) {
                                         : PyObject_SetAttr(obj, name, value);
 }
 
+// obj.__class__.__name__, read directly while neither is redefined.
+PyObject* class_name_of(PyObject* obj);
+
 // Records an enumeration class made from declarations, whose members'
 // values are read without the Python-level getter.
 int note_own_enum(PyObject* cls);

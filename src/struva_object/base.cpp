@@ -1,6 +1,7 @@
 // The root of the model objects and the basic objects: layers, materials,
 // non-linear functions, subsoils, orthotropy and selections.
 #include "classes.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace struva {
 
@@ -9,13 +10,11 @@ namespace {
 // The object form: {class name: {"object_id", "name", then the class keys}}.
 PyObject* serialize_frame(Call& c) {
     PyObject* self = c.self();
-    Ref cls(PyObject_GetAttr(self, id<"__class__">()));
-    if (!cls) return nullptr;
-    Ref cls_name(PyObject_GetAttr(cls.get(), id<"__name__">()));
+    Ref cls_name(class_name_of(self));
     if (!cls_name) return nullptr;
-    Ref oid(PyObject_GetAttr(self, id<"_object_id">()));
+    Ref oid(get(self, id<"_object_id">()));
     if (!oid) return nullptr;
-    Ref nm(PyObject_GetAttr(self, id<"_name">()));
+    Ref nm(get(self, id<"_name">()));
     if (!nm) return nullptr;
     Ref props(PyObject_VectorcallMethod(id<"_serialize_properties">(), &self, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET,
                                         nullptr));

@@ -12,11 +12,11 @@ namespace {
 // Stores the beam and the position, then the six freedoms and the six stiffnesses as two lists.
 PyObject* hinge_on_beam_init(Call& c) {
     if (call_super_args(c) < 0 || store_params(c) < 0) return nullptr;
-    Ref freedom(Py_BuildValue("[OOOOOO]", c.arg<"freedom_ux">(), c.arg<"freedom_uy">(), c.arg<"freedom_uz">(),
-                              c.arg<"freedom_fix">(), c.arg<"freedom_fiy">(), c.arg<"freedom_fiz">()));
+    Ref freedom(list_of({c.arg<"freedom_ux">(), c.arg<"freedom_uy">(), c.arg<"freedom_uz">(), c.arg<"freedom_fix">(),
+                         c.arg<"freedom_fiy">(), c.arg<"freedom_fiz">()}));
     if (!freedom || set_attr(c, id<"_freedom">(), freedom.get()) < 0) return nullptr;
-    Ref stiffness(Py_BuildValue("[OOOOOO]", c.arg<"stiffness_ux">(), c.arg<"stiffness_uy">(), c.arg<"stiffness_uz">(),
-                                c.arg<"stiffness_fix">(), c.arg<"stiffness_fiy">(), c.arg<"stiffness_fiz">()));
+    Ref stiffness(list_of({c.arg<"stiffness_ux">(), c.arg<"stiffness_uy">(), c.arg<"stiffness_uz">(),
+                           c.arg<"stiffness_fix">(), c.arg<"stiffness_fiy">(), c.arg<"stiffness_fiz">()}));
     if (!stiffness || set_attr(c, id<"_stiffness">(), stiffness.get()) < 0) return nullptr;
     Py_RETURN_NONE;
 }

@@ -1,5 +1,6 @@
 // Line and surface supports, open slabs and internal edges.
 #include "classes.hpp"
+#include "../runtime/lookup.hpp"
 #include <iterator>
 
 namespace struva {
@@ -32,21 +33,45 @@ const Component components[] = {
      "stiffness_rz must be defined when rz = ", "function_rz must be defined when rz = "},
 };
 
-// The argument of the parameter `param` (borrowed).
-PyObject* arg(Call& c, const char* param) {
-    Ref name(intern(param));
-    return name ? c.arg(name.get()) : nullptr;
+// The arguments of one component's freedom, stiffness and function parameters,
+// their positions found once for the constructor that binds them.
+struct ComponentArgs {
+    PyObject* freedom;
+    PyObject* stiffness;
+    PyObject* function;
+};
+
+int component_args(Call& c, ComponentArgs (&out)[6]) {
+    static const Def* resolved_for = nullptr;
+    static Py_ssize_t at[6][3];
+    if (resolved_for != c.f->def) {
+        for (size_t k = 0; k < 6; ++k) {
+            const char* names[3] = {components[k].freedom, components[k].stiffness, components[k].function};
+            for (size_t j = 0; j < 3; ++j) {
+                Ref name(intern(names[j]));
+                if (!name) return -1;
+                at[k][j] = c.index_of(name.get());
+                if (at[k][j] < 0) {
+                    PyErr_Format(PyExc_SystemError, "%U() has no parameter %R", c.f->qualname, name.get());
+                    return -1;
+                }
+            }
+        }
+        resolved_for = c.f->def;
+    }
+    for (size_t k = 0; k < 6; ++k) out[k] = {c.a[at[k][0]], c.a[at[k][1]], c.a[at[k][2]]};
+    return 0;
 }
 
 // Members of the line support's own Freedom enumeration, reached through the object.
-Ref freedoms(Call& c, std::initializer_list<const char*> members) {
-    Ref freedom(PyObject_GetAttr(c.self(), id<"Freedom">()));
+Ref freedoms(Call& c, std::initializer_list<PyObject*> members) {
+    Ref freedom(get(c.self(), id<"Freedom">()));
     if (!freedom) return Ref();
     Ref out(PyTuple_New(Py_ssize_t(members.size())));
     if (!out) return Ref();
     Py_ssize_t i = 0;
-    for (const char* m : members) {
-        PyObject* v = PyObject_GetAttrString(freedom.get(), m);
+    for (PyObject* m : members) {
+        PyObject* v = m ? PyObject_GetAttr(freedom.get(), m) : nullptr;
         if (!v) return Ref();
         PyTuple_SET_ITEM(out.get(), i++, v);
     }
@@ -55,40 +80,36 @@ Ref freedoms(Call& c, std::initializer_list<const char*> members) {
 
 // Rotations, then stiffnesses, then functions: three passes over the components.
 int line_support_check(Call& c) {
-    Ref rotation_freedoms = freedoms(c, {"FREE", "RIGID", "FLEXIBLE", "NONLINEAR"});
+    ComponentArgs args[6];
+    if (component_args(c, args) < 0) return -1;
+    Ref rotation_freedoms = freedoms(c, {id<"FREE">(), id<"RIGID">(), id<"FLEXIBLE">(), id<"NONLINEAR">()});
     if (!rotation_freedoms) return -1;
-    for (const Component& k : components) {
-        if (!k.rotation_message) continue;
-        PyObject* freedom = arg(c, k.freedom);
-        if (!freedom) return -1;
+    for (size_t k = 0; k < 6; ++k) {
+        if (!components[k].rotation_message) continue;
+        PyObject* freedom = args[k].freedom;
         int given = PyObject_IsTrue(freedom);
         if (given < 0) return -1;
         if (!given) continue;
         int allowed = contains(rotation_freedoms.get(), freedom);
         if (allowed < 0) return -1;
-        if (!allowed) return value_error(k.rotation_message);
+        if (!allowed) return value_error(components[k].rotation_message);
     }
-    Ref stiffness_needed = freedoms(c, {"FLEXIBLE", "FLEXIBLE_PRESS_ONLY", "FLEXIBLE_TENSION_ONLY", "NONLINEAR"});
+    Ref stiffness_needed = freedoms(c, {id<"FLEXIBLE">(), id<"FLEXIBLE_PRESS_ONLY">(), id<"FLEXIBLE_TENSION_ONLY">(),
+                                        id<"NONLINEAR">()});
     if (!stiffness_needed) return -1;
-    for (const Component& k : components) {
-        PyObject* stiffness = arg(c, k.stiffness);
-        PyObject* freedom = arg(c, k.freedom);
-        if (!stiffness || !freedom) return -1;
-        if (stiffness != Py_None) continue;
-        int needed = contains(stiffness_needed.get(), freedom);
+    for (size_t k = 0; k < 6; ++k) {
+        if (args[k].stiffness != Py_None) continue;
+        int needed = contains(stiffness_needed.get(), args[k].freedom);
         if (needed < 0) return -1;
-        if (needed) return value_error_with(k.stiffness_message, freedom);
+        if (needed) return value_error_with(components[k].stiffness_message, args[k].freedom);
     }
-    Ref nonlinear = freedoms(c, {"NONLINEAR"});
+    Ref nonlinear = freedoms(c, {id<"NONLINEAR">()});
     if (!nonlinear) return -1;
-    for (const Component& k : components) {
-        PyObject* function = arg(c, k.function);
-        PyObject* freedom = arg(c, k.freedom);
-        if (!function || !freedom) return -1;
-        if (function != Py_None) continue;
-        int eq = equals(freedom, PyTuple_GET_ITEM(nonlinear.get(), 0));
+    for (size_t k = 0; k < 6; ++k) {
+        if (args[k].function != Py_None) continue;
+        int eq = equals(args[k].freedom, PyTuple_GET_ITEM(nonlinear.get(), 0));
         if (eq < 0) return -1;
-        if (eq) return value_error_with(k.function_message, freedom);
+        if (eq) return value_error_with(components[k].function_message, args[k].freedom);
     }
     return 0;
 }
@@ -125,12 +146,12 @@ PyObject* line_support_init(Call& c) {
 }
 
 // A member of one of the line support's enumerations, reached through the object.
-PyObject* own_member(Call& c, PyObject* enumeration, const char* member) {
-    Ref e(PyObject_GetAttr(c.self(), enumeration));
-    return e ? PyObject_GetAttrString(e.get(), member) : nullptr;
+PyObject* own_member(Call& c, PyObject* enumeration, PyObject* member) {
+    Ref e(get(c.self(), enumeration));
+    return e ? PyObject_GetAttr(e.get(), member) : nullptr;
 }
 
-PyObject* line_support_constraint(Call& c) { return own_member(c, id<"Constraint">(), "CUSTOM"); }
+PyObject* line_support_constraint(Call& c) { return own_member(c, id<"Constraint">(), id<"CUSTOM">()); }
 
 // A new tuple of the six stored attributes `attrs`.
 PyObject* six(Call& c, std::initializer_list<PyObject*> attrs) {
@@ -138,7 +159,7 @@ PyObject* six(Call& c, std::initializer_list<PyObject*> attrs) {
     if (!out) return nullptr;
     Py_ssize_t i = 0;
     for (PyObject* attr : attrs) {
-        PyObject* v = attr ? PyObject_GetAttr(c.self(), attr) : nullptr;
+        PyObject* v = attr ? get(c.self(), attr) : nullptr;
         if (!v) return nullptr;
         PyTuple_SET_ITEM(out.get(), i++, v);
     }
@@ -158,7 +179,7 @@ PyObject* line_support_freedom(Call& c) {
         int t = PyObject_IsTrue(PyTuple_GET_ITEM(stored.get(), i));
         if (t < 0) return nullptr;
         if (t) continue;
-        if (!rigid && !(rigid = Ref(own_member(c, id<"Freedom">(), "RIGID")))) return nullptr;
+        if (!rigid && !(rigid = Ref(own_member(c, id<"Freedom">(), id<"RIGID">())))) return nullptr;
         if (PyTuple_SetItem(stored.get(), i, Py_NewRef(rigid.get())) < 0) return nullptr;
     }
     return stored.release();
@@ -242,7 +263,7 @@ PyObject* line_support_surface_write(Call& c) {
     return out.release();
 }
 
-PyObject* line_support_line_spring_type(Call& c) { return own_member(c, id<"Type">(), "LINE"); }
+PyObject* line_support_line_spring_type(Call& c) { return own_member(c, id<"Type">(), id<"LINE">()); }
 
 // LineSupport.__init__ with None for the six functions; then the plane edge and position checks.
 PyObject* line_support_surface_init(Call& c) {
@@ -260,7 +281,7 @@ PyObject* line_support_surface_init(Call& c) {
         if (!a) return nullptr;
     if (super_init(c, args, Py_ssize_t(std::size(args))) < 0) return nullptr;
     if (plane_edge::check(c.arg<"edge">()) < 0) return nullptr;
-    Ref absolute(own_member(c, id<"CDef">(), "ABSOLUTE"));
+    Ref absolute(own_member(c, id<"CDef">(), id<"ABSOLUTE">()));
     if (!absolute) return nullptr;
     PyObject* c_def = c.arg<"c_def">();
     int eq = equals(c_def, absolute.get());

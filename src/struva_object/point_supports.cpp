@@ -47,8 +47,10 @@ PyObject* point_support_init(Call& c) {
     Py_RETURN_NONE;
 }
 
+// Through the object's class attribute, so that a subclass's own Constraint is used.
 PyObject* point_support_constraint(Call& c) {
-    return global(c, {"PointSupport", "Constraint", "CUSTOM"}).release();
+    Ref constraint(PyObject_GetAttr(c.self(), id<"Constraint">()));
+    return constraint ? PyObject_GetAttr(constraint.get(), id<"CUSTOM">()) : nullptr;
 }
 
 // A new tuple with the value of each member, in the sequence's own order.
