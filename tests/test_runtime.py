@@ -333,3 +333,19 @@ def test_too_many_positional_with_keyword_only_given():
     with pytest.raises(TypeError, match=r"^NumericalCrossSection.__init__\(\) takes 4 positional arguments but 5 "
                                         r"positional arguments \(and 1 keyword-only argument\) were given$"):
         o.NumericalCrossSection(1, "N", None, 2, A=1)
+
+
+def test_type_params_are_set_as_on_a_python_function():
+    f = o.Layer.__init__
+    assert f.__type_params__ == ()
+    try:
+        f.__type_params__ = (int,)
+        assert f.__type_params__ == (int,)
+        for bad in [[int], None]:
+            with pytest.raises(TypeError, match=r"^__type_params__ must be set to a tuple$"):
+                f.__type_params__ = bad
+        with pytest.raises(TypeError, match=r"^__type_params__ must be set to a tuple$"):
+            del f.__type_params__
+        assert f.__type_params__ == (int,)
+    finally:
+        f.__type_params__ = ()
