@@ -122,11 +122,16 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) 
 }
 
 int call_super_args(Call& c) {
-    PyObject* supers = slot(c, kSuper);
-    Py_ssize_t n = PyTuple_GET_SIZE(supers);
+    const Py_ssize_t n = c.f->nsuper;
     PyObject* args[kMaxParams];
-    for (Py_ssize_t i = 0; i < n && i < kMaxParams; ++i)
-        args[i] = c.a[PyLong_AsSsize_t(PyTuple_GET_ITEM(supers, i))];
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        signed char at = c.f->super_at[i];
+        if (at < 0) {
+            PyErr_Format(PyExc_SystemError, "%U(): no parameter for the base constructor", c.f->qualname);
+            return -1;
+        }
+        args[i] = c.a[at];
+    }
     PyObject* names = slot(c, kSuperNames);
     return super_init(c, args, n, names == Py_None ? nullptr : names);
 }

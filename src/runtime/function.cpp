@@ -680,6 +680,16 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     fn->def = &d;
     fn->argcount = argc;
     fn->kwonlycount = kwc;
+    fn->nsuper = 0;
+    for (const char* arg : d.super_args) {
+        if (fn->nsuper == kMaxParams) break;
+        Py_ssize_t at = -1, ip = 1, ik = argc;
+        for (const Param& p : d.params) {
+            Py_ssize_t here = p.kind == Pos ? ip++ : ik++;
+            if (std::strcmp(p.name, arg) == 0) at = here;
+        }
+        fn->super_at[fn->nsuper++] = static_cast<signed char>(at);
+    }
     fn->name = name.release();
     fn->qualname = qualname.release();
     fn->module = Py_NewRef(module_name);

@@ -31,6 +31,8 @@ struct Function {
     const Def* def;
     Py_ssize_t argcount;       // positional parameters, self included
     Py_ssize_t kwonlycount;
+    Py_ssize_t nsuper;         // base-constructor arguments of the common bodies
+    signed char super_at[kMaxParams];  // their positions among the bound arguments (-1: none)
 };
 
 // The bound arguments of one call, self first, in parameter order.

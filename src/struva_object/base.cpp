@@ -16,22 +16,43 @@ PyObject* serialize_frame(Call& c) {
     if (!oid) return nullptr;
     Ref nm(get(self, id<"_name">()));
     if (!nm) return nullptr;
-    Ref props(PyObject_VectorcallMethod(id<"_serialize_properties">(), &self, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                        nullptr));
-    if (!props) return nullptr;
     Ref inner(PyDict_New());
     if (!inner || PyDict_SetItem(inner.get(), id<"object_id">(), oid.get()) < 0 ||
         PyDict_SetItem(inner.get(), id<"name">(), nm.get()) < 0)
         return nullptr;
-    if (props.get() == Py_None) {
-        PyErr_SetString(PyExc_TypeError, "argument after ** must be a mapping, not NoneType");
-        return nullptr;
-    }
-    if (PyDict_Update(inner.get(), props.get()) < 0) {
-        if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
-            PyErr_Format(PyExc_TypeError, "'%.200s' object is not a mapping", Py_TYPE(props.get())->tp_name);
+    // Our own table writer, reached as the host reaches it (the object's own
+    // attributes first), writes straight into the frame.
+    PyObject* writer = Py_TYPE(self)->tp_getattro == PyObject_GenericGetAttr
+                           ? type_lookup(Py_TYPE(self), id<"_serialize_properties">())
+                           : nullptr;
+    Ref props;
+    if (writer && is_function(writer) && reinterpret_cast<Function*>(writer)->def->body == write_keys) {
+        Ref bound(PyObject_GenericGetAttr(self, id<"_serialize_properties">()));
+        if (!bound) return nullptr;
+        if (PyMethod_Check(bound.get()) && PyMethod_GET_FUNCTION(bound.get()) == writer &&
+            PyMethod_GET_SELF(bound.get()) == self) {
+            Call call{reinterpret_cast<Function*>(writer), &self};
+            if (write_keys_to(call, inner.get()) < 0) return nullptr;
+        } else {
+            props = Ref(PyObject_CallNoArgs(bound.get()));
+            if (!props) return nullptr;
         }
-        return nullptr;
+    } else {
+        props = Ref(PyObject_VectorcallMethod(id<"_serialize_properties">(), &self,
+                                              1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+        if (!props) return nullptr;
+    }
+    if (props) {
+        if (props.get() == Py_None) {
+            PyErr_SetString(PyExc_TypeError, "argument after ** must be a mapping, not NoneType");
+            return nullptr;
+        }
+        if (PyDict_Update(inner.get(), props.get()) < 0) {
+            if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+                PyErr_Format(PyExc_TypeError, "'%.200s' object is not a mapping", Py_TYPE(props.get())->tp_name);
+            }
+            return nullptr;
+        }
     }
     Ref out(PyDict_New());
     if (!out || PyDict_SetItem(out.get(), cls_name.get(), inner.get()) < 0) return nullptr;

@@ -76,10 +76,8 @@ int hinge_on_plane_check(Call& c) {
 PyObject* write_edge_then_keys(Call& c) {
     Ref edge(plane_edge::written(c));
     if (!edge) return nullptr;
-    Ref rest(write_keys(c));
-    if (!rest) return nullptr;
     Ref out(PyDict_New());
-    if (!out || PyDict_SetItem(out.get(), id<"edge">(), edge.get()) < 0 || PyDict_Update(out.get(), rest.get()) < 0)
+    if (!out || PyDict_SetItem(out.get(), id<"edge">(), edge.get()) < 0 || write_keys_to(c, out.get()) < 0)
         return nullptr;
     return out.release();
 }

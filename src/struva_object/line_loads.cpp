@@ -124,8 +124,7 @@ PyObject* edge_writer(Call& c) {
     }
     Ref out(PyDict_New());
     if (!out || PyDict_SetItem(out.get(), id<"edge">(), form.get()) < 0) return nullptr;
-    Ref rest(write_keys(c));
-    if (!rest || PyDict_Update(out.get(), rest.get()) < 0) return nullptr;
+    if (write_keys_to(c, out.get()) < 0) return nullptr;
     return out.release();
 }
 

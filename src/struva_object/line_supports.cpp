@@ -239,8 +239,7 @@ PyObject* line_support_line_write(Call& c) {
     if (!out || PyDict_SetItem(out.get(), id<"beam">(), beam_id.get()) < 0 ||
         put_freedom_and_stiffness(c, out.get(), values.get()) < 0)
         return nullptr;
-    Ref rest(write_keys(c));
-    if (!rest || PyDict_Update(out.get(), rest.get()) < 0) return nullptr;
+    if (write_keys_to(c, out.get()) < 0) return nullptr;
     return out.release();
 }
 
@@ -258,8 +257,7 @@ PyObject* line_support_surface_write(Call& c) {
     if (!out || PyDict_SetItem(out.get(), id<"edge">(), edge.get()) < 0 ||
         put_freedom_and_stiffness(c, out.get(), given ? values.get() : nullptr) < 0)
         return nullptr;
-    Ref rest(write_keys(c));
-    if (!rest || PyDict_Update(out.get(), rest.get()) < 0) return nullptr;
+    if (write_keys_to(c, out.get()) < 0) return nullptr;
     return out.release();
 }
 

@@ -25,8 +25,7 @@ Def writer_then(BodyFn body, std::vector<Key> keys) {
 
 // The rest of the keys, from the writer's table, after those already in `out`.
 PyObject* add_table_keys(Call& c, Ref out) {
-    Ref rest(write_keys(c));
-    if (!rest || PyDict_Update(out.get(), rest.get()) < 0) return nullptr;
+    if (write_keys_to(c, out.get()) < 0) return nullptr;
     return out.release();
 }
 
