@@ -129,7 +129,11 @@ int module_exec(PyObject* module) {
     g_module = Py_NewRef(module);
     int line = 0;
     bool constants_ready = false;
-    if (run_procedure(module, decl, line, constants_ready) == 0) return 0;
+    // The set-up makes no garbage: no collection needs to run while it builds.
+    int collecting = PyGC_Disable();
+    int rc = run_procedure(module, decl, line, constants_ready);
+    if (collecting) PyGC_Enable();
+    if (rc == 0) return 0;
     if (constants_ready) add_traceback_entry(decl, line);
     Py_CLEAR(g_module);
     return -1;
