@@ -1,6 +1,7 @@
 #include "body.hpp"
 #include "lookup.hpp"
 #include <cstring>
+#include <vector>
 #include <string_view>
 #include <unordered_map>
 
@@ -202,6 +203,36 @@ static PyObject* written(PyObject* v, As as) {
     return nullptr;
 }
 
+PyObject* new_dict(Py_ssize_t expected) {
+    return expected > 5 ? _PyDict_NewPresized(expected) : PyDict_New();
+}
+
+namespace {
+std::vector<std::pair<BodyFn, IntoFn>>& writers_into() {
+    static std::vector<std::pair<BodyFn, IntoFn>> known{{write_keys, write_keys_to}};
+    return known;
+}
+}  // namespace
+
+bool writes_into(BodyFn body, IntoFn into) {
+    writers_into().emplace_back(body, into);
+    return true;
+}
+
+IntoFn into_for(BodyFn body) {
+    for (auto [b, into] : writers_into())
+        if (b == body) return into;
+    return nullptr;
+}
+
+PyObject* write_new(Call& c, IntoFn into) {
+    Ref out(new_dict(key_count(c) + 4));
+    if (!out || into(c, out.get()) < 0) return nullptr;
+    return out.release();
+}
+
+Py_ssize_t key_count(Call& c) { return PyTuple_GET_SIZE(slot(c, kKeys)); }
+
 int write_keys_to(Call& c, PyObject* out) {
     const Def& d = *c.f->def;
     PyObject* keys = slot(c, kKeys);
@@ -235,7 +266,7 @@ int write_keys_to(Call& c, PyObject* out) {
 }
 
 PyObject* write_keys(Call& c) {
-    Ref out(PyDict_New());
+    Ref out(new_dict(PyTuple_GET_SIZE(slot(c, kKeys))));
     if (!out || write_keys_to(c, out.get()) < 0) return nullptr;
     return out.release();
 }
@@ -361,7 +392,16 @@ int set_attr(Call& c, PyObject* name, PyObject* value) {
 }
 
 int value_error(const char* text) {
-    PyErr_SetString(PyExc_ValueError, text);
+    // Each text is made into a string once, and reused while the text at that address is the same.
+    static std::unordered_map<const char*, PyObject*> messages;
+    PyObject*& message = messages[text];
+    const char* held = message ? PyUnicode_AsUTF8(message) : nullptr;
+    if (!held || std::strcmp(held, text) != 0) {
+        PyObject* fresh = PyUnicode_FromString(text);
+        if (!fresh) return -1;
+        Py_XSETREF(message, fresh);
+    }
+    PyErr_SetObject(PyExc_ValueError, message);
     return -1;
 }
 

@@ -27,6 +27,18 @@ PyObject* get_list_copy(Call& c);
 PyObject* write_keys(Call& c);
 // The same keys, put into the mapping `out`; -1 on error.
 int write_keys_to(Call& c, PyObject* out);
+// A writer body that can also put its keys into a given mapping: `into`
+// writes them into `out` (-1 on error). Registering it lets the object form
+// hand the writer its own mapping instead of copying a new one.
+using IntoFn = int (*)(Call& c, PyObject* out);
+bool writes_into(BodyFn body, IntoFn into);  // true; for use in static initialisers
+IntoFn into_for(BodyFn body);                // nullptr when none is registered
+// The body of such a writer: a new mapping filled by `into`.
+PyObject* write_new(Call& c, IntoFn into);
+// How many keys the writer's table has (an upper bound of what it writes).
+Py_ssize_t key_count(Call& c);
+// A new dict with room for `expected` items.
+PyObject* new_dict(Py_ssize_t expected);
 // Abstract bodies: NotImplementedError without a message.
 PyObject* not_implemented(Call& c);
 

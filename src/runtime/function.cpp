@@ -142,7 +142,8 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
     }
     if (ensure_defaults(f) < 0) return nullptr;
     const Py_ssize_t total = argc + f->kwonlycount;
-    PyObject* bound[kMaxParams] = {};
+    PyObject* bound[kMaxParams];
+    std::memset(bound, 0, sizeof(PyObject*) * size_t(total));
     uint64_t owned = 0;
     PyObject* result = nullptr;
     Ref defaults = Ref::borrow(f->defaults);

@@ -16,23 +16,29 @@ PyObject* serialize_frame(Call& c) {
     if (!oid) return nullptr;
     Ref nm(get(self, id<"_name">()));
     if (!nm) return nullptr;
-    Ref inner(PyDict_New());
-    if (!inner || PyDict_SetItem(inner.get(), id<"object_id">(), oid.get()) < 0 ||
-        PyDict_SetItem(inner.get(), id<"name">(), nm.get()) < 0)
-        return nullptr;
     // Our own table writer, reached as the host reaches it (the object's own
     // attributes first), writes straight into the frame.
     PyObject* writer = Py_TYPE(self)->tp_getattro == PyObject_GenericGetAttr
                            ? type_lookup(Py_TYPE(self), id<"_serialize_properties">())
                            : nullptr;
+    IntoFn into = writer && is_function(writer) ? into_for(reinterpret_cast<Function*>(writer)->def->body) : nullptr;
+    Py_ssize_t expected = 2;
+    if (into) {
+        Call call{reinterpret_cast<Function*>(writer), &self};
+        expected += key_count(call) + 4;
+    }
+    Ref inner(new_dict(expected));
+    if (!inner || PyDict_SetItem(inner.get(), id<"object_id">(), oid.get()) < 0 ||
+        PyDict_SetItem(inner.get(), id<"name">(), nm.get()) < 0)
+        return nullptr;
     Ref props;
-    if (writer && is_function(writer) && reinterpret_cast<Function*>(writer)->def->body == write_keys) {
+    if (into) {
         Ref bound(PyObject_GenericGetAttr(self, id<"_serialize_properties">()));
         if (!bound) return nullptr;
         if (PyMethod_Check(bound.get()) && PyMethod_GET_FUNCTION(bound.get()) == writer &&
             PyMethod_GET_SELF(bound.get()) == self) {
             Call call{reinterpret_cast<Function*>(writer), &self};
-            if (write_keys_to(call, inner.get()) < 0) return nullptr;
+            if (into(call, inner.get()) < 0) return nullptr;
         } else {
             props = Ref(PyObject_CallNoArgs(bound.get()));
             if (!props) return nullptr;

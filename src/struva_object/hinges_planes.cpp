@@ -49,7 +49,7 @@ PyObject* hinge_on_beam_write(Call& c) {
     if (!values || !it) return nullptr;
     while (PyObject* item = PyIter_Next(it.get())) {
         Ref hold(item);
-        Ref v(PyObject_GetAttr(item, id<"value">()));
+        Ref v(enum_value(item));
         if (!v || PyList_Append(values.get(), v.get()) < 0) return nullptr;
     }
     if (PyErr_Occurred() || PyDict_SetItem(out.get(), id<"freedom">(), values.get()) < 0) return nullptr;
@@ -76,7 +76,7 @@ int hinge_on_plane_check(Call& c) {
 PyObject* write_edge_then_keys(Call& c) {
     Ref edge(plane_edge::written(c));
     if (!edge) return nullptr;
-    Ref out(PyDict_New());
+    Ref out(new_dict(key_count(c) + 4));
     if (!out || PyDict_SetItem(out.get(), id<"edge">(), edge.get()) < 0 || write_keys_to(c, out.get()) < 0)
         return nullptr;
     return out.release();

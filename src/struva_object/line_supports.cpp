@@ -209,7 +209,7 @@ PyObject* values_of(PyObject* items, bool keep_none) {
     if (!out || !it) return nullptr;
     while (PyObject* item = PyIter_Next(it.get())) {
         Ref hold(item);
-        Ref v(keep_none && item == Py_None ? Py_NewRef(Py_None) : PyObject_GetAttr(item, id<"value">()));
+        Ref v(keep_none && item == Py_None ? Py_NewRef(Py_None) : enum_value(item));
         if (!v || PyList_Append(out.get(), v.get()) < 0) return nullptr;
     }
     return PyErr_Occurred() ? nullptr : out.release();
@@ -218,7 +218,7 @@ PyObject* values_of(PyObject* items, bool keep_none) {
 // Puts "freedom" (when `freedom` is not null) and "stiffness" (when any is given) into `out`.
 int put_freedom_and_stiffness(Call& c, PyObject* out, PyObject* freedom) {
     if (freedom && PyDict_SetItem(out, id<"freedom">(), freedom) < 0) return -1;
-    Ref stiffness(PyObject_GetAttr(c.self(), id<"stiffness">()));
+    Ref stiffness(get(c.self(), id<"stiffness">()));
     if (!stiffness) return -1;
     int given = any_given(stiffness.get());
     if (given < 0) return -1;
@@ -226,40 +226,40 @@ int put_freedom_and_stiffness(Call& c, PyObject* out, PyObject* freedom) {
 }
 
 // "beam", "freedom" (false components as RIGID), "stiffness" when any is given, then the keys of the table.
-PyObject* line_support_line_write(Call& c) {
-    Ref beam(PyObject_GetAttr(c.self(), id<"_beam">()));
-    if (!beam) return nullptr;
-    Ref beam_id(PyObject_GetAttr(beam.get(), id<"object_id">()));
-    if (!beam_id) return nullptr;
-    Ref freedom(PyObject_GetAttr(c.self(), id<"freedom">()));
-    if (!freedom) return nullptr;
+int line_support_line_write_to(Call& c, PyObject* out) {
+    Ref beam(get(c.self(), id<"_beam">()));
+    if (!beam) return -1;
+    Ref beam_id(get(beam.get(), id<"object_id">()));
+    if (!beam_id) return -1;
+    Ref freedom(get(c.self(), id<"freedom">()));
+    if (!freedom) return -1;
     Ref values(values_of(freedom.get(), false));
-    if (!values) return nullptr;
-    Ref out(PyDict_New());
-    if (!out || PyDict_SetItem(out.get(), id<"beam">(), beam_id.get()) < 0 ||
-        put_freedom_and_stiffness(c, out.get(), values.get()) < 0)
-        return nullptr;
-    if (write_keys_to(c, out.get()) < 0) return nullptr;
-    return out.release();
+    if (!values) return -1;
+    if (PyDict_SetItem(out, id<"beam">(), beam_id.get()) < 0 || put_freedom_and_stiffness(c, out, values.get()) < 0)
+        return -1;
+    return write_keys_to(c, out);
 }
 
 // "edge", "freedom" as stored when any is given, "stiffness" when any is given, then the keys of the table.
-PyObject* line_support_surface_write(Call& c) {
+int line_support_surface_write_to(Call& c, PyObject* out) {
     Ref edge(plane_edge::written(c));
-    if (!edge) return nullptr;
+    if (!edge) return -1;
     Ref stored(stored_freedoms(c));
-    if (!stored) return nullptr;
+    if (!stored) return -1;
     Ref values(values_of(stored.get(), true));
-    if (!values) return nullptr;
+    if (!values) return -1;
     int given = any_given(values.get());
-    if (given < 0) return nullptr;
-    Ref out(PyDict_New());
-    if (!out || PyDict_SetItem(out.get(), id<"edge">(), edge.get()) < 0 ||
-        put_freedom_and_stiffness(c, out.get(), given ? values.get() : nullptr) < 0)
-        return nullptr;
-    if (write_keys_to(c, out.get()) < 0) return nullptr;
-    return out.release();
+    if (given < 0) return -1;
+    if (PyDict_SetItem(out, id<"edge">(), edge.get()) < 0 ||
+        put_freedom_and_stiffness(c, out, given ? values.get() : nullptr) < 0)
+        return -1;
+    return write_keys_to(c, out);
 }
+
+PyObject* line_support_line_write(Call& c) { return write_new(c, line_support_line_write_to); }
+PyObject* line_support_surface_write(Call& c) { return write_new(c, line_support_surface_write_to); }
+const bool writers_known = writes_into(line_support_line_write, line_support_line_write_to) &&
+                           writes_into(line_support_surface_write, line_support_surface_write_to);
 
 PyObject* line_support_line_spring_type(Call& c) { return own_member(c, id<"Type">(), id<"LINE">()); }
 

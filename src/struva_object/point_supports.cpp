@@ -11,7 +11,7 @@ namespace {
 
 // o.<name>; an empty reference when `o` is (an exception is then already set).
 Ref attr(PyObject* o, PyObject* name) { return Ref(o && name ? PyObject_GetAttr(o, name) : nullptr); }
-Ref value_of(const Ref& member) { return attr(member.get(), id<"value">()); }
+Ref value_of(const Ref& member) { return Ref(member ? enum_value(member.get()) : nullptr); }
 Ref id_of(const Ref& object) { return attr(object.get(), id<"object_id">()); }
 
 int put(PyObject* out, PyObject* key, const Ref& v) { return v && key ? PyDict_SetItem(out, key, v.get()) : -1; }
@@ -69,7 +69,7 @@ Ref member_values(const Ref& members) {
 // "node", "constraint", "spring_type" and "freedom", then the table.
 PyObject* point_support_write(Call& c) {
     PyObject* self = c.self();
-    Ref out(PyDict_New());
+    Ref out(new_dict(key_count(c) + 4));
     if (!out ||
         put(out.get(), id<"node">(), id_of(attr(self, id<"_node">()))) < 0 ||
         put(out.get(), id<"constraint">(), value_of(attr(self, id<"constraint">()))) < 0 ||
@@ -164,7 +164,7 @@ int put_if_any_set(PyObject* out, PyObject* key, const Ref& list) {
 // "beam", "freedom" and "stiffness", then the table.
 PyObject* point_support_line_write(Call& c) {
     PyObject* self = c.self();
-    Ref out(PyDict_New());
+    Ref out(new_dict(key_count(c) + 4));
     if (!out ||
         put(out.get(), id<"beam">(), id_of(attr(self, id<"_beam">()))) < 0 ||
         put_if_any_set(out.get(), id<"freedom">(),
