@@ -25,7 +25,7 @@ PyObject* serialize_frame(Call& c) {
     Py_ssize_t expected = 2;
     if (into) {
         Call call{reinterpret_cast<Function*>(writer), &self};
-        expected += key_count(call) + 4;
+        expected += key_count(call) + (into == write_keys_to ? 0 : 4);
     }
     Ref inner(new_dict(expected));
     if (!inner || PyDict_SetItem(inner.get(), id<"object_id">(), oid.get()) < 0 ||

@@ -176,11 +176,13 @@ PyObject* line_support_freedom(Call& c) {
     if (!stored) return nullptr;
     Ref rigid;
     for (Py_ssize_t i = 0; i < 6; ++i) {
-        int t = PyObject_IsTrue(PyTuple_GET_ITEM(stored.get(), i));
+        PyObject* item = PyTuple_GET_ITEM(stored.get(), i);
+        int t = item == Py_None ? 0 : PyObject_IsTrue(item);
         if (t < 0) return nullptr;
         if (t) continue;
         if (!rigid && !(rigid = Ref(own_member(c, id<"Freedom">(), id<"RIGID">())))) return nullptr;
-        if (PyTuple_SetItem(stored.get(), i, Py_NewRef(rigid.get())) < 0) return nullptr;
+        PyTuple_SET_ITEM(stored.get(), i, Py_NewRef(rigid.get()));
+        Py_DECREF(item);
     }
     return stored.release();
 }
