@@ -1,6 +1,7 @@
 """Writes a plain-Python module with the same classes, nested enumerations,
 functions, signatures, defaults, annotation texts and docstrings as the object
-module (bodies left out), for timing the import against it."""
+module (bodies left out), for timing the import against it. Annotations are
+texts, as under `from __future__ import annotations`."""
 import enum
 import inspect
 
@@ -22,11 +23,11 @@ def _signature(f, owner):
             star = True
         text = p.name
         if p.annotation is not p.empty:
-            text += f": {p.annotation!r}"
+            text += f": {p.annotation}"
         if p.default is not p.empty:
             text += f" = {_default(p.default, owner)}"
         parts.append(text)
-    ret = f" -> {sig.return_annotation!r}" if sig.return_annotation is not sig.empty else ""
+    ret = f" -> {sig.return_annotation}" if sig.return_annotation is not sig.empty else ""
     return f"({', '.join(parts)}){ret}"
 
 
@@ -42,6 +43,7 @@ def _function(lines, name, f, owner, decorators):
 
 def source(module):
     lines = [
+        "from __future__ import annotations",
         "from abc import ABC, abstractmethod",
         "from enum import Enum",
         "from typing import Dict, Tuple, List, Union, Any, Optional, Sequence",
@@ -60,8 +62,10 @@ def source(module):
                 lines.append(f"    class {key}(Enum):")
                 if value.__dict__.get("__doc__") is not None:
                     lines.append(f"        {value.__doc__!r}")
+                annotations = value.__dict__.get("__annotations__", {})
                 for member in value:
-                    lines.append(f"        {member.name} = {member.value!r}")
+                    hint = f": {annotations[member.name]}" if member.name in annotations else ""
+                    lines.append(f"        {member.name}{hint} = {member.value!r}")
                 lines.append("")
             elif isinstance(value, property):
                 decorators = ["property"] + (["abstractmethod"] if getattr(value.fget, "__isabstractmethod__", 0)
