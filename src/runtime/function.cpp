@@ -228,6 +228,7 @@ int fn_traverse(PyObject* self, visitproc visit, void* arg) {
     Py_VISIT(f->annotations); Py_VISIT(f->annotate); Py_VISIT(f->defaults); Py_VISIT(f->kwdefaults);
     Py_VISIT(f->code); Py_VISIT(f->globals); Py_VISIT(f->dict); Py_VISIT(f->defining_class);
     Py_VISIT(f->computed); Py_VISIT(f->varnames); Py_VISIT(f->consts); Py_VISIT(f->type_params);
+    Py_VISIT(f->code_qualname);
     return 0;
 }
 
@@ -237,6 +238,7 @@ int fn_clear(PyObject* self) {
     Py_CLEAR(f->annotations); Py_CLEAR(f->annotate); Py_CLEAR(f->defaults); Py_CLEAR(f->kwdefaults);
     Py_CLEAR(f->code); Py_CLEAR(f->globals); Py_CLEAR(f->dict); Py_CLEAR(f->defining_class);
     Py_CLEAR(f->computed); Py_CLEAR(f->varnames); Py_CLEAR(f->consts); Py_CLEAR(f->type_params);
+    Py_CLEAR(f->code_qualname);
     return 0;
 }
 
@@ -370,7 +372,17 @@ int set_annotate(PyObject* s, PyObject* v, void*) {
     Py_CLEAR(f->annotations);
     return 0;
 }
-PyObject* get_code(PyObject* s, void*) { return Py_NewRef(as_fn(s)->code); }
+PyObject* make_code(const Def& d, PyObject* varnames, PyObject* qualname, Py_ssize_t argc, Py_ssize_t kwc,
+                    const char* source, int line);
+
+PyObject* get_code(PyObject* s, void*) {
+    Function* f = as_fn(s);
+    if (!f->code) {
+        f->code = make_code(*f->def, f->varnames, f->code_qualname, f->argcount, f->kwonlycount, f->source, f->line);
+        if (!f->code) return nullptr;
+    }
+    return Py_NewRef(f->code);
+}
 PyObject* get_globals(PyObject* s, void*) { return Py_NewRef(as_fn(s)->globals); }
 PyObject* get_closure(PyObject*, void*) { Py_RETURN_NONE; }
 PyObject* get_type_params(PyObject* s, void*) {
@@ -486,17 +498,17 @@ const CodeParts* code_parts(const char* source) {
     return &parts;
 }
 
-PyObject* make_code(const Def& d, PyObject* varnames, PyObject* name, PyObject* qualname, Py_ssize_t argc,
-                    Py_ssize_t kwc, const char* source, int line) {
+PyObject* make_code(const Def& d, PyObject* varnames, PyObject* qualname, Py_ssize_t argc, Py_ssize_t kwc,
+                    const char* source, int line) {
     const CodeParts* parts = code_parts(source);
     if (!parts) return nullptr;
-    (void)d;
+    Ref name(intern(d.name));
     Ref filename(PyUnicode_InternFromString(source));
     Ref none(PyTuple_New(0));
-    if (!filename || !none) return nullptr;
+    if (!name || !filename || !none) return nullptr;
     return reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
         int(argc), 0, int(kwc), int(argc + kwc), parts->stacksize, CO_OPTIMIZED | CO_NEWLOCALS, parts->bytecode,
-        parts->consts, parts->names, varnames, none.get(), none.get(), filename.get(), name, qualname, line,
+        parts->consts, parts->names, varnames, none.get(), none.get(), filename.get(), name.get(), qualname, line,
         parts->linetable, parts->exceptiontable));
 }
 
@@ -670,8 +682,6 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     }
     if (!PyTuple_GET_ITEM(varnames.get(), 0)) return nullptr;
 
-    Ref code(make_code(d, varnames.get(), name.get(), qualname.get(), argc, kwc, source, line));
-    if (!code) return nullptr;
 
     Ref f(PyType_GenericAlloc(g_type, 0));
     if (!f) return nullptr;
@@ -692,10 +702,12 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
         fn->super_at[fn->nsuper++] = static_cast<signed char>(at);
     }
     fn->name = name.release();
+    fn->code_qualname = Py_NewRef(qualname.get());
     fn->qualname = qualname.release();
     fn->module = Py_NewRef(module_name);
     fn->globals = Py_NewRef(globals);
-    fn->code = code.release();
+    fn->source = source;
+    fn->line = line;
     fn->varnames = varnames.release();
     fn->annotate = Py_NewRef(Py_None);
     if (d.doc && !(fn->doc = PyUnicode_FromString(d.doc))) return nullptr;
@@ -743,11 +755,12 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     }
 
     // Annotations: one text per parameter, then the return annotation.
-    Ref ann(PyDict_New());
+    Ref ann(new_dict(Py_ssize_t(d.params.size()) + 1));
     if (!ann) return nullptr;
     for (const Param& p : d.params) {
+        Ref key(intern(p.name));
         Ref v(PyUnicode_FromString(p.annotation));
-        if (!v || PyDict_SetItemString(ann.get(), p.name, v.get()) < 0) return nullptr;
+        if (!key || !v || PyDict_SetItem(ann.get(), key.get(), v.get()) < 0) return nullptr;
     }
     if (d.returns) {
         Ref v(PyUnicode_FromString(d.returns));

@@ -19,7 +19,10 @@ struct Function {
     PyObject* annotate;
     PyObject* defaults;        // nullptr until computed defaults are built
     PyObject* kwdefaults;
-    PyObject* code;
+    PyObject* code;            // made on first use: the host never runs it
+    PyObject* code_qualname;   // co_qualname, as the function was first named
+    const char* source;        // co_filename
+    int line;                  // co_firstlineno
     PyObject* globals;
     PyObject* dict;
     PyObject* weakreflist;
