@@ -321,8 +321,30 @@ int set_kwdefaults(PyObject* s, PyObject* v, void*) {
     Py_XSETREF(f->kwdefaults, Py_XNewRef(v));
     return 0;
 }
+// The annotations of the declaration: one text per parameter, then the return annotation.
+PyObject* declared_annotations(const Def& d) {
+    Ref ann(new_dict(Py_ssize_t(d.params.size()) + 1));
+    if (!ann) return nullptr;
+    for (const Param& p : d.params) {
+        Ref key(intern(p.name));
+        Ref v(PyUnicode_FromString(p.annotation));
+        if (!key || !v || PyDict_SetItem(ann.get(), key.get(), v.get()) < 0) return nullptr;
+    }
+    if (d.returns) {
+        Ref v(PyUnicode_FromString(d.returns));
+        if (!v || PyDict_SetItem(ann.get(), id<"return">(), v.get()) < 0) return nullptr;
+    }
+    return ann.release();
+}
+
 PyObject* get_annotations(PyObject* s, void*) {
     Function* f = as_fn(s);
+    if (f->annotations_pending) {
+        PyObject* ann = declared_annotations(*f->def);
+        if (!ann) return nullptr;
+        Py_XSETREF(f->annotations, ann);
+        f->annotations_pending = false;
+    }
     if (!f->annotations) {
         if (f->annotate && f->annotate != Py_None) {
             Ref one(PyLong_FromLong(1));
@@ -350,6 +372,7 @@ int set_annotations(PyObject* s, PyObject* v, void*) {
     }
     Function* f = as_fn(s);
     Py_XSETREF(f->annotations, Py_XNewRef(v));
+    f->annotations_pending = false;
     Py_XSETREF(f->annotate, Py_NewRef(Py_None));
     return 0;
 }
@@ -370,6 +393,7 @@ int set_annotate(PyObject* s, PyObject* v, void*) {
     }
     Py_XSETREF(f->annotate, Py_NewRef(v));
     Py_CLEAR(f->annotations);
+    f->annotations_pending = false;
     return 0;
 }
 PyObject* make_code(const Def& d, PyObject* varnames, PyObject* qualname, Py_ssize_t argc, Py_ssize_t kwc,
@@ -754,19 +778,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
         }
     }
 
-    // Annotations: one text per parameter, then the return annotation.
-    Ref ann(new_dict(Py_ssize_t(d.params.size()) + 1));
-    if (!ann) return nullptr;
-    for (const Param& p : d.params) {
-        Ref key(intern(p.name));
-        Ref v(PyUnicode_FromString(p.annotation));
-        if (!key || !v || PyDict_SetItem(ann.get(), key.get(), v.get()) < 0) return nullptr;
-    }
-    if (d.returns) {
-        Ref v(PyUnicode_FromString(d.returns));
-        if (!v || PyDict_SetItem(ann.get(), id<"return">(), v.get()) < 0) return nullptr;
-    }
-    fn->annotations = ann.release();
+    fn->annotations_pending = true;  // built on first read
     return f.release();
 }
 

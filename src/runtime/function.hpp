@@ -34,6 +34,7 @@ struct Function {
     const Def* def;
     Py_ssize_t argcount;       // positional parameters, self included
     Py_ssize_t kwonlycount;
+    bool annotations_pending;  // __annotations__ not built yet from the declaration
     Py_ssize_t nsuper;         // base-constructor arguments of the common bodies
     signed char super_at[kMaxParams];  // their positions among the bound arguments (-1: none)
 };
