@@ -188,6 +188,18 @@ static PyObject* written(PyObject* v, As as) {
         case Id: return get(v, id<"object_id">());
         case ListCopy: return PySequence_List(v);
         case Ids: {
+            if (PyList_CheckExact(v) || PyTuple_CheckExact(v)) {
+                // Item by item as the list's own iterator reads it: the length is read at each step.
+                Ref out(PyList_New(0));
+                if (!out) return nullptr;
+                Ref hold_seq = Ref::borrow(v);
+                for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(v); ++i) {
+                    Ref item = Ref::borrow(PySequence_Fast_GET_ITEM(v, i));
+                    Ref oid(get(item.get(), id<"object_id">()));
+                    if (!oid || PyList_Append(out.get(), oid.get()) < 0) return nullptr;
+                }
+                return out.release();
+            }
             Ref out(PyList_New(0));
             Ref it(PyObject_GetIter(v));
             if (!out || !it) return nullptr;

@@ -118,10 +118,23 @@ int note_own_enum(PyObject* cls) {
 }
 
 PyObject* enum_value(PyObject* member) {
+    // Whether a class is one of ours with Enum's own `value`, remembered per class version.
+    struct Known {
+        unsigned int version;
+        bool own;
+    };
+    static Known known[256];
     PyTypeObject* type = Py_TYPE(member);
-    if (g_value_descriptor && g_own_enums.count(type) && type_lookup(type, id<"value">()) == g_value_descriptor)
-        return get(member, id<"_value_">());
-    return PyObject_GetAttr(member, id<"value">());
+    unsigned int v = type->tp_version_tag;
+    bool own;
+    if (v && known[v & 255].version == v) {
+        own = known[v & 255].own;
+    } else {
+        own = g_value_descriptor && g_own_enums.count(type) && type_lookup(type, id<"value">()) == g_value_descriptor;
+        v = type->tp_version_tag;  // assigned by the look-up when it had none
+        if (v) known[v & 255] = {v, own};
+    }
+    return own ? get(member, id<"_value_">()) : PyObject_GetAttr(member, id<"value">());
 }
 
 int watch_globals(PyObject* dict) {

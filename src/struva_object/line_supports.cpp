@@ -194,6 +194,11 @@ PyObject* line_support_stiffness(Call& c) {
 
 // Whether any item of the sequence is not None.
 int any_given(PyObject* items) {
+    if (PyTuple_CheckExact(items) || PyList_CheckExact(items)) {
+        for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items); ++i)
+            if (PySequence_Fast_GET_ITEM(items, i) != Py_None) return 1;
+        return 0;
+    }
     Py_ssize_t n = PySequence_Size(items);
     if (n < 0) return -1;
     for (Py_ssize_t i = 0; i < n; ++i) {
@@ -206,6 +211,18 @@ int any_given(PyObject* items) {
 
 // A new list of the value of each item; with `keep_none`, None stays None.
 PyObject* values_of(PyObject* items, bool keep_none) {
+    if (PyTuple_CheckExact(items)) {
+        const Py_ssize_t n = PyTuple_GET_SIZE(items);
+        Ref out(PyList_New(n));
+        if (!out) return nullptr;
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            PyObject* item = PyTuple_GET_ITEM(items, i);
+            PyObject* v = keep_none && item == Py_None ? Py_NewRef(Py_None) : enum_value(item);
+            if (!v) return nullptr;
+            PyList_SET_ITEM(out.get(), i, v);
+        }
+        return out.release();
+    }
     Ref out(PyList_New(0));
     Ref it(PyObject_GetIter(items));
     if (!out || !it) return nullptr;
