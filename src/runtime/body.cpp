@@ -142,7 +142,7 @@ int store_params(Call& c) {
     Py_ssize_t n = PyTuple_GET_SIZE(stores);
     for (Py_ssize_t i = 1; i < n; ++i) {
         PyObject* name = PyTuple_GET_ITEM(stores, i);
-        if (name != Py_None && put(c.self(), name, c.a[i]) < 0) return -1;
+        if (name != Py_None && store_attr(c.self(), name, c.a[i]) < 0) return -1;
     }
     return 0;
 }
@@ -158,7 +158,7 @@ PyObject* store_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-PyObject* get_attr(Call& c) { return get(c.self(), slot(c, kAttr)); }
+PyObject* get_attr(Call& c) { return read_attr(c.self(), slot(c, kAttr)); }
 
 // The entry of a property that returns an attribute: called with the object
 // alone, it reads the attribute without binding a call.
@@ -166,13 +166,13 @@ static PyObject* get_attr_entry(PyObject* callable, PyObject* const* args, size_
     Function* f = reinterpret_cast<Function*>(callable);
     if (kwnames || PyVectorcall_NARGS(nargsf) != 1 || f->argcount != 1 || f->kwonlycount)
         return call_function(callable, args, nargsf, kwnames);
-    return get(args[0], PyTuple_GET_ITEM(f->consts, kAttr));
+    return read_attr(args[0], PyTuple_GET_ITEM(f->consts, kAttr));
 }
 
 vectorcallfunc entry_for(const Def& d) { return d.body == get_attr && d.params.empty() ? get_attr_entry : nullptr; }
 
 PyObject* get_list_copy(Call& c) {
-    Ref v(get(c.self(), slot(c, kAttr)));
+    Ref v(read_attr(c.self(), slot(c, kAttr)));
     return v ? PySequence_List(v.get()) : nullptr;
 }
 
@@ -185,7 +185,7 @@ static PyObject* written(PyObject* v, As as) {
     switch (as) {
         case Plain: return Py_NewRef(v);
         case Value: return enum_value(v);
-        case Id: return get(v, id<"object_id">());
+        case Id: return read_attr(v, id<"object_id">());
         case ListCopy: return PySequence_List(v);
         case Ids: {
             if (PyList_CheckExact(v) || PyTuple_CheckExact(v)) {
@@ -195,7 +195,7 @@ static PyObject* written(PyObject* v, As as) {
                 Ref hold_seq = Ref::borrow(v);
                 for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(v); ++i) {
                     Ref item = Ref::borrow(PySequence_Fast_GET_ITEM(v, i));
-                    Ref oid(get(item.get(), id<"object_id">()));
+                    Ref oid(read_attr(item.get(), id<"object_id">()));
                     if (!oid || PyList_Append(out.get(), oid.get()) < 0) return nullptr;
                 }
                 return out.release();
@@ -205,7 +205,7 @@ static PyObject* written(PyObject* v, As as) {
             if (!out || !it) return nullptr;
             while (PyObject* item = PyIter_Next(it.get())) {
                 Ref hold(item);
-                Ref oid(get(item, id<"object_id">()));
+                Ref oid(read_attr(item, id<"object_id">()));
                 if (!oid || PyList_Append(out.get(), oid.get()) < 0) return nullptr;
             }
             if (PyErr_Occurred()) return nullptr;
@@ -252,10 +252,10 @@ int write_keys_to(Call& c, PyObject* out) {
     for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(keys); ++i) {
         PyObject* k = PyTuple_GET_ITEM(keys, i);
         const Key& rule = d.keys[size_t(i)];
-        Ref v(get(self, PyTuple_GET_ITEM(k, 1)));
+        Ref v(read_attr(self, PyTuple_GET_ITEM(k, 1)));
         if (!v) return -1;
         if (rule.when != Always) {
-            Ref tested = rule.test ? Ref(get(self, PyTuple_GET_ITEM(k, 2))) : Ref::borrow(v.get());
+            Ref tested = rule.test ? Ref(read_attr(self, PyTuple_GET_ITEM(k, 2))) : Ref::borrow(v.get());
             if (!tested) return -1;
             int skip;
             if (rule.when == IfNotNone) {
@@ -400,7 +400,7 @@ int equals(PyObject* a, PyObject* b) {
 int contains(PyObject* container, PyObject* value) { return PySequence_Contains(container, value); }
 
 int set_attr(Call& c, PyObject* name, PyObject* value) {
-    return name ? put(c.self(), name, value) : -1;
+    return name ? store_attr(c.self(), name, value) : -1;
 }
 
 int value_error(const char* text) {
@@ -426,7 +426,7 @@ int value_error_with(const char* text, PyObject* value, const char* tail) {
 
 int set_attrs(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_value) {
     for (auto [attr, value] : attr_value)
-        if (!attr || !value || put(c.self(), attr, value) < 0) return -1;
+        if (!attr || !value || store_attr(c.self(), attr, value) < 0) return -1;
     return 0;
 }
 
@@ -468,7 +468,7 @@ int store_in_order(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*
             v = c.arg(param);
             if (v && i < size_t(kMaxParams)) p.at[i] = int8_t(c.index_of(param));
         }
-        if (!attr || !v || put(c.self(), attr, v) < 0) return -1;
+        if (!attr || !v || store_attr(c.self(), attr, v) < 0) return -1;
         ++i;
     }
     return 0;

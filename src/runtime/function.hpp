@@ -52,6 +52,7 @@ struct Call {
         static Py_ssize_t at = 0;
         if (last == f->def) return a[at];
         PyObject* name = id<S>();
+        if (!name) return nullptr;
         Py_ssize_t i = index_of(name);
         if (i < 0) return arg(name);
         last = f->def;
@@ -72,7 +73,7 @@ bool is_function(PyObject* o);
 PyObject* make_function(const Def& def, const char* class_name, PyObject* module_name,
                         PyObject* globals, PyObject* ns, const char* source, int line);
 
-// Calls a function object directly (its vectorcall), skipping the host's dispatch.
+// Calls a function object through its binder, skipping the host's dispatch.
 PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObject* kwnames);
 
 // Lets calls of a class created from declarations reach its __init__ directly.

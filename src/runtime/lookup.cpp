@@ -134,7 +134,7 @@ PyObject* enum_value(PyObject* member) {
         v = type->tp_version_tag;  // assigned by the look-up when it had none
         if (v) known[v & 255] = {v, own};
     }
-    return own ? get(member, id<"_value_">()) : PyObject_GetAttr(member, id<"value">());
+    return own ? read_attr(member, id<"_value_">()) : PyObject_GetAttr(member, id<"value">());
 }
 
 int watch_globals(PyObject* dict) {

@@ -18,14 +18,14 @@ PyObject* next_init(PyTypeObject* type, PyObject* after);
 
 // obj.<name> as the host reads it, with the generic look-up called directly
 // when the object's class keeps the generic one.
-inline PyObject* get(PyObject* obj, PyObject* name) {
+inline PyObject* read_attr(PyObject* obj, PyObject* name) {
     getattrofunc f = Py_TYPE(obj)->tp_getattro;
     return f == PyObject_GenericGetAttr ? PyObject_GenericGetAttr(obj, name) : PyObject_GetAttr(obj, name);
 }
 
 // obj.<name> = value as the host stores it; a class with its own __setattr__
 // is honoured, the others are stored through the generic setter directly.
-inline int put(PyObject* obj, PyObject* name, PyObject* value) {
+inline int store_attr(PyObject* obj, PyObject* name, PyObject* value) {
     setattrofunc f = Py_TYPE(obj)->tp_setattro;
     return f == PyObject_GenericSetAttr ? PyObject_GenericSetAttr(obj, name, value)
                                         : PyObject_SetAttr(obj, name, value);

@@ -12,9 +12,9 @@ PyObject* serialize_frame(Call& c) {
     PyObject* self = c.self();
     Ref cls_name(class_name_of(self));
     if (!cls_name) return nullptr;
-    Ref oid(get(self, id<"_object_id">()));
+    Ref oid(read_attr(self, id<"_object_id">()));
     if (!oid) return nullptr;
-    Ref nm(get(self, id<"_name">()));
+    Ref nm(read_attr(self, id<"_name">()));
     if (!nm) return nullptr;
     // Our own table writer, reached as the host reaches it (the object's own
     // attributes first), writes straight into the frame.

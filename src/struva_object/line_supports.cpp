@@ -65,7 +65,7 @@ int component_args(Call& c, ComponentArgs (&out)[6]) {
 
 // Members of the line support's own Freedom enumeration, reached through the object.
 Ref freedoms(Call& c, std::initializer_list<PyObject*> members) {
-    Ref freedom(get(c.self(), id<"Freedom">()));
+    Ref freedom(read_attr(c.self(), id<"Freedom">()));
     if (!freedom) return Ref();
     Ref out(PyTuple_New(Py_ssize_t(members.size())));
     if (!out) return Ref();
@@ -147,7 +147,7 @@ PyObject* line_support_init(Call& c) {
 
 // A member of one of the line support's enumerations, reached through the object.
 PyObject* own_member(Call& c, PyObject* enumeration, PyObject* member) {
-    Ref e(get(c.self(), enumeration));
+    Ref e(read_attr(c.self(), enumeration));
     return e ? PyObject_GetAttr(e.get(), member) : nullptr;
 }
 
@@ -159,7 +159,7 @@ PyObject* six(Call& c, std::initializer_list<PyObject*> attrs) {
     if (!out) return nullptr;
     Py_ssize_t i = 0;
     for (PyObject* attr : attrs) {
-        PyObject* v = attr ? get(c.self(), attr) : nullptr;
+        PyObject* v = attr ? read_attr(c.self(), attr) : nullptr;
         if (!v) return nullptr;
         PyTuple_SET_ITEM(out.get(), i++, v);
     }
@@ -237,7 +237,7 @@ PyObject* values_of(PyObject* items, bool keep_none) {
 // Puts "freedom" (when `freedom` is not null) and "stiffness" (when any is given) into `out`.
 int put_freedom_and_stiffness(Call& c, PyObject* out, PyObject* freedom) {
     if (freedom && PyDict_SetItem(out, id<"freedom">(), freedom) < 0) return -1;
-    Ref stiffness(get(c.self(), id<"stiffness">()));
+    Ref stiffness(read_attr(c.self(), id<"stiffness">()));
     if (!stiffness) return -1;
     int given = any_given(stiffness.get());
     if (given < 0) return -1;
@@ -246,11 +246,11 @@ int put_freedom_and_stiffness(Call& c, PyObject* out, PyObject* freedom) {
 
 // "beam", "freedom" (false components as RIGID), "stiffness" when any is given, then the keys of the table.
 int line_support_line_write_to(Call& c, PyObject* out) {
-    Ref beam(get(c.self(), id<"_beam">()));
+    Ref beam(read_attr(c.self(), id<"_beam">()));
     if (!beam) return -1;
-    Ref beam_id(get(beam.get(), id<"object_id">()));
+    Ref beam_id(read_attr(beam.get(), id<"object_id">()));
     if (!beam_id) return -1;
-    Ref freedom(get(c.self(), id<"freedom">()));
+    Ref freedom(read_attr(c.self(), id<"freedom">()));
     if (!freedom) return -1;
     Ref values(values_of(freedom.get(), false));
     if (!values) return -1;
