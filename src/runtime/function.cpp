@@ -7,11 +7,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <structmember.h>
 
 namespace rt {
 
-PyObject* intern(const char* text) noexcept { return PyUnicode_InternFromString(text); }
+// Declarations name the same texts many times: each is interned once and
+// remembered by its address, checked against the text before it is reused.
+PyObject* intern(const char* text) noexcept {
+    static std::unordered_map<const char*, PyObject*> known;
+    PyObject*& held = known[text];
+    if (held) {
+        const char* utf8 = PyUnicode_AsUTF8(held);
+        if (utf8 && std::strcmp(utf8, text) == 0) return Py_NewRef(held);
+        if (!utf8) PyErr_Clear();
+    }
+    PyObject* s = PyUnicode_InternFromString(text);
+    if (s) Py_XSETREF(held, Py_NewRef(s));
+    return s;
+}
 
 namespace {
 
