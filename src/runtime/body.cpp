@@ -99,9 +99,8 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) 
     PyObject* self = c.self();
     // Fast path: the next __init__ along type(self).__mro__ is one of ours,
     // found once per version of the class.
-    PyObject* init = nullptr;
-    if (PyType_IsSubtype(Py_TYPE(self), reinterpret_cast<PyTypeObject*>(cls)))
-        init = next_init(Py_TYPE(self), cls);
+    // (None follows when `cls` is not in that MRO: super() itself then refuses.)
+    PyObject* init = next_init(Py_TYPE(self), cls);
     if (init && is_function(init)) {
         Ref hold = Ref::borrow(init);
         PyObject* stack[kMaxParams + 1];

@@ -138,12 +138,20 @@ PyObject* enum_value(PyObject* member) {
 }
 
 int watch_globals(PyObject* dict) {
+    // Without a watcher (the host has a few only) module globals are simply
+    // looked up at every call.
     if (g_watcher < 0) {
         g_watcher = PyDict_AddWatcher(on_globals_changed);
-        if (g_watcher < 0) return -1;
+        if (g_watcher < 0) {
+            PyErr_Clear();
+            return 0;
+        }
     }
     ++g_epoch;
-    if (PyDict_Watch(g_watcher, dict) < 0) return -1;
+    if (PyDict_Watch(g_watcher, dict) < 0) {
+        PyErr_Clear();
+        return 0;
+    }
     g_watched.insert(dict);
     return 0;
 }

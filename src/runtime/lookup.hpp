@@ -42,6 +42,7 @@ int note_own_enum(PyObject* cls);
 PyObject* enum_value(PyObject* member);
 
 // Watches a module dict: cached module globals stay valid until it changes.
+// Never fails: when the host has no watcher left, nothing is cached.
 int watch_globals(PyObject* dict);
 bool is_watched(PyObject* dict);
 // A number that changes whenever a watched module dict changes.
