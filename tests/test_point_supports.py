@@ -361,3 +361,18 @@ def _leak_arms_and_sections():
 
 
 LEAK_CASES = [_leak_point_supports, _leak_arms_and_sections]
+
+
+@pytest.mark.parametrize("cls", [PS, o.LineSupport])
+def test_constraint_is_read_through_the_class_attribute(cls):
+    import enum
+
+    class Own(enum.Enum):
+        CUSTOM = 9
+
+    class Holder:
+        Constraint = Own
+
+    assert cls.constraint.fget(Holder()) is Own.CUSTOM
+    with pytest.raises(AttributeError, match="'str' object has no attribute 'Constraint'"):
+        cls.constraint.fget("node")

@@ -190,22 +190,25 @@ def run_python(code):
 
 def test_module_is_set_up_once():
     run = run_python('''
-        import ctypes, sys, types, importlib
+        import ctypes, importlib, importlib.util, sys
         import kelmora.external.struva.object as first
-        del sys.modules["kelmora.external.struva.object"]
-        import kelmora.external.struva.object as second
-        assert first is second
+        name = "kelmora.external.struva.object"
         get_def = ctypes.pythonapi.PyModule_GetDef
         get_def.restype, get_def.argtypes = ctypes.c_void_p, [ctypes.py_object]
         exec_def = ctypes.pythonapi.PyModule_ExecDef
         exec_def.restype, exec_def.argtypes = ctypes.c_int, [ctypes.py_object, ctypes.c_void_p]
-        definition = get_def(first)
-        assert exec_def(first, definition) == 0
-        other = types.ModuleType("kelmora.external.struva.object")
+        assert exec_def(first, get_def(first)) == 0
+        node_class = first.Node
+        assert importlib.reload(first) is first and first.Node is node_class
+        spec = importlib.util.find_spec(name)
+        other = importlib.util.module_from_spec(spec)
+        assert other is not first
         try:
-            exec_def(other, definition)
+            spec.loader.exec_module(other)
         except RuntimeError as e:
             print(e)
+        assert sys.modules[name] is first and first.Node is node_class
+        assert first.Node(1, "N", 0.0, 0.0, 0.0).object_id == 1
     ''')
     assert run.returncode == 0, run.stderr
     assert run.stdout == "Module 'object' has already been imported. Re-initialisation is not supported.\n"
@@ -330,3 +333,19 @@ def test_too_many_positional_with_keyword_only_given():
     with pytest.raises(TypeError, match=r"^NumericalCrossSection.__init__\(\) takes 4 positional arguments but 5 "
                                         r"positional arguments \(and 1 keyword-only argument\) were given$"):
         o.NumericalCrossSection(1, "N", None, 2, A=1)
+
+
+def test_type_params_are_set_as_on_a_python_function():
+    f = o.Layer.__init__
+    assert f.__type_params__ == ()
+    try:
+        f.__type_params__ = (int,)
+        assert f.__type_params__ == (int,)
+        for bad in [[int], None]:
+            with pytest.raises(TypeError, match=r"^__type_params__ must be set to a tuple$"):
+                f.__type_params__ = bad
+        with pytest.raises(TypeError, match=r"^__type_params__ must be set to a tuple$"):
+            del f.__type_params__
+        assert f.__type_params__ == (int,)
+    finally:
+        f.__type_params__ = ()

@@ -200,6 +200,7 @@ ModuleDecl make_module() {
         {&DrivloAnalysis},
     };
     decl.test_dict = false;
+    decl.reuse_module = true;  // one module object, handed back to every later import
     return decl;
 }
 

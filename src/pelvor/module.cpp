@@ -42,6 +42,7 @@ ModuleDecl make_module() {
         creation_order(),
         fast::start,
         false,  // no __test__
+        true,   // one module object, handed back to every later import
     };
 }
 

@@ -1,4 +1,7 @@
 #include "body.hpp"
+#include "lookup.hpp"
+#include <cstring>
+#include <vector>
 #include <string_view>
 #include <unordered_map>
 
@@ -94,24 +97,17 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) 
         return -1;
     }
     PyObject* self = c.self();
-    // Fast path: the next __init__ along type(self).__mro__ is one of ours.
-    PyObject* mro = Py_TYPE(self)->tp_mro;
-    if (mro && PyTuple_Check(mro)) {
-        Py_ssize_t i = 0, len = PyTuple_GET_SIZE(mro);
-        while (i < len && PyTuple_GET_ITEM(mro, i) != cls) ++i;
-        for (++i; i < len; ++i) {
-            PyObject* dict = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))->tp_dict;
-            PyObject* init = nullptr;
-            if (PyDict_GetItemRef(dict, id<"__init__">(), &init) < 0) return -1;
-            if (!init) continue;
-            Ref hold(init);
-            if (!is_function(init)) break;
-            PyObject* stack[kMaxParams + 1];
-            stack[0] = self;
-            for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
-            Ref r(PyObject_Vectorcall(init, stack, size_t(npos + 1), kwnames));
-            return r ? 0 : -1;
-        }
+    // Fast path: the next __init__ along type(self).__mro__ is one of ours,
+    // found once per version of the class.
+    // (None follows when `cls` is not in that MRO: super() itself then refuses.)
+    PyObject* init = next_init(Py_TYPE(self), cls);
+    if (init && is_function(init)) {
+        Ref hold = Ref::borrow(init);
+        PyObject* stack[kMaxParams + 1];
+        stack[0] = self;
+        for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
+        Ref r(call_function(init, stack, size_t(npos + 1), kwnames));
+        return r ? 0 : -1;
     }
     // The general road, as super() itself takes it.
     PyObject* sargs[] = {cls, self};
@@ -126,11 +122,16 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) 
 }
 
 int call_super_args(Call& c) {
-    PyObject* supers = slot(c, kSuper);
-    Py_ssize_t n = PyTuple_GET_SIZE(supers);
+    const Py_ssize_t n = c.f->nsuper;
     PyObject* args[kMaxParams];
-    for (Py_ssize_t i = 0; i < n && i < kMaxParams; ++i)
-        args[i] = c.a[PyLong_AsSsize_t(PyTuple_GET_ITEM(supers, i))];
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        signed char at = c.f->super_at[i];
+        if (at < 0) {
+            PyErr_Format(PyExc_SystemError, "%U(): no parameter for the base constructor", c.f->qualname);
+            return -1;
+        }
+        args[i] = c.a[at];
+    }
     PyObject* names = slot(c, kSuperNames);
     return super_init(c, args, n, names == Py_None ? nullptr : names);
 }
@@ -140,7 +141,7 @@ int store_params(Call& c) {
     Py_ssize_t n = PyTuple_GET_SIZE(stores);
     for (Py_ssize_t i = 1; i < n; ++i) {
         PyObject* name = PyTuple_GET_ITEM(stores, i);
-        if (name != Py_None && PyObject_SetAttr(c.self(), name, c.a[i]) < 0) return -1;
+        if (name != Py_None && store_attr(c.self(), name, c.a[i]) < 0) return -1;
     }
     return 0;
 }
@@ -156,10 +157,21 @@ PyObject* store_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-PyObject* get_attr(Call& c) { return PyObject_GetAttr(c.self(), slot(c, kAttr)); }
+PyObject* get_attr(Call& c) { return read_attr(c.self(), slot(c, kAttr)); }
+
+// The entry of a property that returns an attribute: called with the object
+// alone, it reads the attribute without binding a call.
+static PyObject* get_attr_entry(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    Function* f = reinterpret_cast<Function*>(callable);
+    if (kwnames || PyVectorcall_NARGS(nargsf) != 1 || f->argcount != 1 || f->kwonlycount)
+        return call_function(callable, args, nargsf, kwnames);
+    return read_attr(args[0], PyTuple_GET_ITEM(f->consts, kAttr));
+}
+
+vectorcallfunc entry_for(const Def& d) { return d.body == get_attr && d.params.empty() ? get_attr_entry : nullptr; }
 
 PyObject* get_list_copy(Call& c) {
-    Ref v(PyObject_GetAttr(c.self(), slot(c, kAttr)));
+    Ref v(read_attr(c.self(), slot(c, kAttr)));
     return v ? PySequence_List(v.get()) : nullptr;
 }
 
@@ -171,16 +183,28 @@ PyObject* not_implemented(Call&) {
 static PyObject* written(PyObject* v, As as) {
     switch (as) {
         case Plain: return Py_NewRef(v);
-        case Value: return PyObject_GetAttr(v, id<"value">());
-        case Id: return PyObject_GetAttr(v, id<"object_id">());
+        case Value: return enum_value(v);
+        case Id: return read_attr(v, id<"object_id">());
         case ListCopy: return PySequence_List(v);
         case Ids: {
+            if (PyList_CheckExact(v) || PyTuple_CheckExact(v)) {
+                // Item by item as the list's own iterator reads it: the length is read at each step.
+                Ref out(PyList_New(0));
+                if (!out) return nullptr;
+                Ref hold_seq = Ref::borrow(v);
+                for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(v); ++i) {
+                    Ref item = Ref::borrow(PySequence_Fast_GET_ITEM(v, i));
+                    Ref oid(read_attr(item.get(), id<"object_id">()));
+                    if (!oid || PyList_Append(out.get(), oid.get()) < 0) return nullptr;
+                }
+                return out.release();
+            }
             Ref out(PyList_New(0));
             Ref it(PyObject_GetIter(v));
             if (!out || !it) return nullptr;
             while (PyObject* item = PyIter_Next(it.get())) {
                 Ref hold(item);
-                Ref oid(PyObject_GetAttr(item, id<"object_id">()));
+                Ref oid(read_attr(item, id<"object_id">()));
                 if (!oid || PyList_Append(out.get(), oid.get()) < 0) return nullptr;
             }
             if (PyErr_Occurred()) return nullptr;
@@ -190,32 +214,71 @@ static PyObject* written(PyObject* v, As as) {
     return nullptr;
 }
 
-PyObject* write_keys(Call& c) {
+PyObject* new_dict(Py_ssize_t expected) {
+    return expected > 5 ? _PyDict_NewPresized(expected) : PyDict_New();
+}
+
+namespace {
+std::vector<std::pair<BodyFn, IntoFn>>& writers_into() {
+    static std::vector<std::pair<BodyFn, IntoFn>> known{{write_keys, write_keys_to}};
+    return known;
+}
+}  // namespace
+
+bool writes_into(BodyFn body, IntoFn into) {
+    writers_into().emplace_back(body, into);
+    return true;
+}
+
+IntoFn into_for(BodyFn body) {
+    for (auto [b, into] : writers_into())
+        if (b == body) return into;
+    return nullptr;
+}
+
+PyObject* write_new(Call& c, IntoFn into) {
+    Ref out(new_dict(key_count(c) + 4));
+    if (!out || into(c, out.get()) < 0) return nullptr;
+    return out.release();
+}
+
+Py_ssize_t key_count(Call& c) { return PyTuple_GET_SIZE(slot(c, kKeys)); }
+
+int write_keys_to(Call& c, PyObject* out) {
     const Def& d = *c.f->def;
     PyObject* keys = slot(c, kKeys);
-    Ref out(PyDict_New());
-    if (!out) return nullptr;
+    PyObject* self = c.self();
     for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(keys); ++i) {
         PyObject* k = PyTuple_GET_ITEM(keys, i);
         const Key& rule = d.keys[size_t(i)];
-        Ref v(PyObject_GetAttr(c.self(), PyTuple_GET_ITEM(k, 1)));
-        if (!v) return nullptr;
+        Ref v(read_attr(self, PyTuple_GET_ITEM(k, 1)));
+        if (!v) return -1;
         if (rule.when != Always) {
-            Ref tested = rule.test ? Ref(PyObject_GetAttr(c.self(), PyTuple_GET_ITEM(k, 2))) : Ref::borrow(v.get());
-            if (!tested) return nullptr;
+            Ref tested = rule.test ? Ref(read_attr(self, PyTuple_GET_ITEM(k, 2))) : Ref::borrow(v.get());
+            if (!tested) return -1;
             int skip;
             if (rule.when == IfNotNone) {
                 skip = tested.get() == Py_None;
             } else {
                 int t = PyObject_IsTrue(tested.get());
-                if (t < 0) return nullptr;
+                if (t < 0) return -1;
                 skip = !t;
             }
             if (skip) continue;
         }
+        if (rule.as == Plain) {
+            if (PyDict_SetItem(out, PyTuple_GET_ITEM(k, 0), v.get()) < 0) return -1;
+            continue;
+        }
         Ref w(written(v.get(), rule.as));
-        if (!w || PyDict_SetItem(out.get(), PyTuple_GET_ITEM(k, 0), w.get()) < 0) return nullptr;
+        if (!w || PyDict_SetItem(out, PyTuple_GET_ITEM(k, 0), w.get()) < 0) return -1;
     }
+    return 0;
+}
+
+PyObject* write_keys(Call& c) {
+    Ref out(new_dict(PyTuple_GET_SIZE(slot(c, kKeys))));
+    if (!out || write_keys_to(c, out.get()) < 0) return nullptr;
     return out.release();
 }
 
@@ -231,14 +294,99 @@ static PyObject* static_name(const char* text) {
     return s;
 }
 
+namespace {
+
+// A module global and attributes of it, remembered while nothing it was read
+// from changes: the module dicts (watched) and each class read through (version tags).
+struct GlobalPath {
+    static constexpr size_t kMax = 4;
+    const char* texts[kMax] = {};
+    size_t n = 0;
+    PyObject* globals = nullptr;
+    uint64_t epoch = 0;
+    PyTypeObject* types[kMax] = {};     // the classes read through, then their metaclasses
+    unsigned int versions[kMax] = {};
+    PyTypeObject* metas[kMax] = {};
+    unsigned int meta_versions[kMax] = {};
+    PyObject* value = nullptr;          // borrowed from the dict that holds it
+};
+constexpr size_t kPaths = 256;
+GlobalPath g_paths[kPaths];
+
+size_t path_slot(std::initializer_list<const char*> path) {
+    uintptr_t h = 0;
+    for (const char* t : path) h = h * 31 + (reinterpret_cast<uintptr_t>(t) >> 3);
+    return size_t(h ^ (h >> 11)) & (kPaths - 1);
+}
+
+bool same_path(const GlobalPath& g, std::initializer_list<const char*> path) {
+    if (g.n != path.size()) return false;
+    size_t i = 0;
+    for (const char* t : path)
+        if (g.texts[i++] != t) return false;
+    return true;
+}
+
+bool still_valid(const GlobalPath& g, PyObject* globals) {
+    if (g.globals != globals || g.epoch != globals_epoch()) return false;
+    for (size_t i = 0; i + 1 < g.n; ++i)
+        if (g.types[i]->tp_version_tag != g.versions[i] || g.metas[i]->tp_version_tag != g.meta_versions[i])
+            return false;
+    return true;
+}
+
+// Whether cls.<name> is what the classes' dicts hold, with nothing computed on
+// the way: no descriptor of the metaclass and no __get__ on the value found.
+bool plain_class_read(PyTypeObject* cls, PyObject* name, PyObject* value) {
+    PyTypeObject* meta = Py_TYPE(cls);
+    if (meta->tp_getattro != PyType_Type.tp_getattro) return false;
+    if (type_lookup(meta, name)) return false;
+    if (Py_TYPE(value)->tp_descr_get) return false;
+    return type_lookup(cls, name) == value;
+}
+
+}  // namespace
+
 Ref global(Call& c, std::initializer_list<const char*> path) {
+    PyObject* globals = c.f->globals;
+    GlobalPath& cached = g_paths[path_slot(path)];
+    if (cached.value && same_path(cached, path) && still_valid(cached, globals)) return Ref::borrow(cached.value);
     auto it = path.begin();
     PyObject* first = static_name(*it);
     if (!first) return Ref();
-    Ref obj = lookup_name(first, nullptr, c.f->globals);
-    for (++it; obj && it != path.end(); ++it) {
+    // Only a global held by the module dict itself is remembered (the dict is watched).
+    PyObject* held = nullptr;
+    if (PyDict_GetItemRef(globals, first, &held) < 0) return Ref();
+    bool remember = held && path.size() <= GlobalPath::kMax && is_watched(globals);
+    Ref obj = held ? Ref(held) : lookup_name(first, nullptr, globals);
+    GlobalPath fresh;
+    fresh.n = path.size();
+    size_t step = 0;
+    for (++it; obj && it != path.end(); ++it, ++step) {
         PyObject* attr = static_name(*it);
-        obj = attr ? Ref(PyObject_GetAttr(obj.get(), attr)) : Ref();
+        if (!attr) return Ref();
+        Ref next(PyObject_GetAttr(obj.get(), attr));
+        if (remember && next) {
+            if (PyType_Check(obj.get()) && plain_class_read(reinterpret_cast<PyTypeObject*>(obj.get()), attr, next.get())) {
+                PyTypeObject* cls = reinterpret_cast<PyTypeObject*>(obj.get());
+                fresh.types[step] = cls;
+                fresh.versions[step] = cls->tp_version_tag;
+                fresh.metas[step] = Py_TYPE(cls);
+                fresh.meta_versions[step] = Py_TYPE(cls)->tp_version_tag;
+                remember = fresh.versions[step] && fresh.meta_versions[step];
+            } else {
+                remember = false;
+            }
+        }
+        obj = std::move(next);
+    }
+    if (obj && remember) {
+        size_t i = 0;
+        for (const char* t : path) fresh.texts[i++] = t;
+        fresh.globals = globals;
+        fresh.epoch = globals_epoch();
+        fresh.value = obj.get();
+        cached = fresh;
     }
     return obj;
 }
@@ -251,11 +399,20 @@ int equals(PyObject* a, PyObject* b) {
 int contains(PyObject* container, PyObject* value) { return PySequence_Contains(container, value); }
 
 int set_attr(Call& c, PyObject* name, PyObject* value) {
-    return name ? PyObject_SetAttr(c.self(), name, value) : -1;
+    return name ? store_attr(c.self(), name, value) : -1;
 }
 
 int value_error(const char* text) {
-    PyErr_SetString(PyExc_ValueError, text);
+    // Each text is made into a string once, and reused while the text at that address is the same.
+    static std::unordered_map<const char*, PyObject*> messages;
+    PyObject*& message = messages[text];
+    const char* held = message ? PyUnicode_AsUTF8(message) : nullptr;
+    if (!held || std::strcmp(held, text) != 0) {
+        PyObject* fresh = PyUnicode_FromString(text);
+        if (!fresh) return -1;
+        Py_XSETREF(message, fresh);
+    }
+    PyErr_SetObject(PyExc_ValueError, message);
     return -1;
 }
 
@@ -268,14 +425,50 @@ int value_error_with(const char* text, PyObject* value, const char* tail) {
 
 int set_attrs(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_value) {
     for (auto [attr, value] : attr_value)
-        if (!attr || !value || PyObject_SetAttr(c.self(), attr, value) < 0) return -1;
+        if (!attr || !value || store_attr(c.self(), attr, value) < 0) return -1;
     return 0;
 }
 
+PyObject* list_of(std::initializer_list<PyObject*> items) {
+    for (PyObject* item : items)
+        if (!item) return nullptr;
+    PyObject* out = PyList_New(Py_ssize_t(items.size()));
+    if (!out) return nullptr;
+    Py_ssize_t i = 0;
+    for (PyObject* item : items) PyList_SET_ITEM(out, i++, Py_NewRef(item));
+    return out;
+}
+
 int store_in_order(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_param) {
+    // The parameters' positions, remembered per def and list; each is checked
+    // against the parameter name before use, so a shared entry only costs a look-up.
+    struct Positions {
+        const Def* def;
+        PyObject* first;
+        int8_t at[kMaxParams];
+    };
+    static Positions remembered[64];
+    const size_t n = attr_param.size();
+    PyObject* first = n ? attr_param.begin()->first : nullptr;
+    Positions& p = remembered[(reinterpret_cast<uintptr_t>(c.f->def) >> 4 ^ reinterpret_cast<uintptr_t>(first) >> 4 ^ n) & 63];
+    if (p.def != c.f->def || p.first != first) {
+        p.def = c.f->def;
+        p.first = first;
+        std::memset(p.at, -1, sizeof p.at);
+    }
+    PyObject** names = &PyTuple_GET_ITEM(c.f->varnames, 0);
+    size_t i = 0;
     for (auto [attr, param] : attr_param) {
-        PyObject* v = c.arg(param);
-        if (!attr || !v || PyObject_SetAttr(c.self(), attr, v) < 0) return -1;
+        PyObject* v;
+        int8_t at = i < size_t(kMaxParams) ? p.at[i] : -1;
+        if (at >= 0 && names[at] == param) {
+            v = c.a[at];
+        } else {
+            v = c.arg(param);
+            if (v && i < size_t(kMaxParams)) p.at[i] = int8_t(c.index_of(param));
+        }
+        if (!attr || !v || store_attr(c.self(), attr, v) < 0) return -1;
+        ++i;
     }
     return 0;
 }

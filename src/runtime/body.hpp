@@ -13,6 +13,9 @@ PyObject* body_consts(const Def& d);
 // module's dict, then the built-ins; NameError when none holds it.
 Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals);
 
+// A faster entry than the binder for a def whose body allows it, or nullptr.
+vectorcallfunc entry_for(const Def& d);
+
 // ----- common bodies ---------------------------------------------------------
 // Constructor: checks, base constructor, then every parameter with a `store` column.
 PyObject* store_init(Call& c);
@@ -22,6 +25,20 @@ PyObject* get_attr(Call& c);
 PyObject* get_list_copy(Call& c);
 // Writer: a new mapping laid out by `keys`.
 PyObject* write_keys(Call& c);
+// The same keys, put into the mapping `out`; -1 on error.
+int write_keys_to(Call& c, PyObject* out);
+// A writer body that can also put its keys into a given mapping: `into`
+// writes them into `out` (-1 on error). Registering it lets the object form
+// hand the writer its own mapping instead of copying a new one.
+using IntoFn = int (*)(Call& c, PyObject* out);
+bool writes_into(BodyFn body, IntoFn into);  // true; for use in static initialisers
+IntoFn into_for(BodyFn body);                // nullptr when none is registered
+// The body of such a writer: a new mapping filled by `into`.
+PyObject* write_new(Call& c, IntoFn into);
+// How many keys the writer's table has (an upper bound of what it writes).
+Py_ssize_t key_count(Call& c);
+// A new dict with room for `expected` items.
+PyObject* new_dict(Py_ssize_t expected);
 // Abstract bodies: NotImplementedError without a message.
 PyObject* not_implemented(Call& c);
 
@@ -48,6 +65,8 @@ int value_error(const char* text);
 int value_error_with(const char* text, PyObject* value, const char* tail = "");
 // Sets self.<attr> = value for each pair, in order; a null value ends it with -1.
 int set_attrs(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_value);
+// A new list of the given items (each borrowed; a null item ends it with nullptr).
+PyObject* list_of(std::initializer_list<PyObject*> items);
 // Stores arguments under attribute names in an order of its own: {attribute, parameter} pairs.
 int store_in_order(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_param);
 

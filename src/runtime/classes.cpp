@@ -2,6 +2,7 @@
 // __prepare__, members in definition order, then the metaclass call.
 #include "body.hpp"
 #include "module.hpp"
+#include "lookup.hpp"
 
 namespace rt {
 
@@ -53,19 +54,24 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
     Ref ns = prepare(meta, name.get(), bases.get(), x.name, qualname.get(), e.doc);
     if (!ns) return -1;
     Ref ann(PyDict_New());
-    if (!ann) return -1;
+    Ref text(e.annotation ? PyUnicode_FromString(e.annotation) : PyUnicode_FromFormat("'%U'", qualname.get()));
+    Ref keys(PyTuple_New(Py_ssize_t(e.members.size())));
+    if (!ann || !text || !keys) return -1;
+    Py_ssize_t i = 0;
     for (const EnumMember& m : e.members) {
-        Ref text(e.annotation ? PyUnicode_FromString(e.annotation) : PyUnicode_FromFormat("'%U'", qualname.get()));
-        if (!text || PyDict_SetItemString(ann.get(), m.name, text.get()) < 0) return -1;
+        PyObject* key = intern(m.name);
+        if (!key) return -1;
+        PyTuple_SET_ITEM(keys.get(), i++, key);
+        if (PyDict_SetItem(ann.get(), key, text.get()) < 0) return -1;
     }
     if (PyObject_SetItem(ns.get(), id<"__annotations__">(), ann.get()) < 0) return -1;
+    i = 0;
     for (const EnumMember& m : e.members) {
-        Ref key(intern(m.name));
         Ref v(PyLong_FromLongLong(m.value));
-        if (!key || !v || PyObject_SetItem(ns.get(), key.get(), v.get()) < 0) return -1;
+        if (!v || PyObject_SetItem(ns.get(), PyTuple_GET_ITEM(keys.get(), i++), v.get()) < 0) return -1;
     }
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
-    if (!cls) return -1;
+    if (!cls || note_own_enum(cls.get()) < 0) return -1;
     return PyObject_SetItem(outer_ns, name.get(), cls.get());
 }
 

@@ -2,6 +2,7 @@
 // and argument binding with the host's own error texts.
 #include "function.hpp"
 #include "body.hpp"
+#include "lookup.hpp"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,20 @@
 
 namespace rt {
 
-PyObject* intern(const char* text) noexcept { return PyUnicode_InternFromString(text); }
+// Declarations name the same texts many times: each is interned once and
+// remembered by its address, checked against the text before it is reused.
+PyObject* intern(const char* text) noexcept {
+    static std::unordered_map<const char*, PyObject*> known;
+    PyObject*& held = known[text];
+    if (held) {
+        const char* utf8 = PyUnicode_AsUTF8(held);
+        if (utf8 && std::strcmp(utf8, text) == 0) return Py_NewRef(held);
+        if (!utf8) PyErr_Clear();
+    }
+    PyObject* s = PyUnicode_InternFromString(text);
+    if (s) Py_XSETREF(held, Py_NewRef(s));
+    return s;
+}
 
 namespace {
 
@@ -144,7 +158,8 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
     }
     if (ensure_defaults(f) < 0) return nullptr;
     const Py_ssize_t total = argc + f->kwonlycount;
-    PyObject* bound[kMaxParams] = {};
+    PyObject* bound[kMaxParams];
+    std::memset(bound, 0, sizeof(PyObject*) * size_t(total));
     uint64_t owned = 0;
     PyObject* result = nullptr;
     Ref defaults = Ref::borrow(f->defaults);
@@ -246,7 +261,8 @@ int fn_traverse(PyObject* self, visitproc visit, void* arg) {
     Py_VISIT(f->name); Py_VISIT(f->qualname); Py_VISIT(f->module); Py_VISIT(f->doc);
     Py_VISIT(f->annotations); Py_VISIT(f->annotate); Py_VISIT(f->defaults); Py_VISIT(f->kwdefaults);
     Py_VISIT(f->code); Py_VISIT(f->globals); Py_VISIT(f->dict); Py_VISIT(f->defining_class);
-    Py_VISIT(f->computed); Py_VISIT(f->varnames); Py_VISIT(f->consts);
+    Py_VISIT(f->computed); Py_VISIT(f->varnames); Py_VISIT(f->consts); Py_VISIT(f->type_params);
+    Py_VISIT(f->code_qualname);
     return 0;
 }
 
@@ -255,7 +271,8 @@ int fn_clear(PyObject* self) {
     Py_CLEAR(f->name); Py_CLEAR(f->qualname); Py_CLEAR(f->module); Py_CLEAR(f->doc);
     Py_CLEAR(f->annotations); Py_CLEAR(f->annotate); Py_CLEAR(f->defaults); Py_CLEAR(f->kwdefaults);
     Py_CLEAR(f->code); Py_CLEAR(f->globals); Py_CLEAR(f->dict); Py_CLEAR(f->defining_class);
-    Py_CLEAR(f->computed); Py_CLEAR(f->varnames); Py_CLEAR(f->consts);
+    Py_CLEAR(f->computed); Py_CLEAR(f->varnames); Py_CLEAR(f->consts); Py_CLEAR(f->type_params);
+    Py_CLEAR(f->code_qualname);
     return 0;
 }
 
@@ -338,8 +355,30 @@ int set_kwdefaults(PyObject* s, PyObject* v, void*) {
     Py_XSETREF(f->kwdefaults, Py_XNewRef(v));
     return 0;
 }
+// The annotations of the declaration: one text per parameter, then the return annotation.
+PyObject* declared_annotations(const Def& d) {
+    Ref ann(new_dict(Py_ssize_t(d.params.size()) + 1));
+    if (!ann) return nullptr;
+    for (const Param& p : d.params) {
+        Ref key(intern(p.name));
+        Ref v(PyUnicode_FromString(p.annotation));
+        if (!key || !v || PyDict_SetItem(ann.get(), key.get(), v.get()) < 0) return nullptr;
+    }
+    if (d.returns) {
+        Ref v(PyUnicode_FromString(d.returns));
+        if (!v || PyDict_SetItem(ann.get(), id<"return">(), v.get()) < 0) return nullptr;
+    }
+    return ann.release();
+}
+
 PyObject* get_annotations(PyObject* s, void*) {
     Function* f = as_fn(s);
+    if (f->annotations_pending) {
+        PyObject* ann = declared_annotations(*f->def);
+        if (!ann) return nullptr;
+        Py_XSETREF(f->annotations, ann);
+        f->annotations_pending = false;
+    }
     if (!f->annotations) {
         if (f->annotate && f->annotate != Py_None) {
             Ref one(PyLong_FromLong(1));
@@ -367,6 +406,7 @@ int set_annotations(PyObject* s, PyObject* v, void*) {
     }
     Function* f = as_fn(s);
     Py_XSETREF(f->annotations, Py_XNewRef(v));
+    f->annotations_pending = false;
     Py_XSETREF(f->annotate, Py_NewRef(Py_None));
     return 0;
 }
@@ -387,12 +427,34 @@ int set_annotate(PyObject* s, PyObject* v, void*) {
     }
     Py_XSETREF(f->annotate, Py_NewRef(v));
     Py_CLEAR(f->annotations);
+    f->annotations_pending = false;
     return 0;
 }
-PyObject* get_code(PyObject* s, void*) { return Py_NewRef(as_fn(s)->code); }
+PyObject* make_code(const Def& d, PyObject* varnames, PyObject* qualname, Py_ssize_t argc, Py_ssize_t kwc,
+                    const char* source, int line);
+
+PyObject* get_code(PyObject* s, void*) {
+    Function* f = as_fn(s);
+    if (!f->code) {
+        f->code = make_code(*f->def, f->varnames, f->code_qualname, f->argcount, f->kwonlycount, f->source, f->line);
+        if (!f->code) return nullptr;
+    }
+    return Py_NewRef(f->code);
+}
 PyObject* get_globals(PyObject* s, void*) { return Py_NewRef(as_fn(s)->globals); }
 PyObject* get_closure(PyObject*, void*) { Py_RETURN_NONE; }
-PyObject* get_type_params(PyObject*, void*) { return PyTuple_New(0); }
+PyObject* get_type_params(PyObject* s, void*) {
+    PyObject* t = as_fn(s)->type_params;
+    return t ? Py_NewRef(t) : PyTuple_New(0);
+}
+int set_type_params(PyObject* s, PyObject* v, void*) {
+    if (!v || !PyTuple_Check(v)) {
+        PyErr_SetString(PyExc_TypeError, "__type_params__ must be set to a tuple");
+        return -1;
+    }
+    Py_XSETREF(as_fn(s)->type_params, Py_NewRef(v));
+    return 0;
+}
 PyObject* get_builtins(PyObject* s, void*) {
     PyObject* b = nullptr;
     if (PyDict_GetItemRef(as_fn(s)->globals, id<"__builtins__">(), &b) < 0) return nullptr;
@@ -416,7 +478,7 @@ PyGetSetDef fn_getset[] = {
     {"__globals__", get_globals, nullptr, nullptr, nullptr},
     {"__builtins__", get_builtins, nullptr, nullptr, nullptr},
     {"__closure__", get_closure, nullptr, nullptr, nullptr},
-    {"__type_params__", get_type_params, nullptr, nullptr, nullptr},
+    {"__type_params__", get_type_params, set_type_params, nullptr, nullptr},
     {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -459,21 +521,53 @@ PyType_Spec fn_spec = {
 
 // ----- code objects ----------------------------------------------------------
 
+// The bytecode, line table and constants every code object shares, taken once
+// from an empty code object: the functions never run it.
+struct CodeParts {
+    PyObject* bytecode = nullptr;
+    PyObject* consts = nullptr;
+    PyObject* names = nullptr;
+    PyObject* linetable = nullptr;
+    PyObject* exceptiontable = nullptr;
+    int stacksize = 0;
+};
+
+const CodeParts* code_parts(const char* source) {
+    static CodeParts parts;
+    if (parts.bytecode) return &parts;
+    Ref empty(reinterpret_cast<PyObject*>(PyCode_NewEmpty(source, "f", 1)));
+    if (!empty) return nullptr;
+    PyCodeObject* code = reinterpret_cast<PyCodeObject*>(empty.get());
+    Ref bytecode(PyCode_GetCode(code));
+    Ref consts(PyObject_GetAttrString(empty.get(), "co_consts"));
+    Ref names(PyObject_GetAttrString(empty.get(), "co_names"));
+    Ref linetable(PyObject_GetAttrString(empty.get(), "co_linetable"));
+    Ref exceptiontable(PyObject_GetAttrString(empty.get(), "co_exceptiontable"));
+    Ref stacksize(PyObject_GetAttrString(empty.get(), "co_stacksize"));
+    if (!bytecode || !consts || !names || !linetable || !exceptiontable || !stacksize) return nullptr;
+    int depth = PyLong_AsInt(stacksize.get());
+    if (depth < 0 && PyErr_Occurred()) return nullptr;
+    parts.stacksize = depth;
+    parts.consts = consts.release();
+    parts.names = names.release();
+    parts.linetable = linetable.release();
+    parts.exceptiontable = exceptiontable.release();
+    parts.bytecode = bytecode.release();
+    return &parts;
+}
+
 PyObject* make_code(const Def& d, PyObject* varnames, PyObject* qualname, Py_ssize_t argc, Py_ssize_t kwc,
                     const char* source, int line) {
-    Ref filename(PyUnicode_FromString(source));
-    if (!filename) return nullptr;
-    Ref empty(reinterpret_cast<PyObject*>(PyCode_NewEmpty(source, d.name, line)));
-    if (!empty) return nullptr;
-    Ref replace(PyObject_GetAttr(empty.get(), id<"replace">()));
-    if (!replace) return nullptr;
-    Ref kw(Py_BuildValue("{s:n,s:i,s:n,s:n,s:O,s:i,s:O}", "co_argcount", argc, "co_posonlyargcount", 0,
-                         "co_kwonlyargcount", kwc, "co_nlocals", argc + kwc, "co_varnames", varnames, "co_flags",
-                         CO_OPTIMIZED | CO_NEWLOCALS, "co_qualname", qualname));
-    if (!kw) return nullptr;
-    Ref noargs(PyTuple_New(0));
-    if (!noargs) return nullptr;
-    return PyObject_Call(replace.get(), noargs.get(), kw.get());
+    const CodeParts* parts = code_parts(source);
+    if (!parts) return nullptr;
+    Ref name(intern(d.name));
+    Ref filename(PyUnicode_InternFromString(source));
+    Ref none(PyTuple_New(0));
+    if (!name || !filename || !none) return nullptr;
+    return reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
+        int(argc), 0, int(kwc), int(argc + kwc), parts->stacksize, CO_OPTIMIZED | CO_NEWLOCALS, parts->bytecode,
+        parts->consts, parts->names, varnames, none.get(), none.get(), filename.get(), name.get(), qualname, line,
+        parts->linetable, parts->exceptiontable));
 }
 
 }  // namespace
@@ -501,14 +595,8 @@ static PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, siz
     const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
     PyObject* init = nullptr;
     if (Py_TYPE(callable)->tp_call == PyType_Type.tp_call && tp->tp_new == PyBaseObject_Type.tp_new &&
-        nargs + nkw < kMaxParams) {
-        PyObject* mro = tp->tp_mro;
-        for (Py_ssize_t i = 0; mro && i < PyTuple_GET_SIZE(mro) && !init; ++i) {
-            PyObject* dict = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))->tp_dict;
-            if (dict && PyDict_GetItemRef(dict, id<"__init__">(), &init) < 0) return nullptr;
-        }
-    }
-    Ref hold(init);
+        nargs + nkw < kMaxParams)
+        init = type_lookup(tp, id<"__init__">());
     if (!init || !is_function(init)) {
         // The host's road: type.__call__ with a tuple and a mapping.
         Ref tuple(PyTuple_New(nargs));
@@ -523,10 +611,16 @@ static PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, siz
         }
         return Py_TYPE(callable)->tp_call(callable, tuple.get(), kwargs.get());
     }
-    Ref empty(PyTuple_New(0));
-    if (!empty) return nullptr;
-    Ref self(tp->tp_new(tp, empty.get(), nullptr));
+    Ref hold = Ref::borrow(init);
+    Ref self(tp->tp_alloc(tp, 0));
     if (!self) return nullptr;
+    if (tp->tp_flags & Py_TPFLAGS_IS_ABSTRACT) {
+        // object.__new__ refuses it with its own text.
+        Ref empty(PyTuple_New(0));
+        if (!empty) return nullptr;
+        self = Ref(tp->tp_new(tp, empty.get(), nullptr));
+        if (!self) return nullptr;
+    }
     PyObject* stack[kMaxParams + 1];
     stack[0] = self.get();
     for (Py_ssize_t i = 0; i < nargs + nkw; ++i) stack[i + 1] = args[i];
@@ -537,6 +631,10 @@ static PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, siz
         return nullptr;
     }
     return self.release();
+}
+
+PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    return function_vectorcall(f, args, nargsf, kwnames);
 }
 
 void install_class_call(PyObject* cls) {
@@ -554,13 +652,20 @@ bool function_type_ready(PyObject* module) {
 
 bool is_function(PyObject* o) { return g_type && Py_IS_TYPE(o, g_type); }
 
+Py_ssize_t Call::index_of(PyObject* name) const {
+    Py_ssize_t total = f->argcount + f->kwonlycount;
+    PyObject** names = &PyTuple_GET_ITEM(f->varnames, 0);
+    for (Py_ssize_t i = 0; i < total; ++i)
+        if (names[i] == name) return i;
+    for (Py_ssize_t i = 0; i < total; ++i)
+        if (PyUnicode_Compare(names[i], name) == 0) return i;
+    return -1;
+}
+
 PyObject* Call::arg(PyObject* name) const {
     if (!name) return nullptr;
-    Py_ssize_t total = f->argcount + f->kwonlycount;
-    for (Py_ssize_t i = 0; i < total; ++i)
-        if (PyTuple_GET_ITEM(f->varnames, i) == name) return a[i];
-    for (Py_ssize_t i = 0; i < total; ++i)
-        if (PyUnicode_Compare(PyTuple_GET_ITEM(f->varnames, i), name) == 0) return a[i];
+    Py_ssize_t i = index_of(name);
+    if (i >= 0) return a[i];
     PyErr_Format(PyExc_SystemError, "%U() has no parameter %R", f->qualname, name);
     return nullptr;
 }
@@ -665,21 +770,32 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     }
     if (!PyTuple_GET_ITEM(varnames.get(), 0)) return nullptr;
 
-    Ref code(make_code(d, varnames.get(), qualname.get(), argc, kwc, source, line));
-    if (!code) return nullptr;
 
     Ref f(PyType_GenericAlloc(g_type, 0));
     if (!f) return nullptr;
     Function* fn = as_fn(f.get());
-    fn->vectorcall = function_vectorcall;
+    vectorcallfunc entry = entry_for(d);
+    fn->vectorcall = entry ? entry : function_vectorcall;
     fn->def = &d;
     fn->argcount = argc;
     fn->kwonlycount = kwc;
+    fn->nsuper = 0;
+    for (const char* arg : d.super_args) {
+        if (fn->nsuper == kMaxParams) break;
+        Py_ssize_t at = -1, ip = 1, ik = argc;
+        for (const Param& p : d.params) {
+            Py_ssize_t here = p.kind == Pos ? ip++ : ik++;
+            if (std::strcmp(p.name, arg) == 0) at = here;
+        }
+        fn->super_at[fn->nsuper++] = static_cast<signed char>(at);
+    }
     fn->name = name.release();
+    fn->code_qualname = Py_NewRef(qualname.get());
     fn->qualname = qualname.release();
     fn->module = Py_NewRef(module_name);
     fn->globals = Py_NewRef(globals);
-    fn->code = code.release();
+    fn->source = source;
+    fn->line = line;
     fn->varnames = varnames.release();
     fn->annotate = Py_NewRef(Py_None);
     if (d.doc && !(fn->doc = PyUnicode_FromString(d.doc))) return nullptr;
@@ -715,18 +831,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
         }
     }
 
-    // Annotations: one text per parameter, then the return annotation.
-    Ref ann(PyDict_New());
-    if (!ann) return nullptr;
-    for (const Param& p : d.params) {
-        Ref v(PyUnicode_FromString(p.annotation));
-        if (!v || PyDict_SetItemString(ann.get(), p.name, v.get()) < 0) return nullptr;
-    }
-    if (d.returns) {
-        Ref v(PyUnicode_FromString(d.returns));
-        if (!v || PyDict_SetItem(ann.get(), id<"return">(), v.get()) < 0) return nullptr;
-    }
-    fn->annotations = ann.release();
+    fn->annotations_pending = true;  // built on first read
     return f.release();
 }
 

@@ -19,7 +19,10 @@ struct Function {
     PyObject* annotate;
     PyObject* defaults;        // nullptr until computed defaults are built
     PyObject* kwdefaults;
-    PyObject* code;
+    PyObject* code;            // made on first use: the host never runs it
+    PyObject* code_qualname;   // co_qualname, as the function was first named
+    const char* source;        // co_filename
+    int line;                  // co_firstlineno
     PyObject* globals;
     PyObject* dict;
     PyObject* weakreflist;
@@ -27,9 +30,13 @@ struct Function {
     PyObject* computed;        // record of defaults computed at import, or nullptr
     PyObject* varnames;        // tuple: self, then the parameters (interned)
     PyObject* consts;          // interned names the body reads (stores, keys)
+    PyObject* type_params;     // __type_params__ once assigned, else nullptr
     const Def* def;
     Py_ssize_t argcount;       // positional parameters, self included
     Py_ssize_t kwonlycount;
+    bool annotations_pending;  // __annotations__ not built yet from the declaration
+    Py_ssize_t nsuper;         // base-constructor arguments of the common bodies
+    signed char super_at[kMaxParams];  // their positions among the bound arguments (-1: none)
 };
 
 // The bound arguments of one call, self first, in parameter order.
@@ -39,7 +46,21 @@ struct Call {
     PyObject* self() const { return a[0]; }
     // The argument of the named parameter (borrowed).
     PyObject* arg(PyObject* name) const;
-    template <Literal S> PyObject* arg() const { return arg(id<S>()); }
+    // The same, with the parameter's position remembered for the last function asked.
+    template <Literal S> PyObject* arg() const {
+        static const Def* last = nullptr;  // declarations are static: same def, same position
+        static Py_ssize_t at = 0;
+        if (last == f->def) return a[at];
+        PyObject* name = id<S>();
+        if (!name) return nullptr;
+        Py_ssize_t i = index_of(name);
+        if (i < 0) return arg(name);
+        last = f->def;
+        at = i;
+        return a[i];
+    }
+    // The position of the named parameter in the bound arguments, -1 when none.
+    Py_ssize_t index_of(PyObject* name) const;
 };
 
 // Creates the function type once per module; false with an exception set.
@@ -51,6 +72,9 @@ bool is_function(PyObject* o);
 // computed defaults.
 PyObject* make_function(const Def& def, const char* class_name, PyObject* module_name,
                         PyObject* globals, PyObject* ns, const char* source, int line);
+
+// Calls a function object through its binder, skipping the host's dispatch.
+PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObject* kwnames);
 
 // Lets calls of a class created from declarations reach its __init__ directly.
 void install_class_call(PyObject* cls);

@@ -1,7 +1,9 @@
-// Module set-up: create and exec steps with their guards, the import-time
-// procedure, and the traceback entry that names a failed set-up.
+// Module set-up: the create step (for modules that keep one module object) and
+// the exec step with their guards, the import-time procedure, and the
+// traceback entry that names a failed set-up.
 #include "module.hpp"
 #include "function.hpp"
+#include "lookup.hpp"
 #include <frameobject.h>
 #include <cstring>
 
@@ -150,29 +152,42 @@ int run_procedure(PyObject* module, const ModuleDecl& decl, int& line, bool& con
         if (create_class(x, *cls) < 0) { line = x.line; return -1; }
     }
     if (decl.extra && decl.extra(x) < 0) { line = x.line; return -1; }
-    if (!decl.test_dict) return 0;
-    Ref test(PyDict_New());
-    if (!test || PyDict_SetItem(dict, id<"__test__">(), test.get()) < 0) { line = x.line; return -1; }
+    if (decl.test_dict) {
+        Ref test(PyDict_New());
+        if (!test || PyDict_SetItem(dict, id<"__test__">(), test.get()) < 0) { line = x.line; return -1; }
+    }
+    // Module globals that bodies read are remembered until the dict changes.
+    if (watch_globals(dict) < 0) { line = x.line; return -1; }
     return 0;
 }
 
-PyObject* module_create(PyObject* import_spec, PyModuleDef*) {
+// One interpreter per process: the first one to ask keeps the module.
+int check_interpreter() {
     PyInterpreterState* interp = PyInterpreterState_Get();
     if (!g_interp) {
         g_interp = interp;
     } else if (g_interp != interp) {
         PyErr_SetString(PyExc_ImportError,
                         "Interpreter change detected - this module can only be loaded into one interpreter per process.");
-        return nullptr;
+        return -1;
     }
+    return 0;
+}
+
+// The create step of a module that keeps one module object: while the set-up
+// one exists, every request gets it back (and its exec step then does nothing).
+PyObject* module_create(PyObject* import_spec, PyModuleDef*) {
+    if (check_interpreter() < 0) return nullptr;
     if (g_module) return Py_NewRef(g_module);
-    Ref name(PyObject_GetAttrString(import_spec, "name"));
+    Ref name(PyObject_GetAttr(import_spec, id<"name">()));
     if (!name) return nullptr;
     return PyModule_NewObject(name.get());
 }
 
+// The set-up runs once per process, in one interpreter, for one module object.
 int module_exec(PyObject* module) {
     const ModuleDecl& decl = *g_decl;
+    if (check_interpreter() < 0) return -1;
     if (g_module) {
         if (g_module == module) return 0;
         PyErr_Format(PyExc_RuntimeError,
@@ -182,13 +197,24 @@ int module_exec(PyObject* module) {
     g_module = Py_NewRef(module);
     int line = 0;
     bool constants_ready = false;
-    if (run_procedure(module, decl, line, constants_ready) == 0) return 0;
+    // The set-up makes no garbage: no collection needs to run while it builds.
+    int collecting = PyGC_Disable();
+    int rc = run_procedure(module, decl, line, constants_ready);
+    if (collecting) PyGC_Enable();
+    if (rc == 0) return 0;
     if (constants_ready) add_traceback_entry(decl, line);
     Py_CLEAR(g_module);
     return -1;
 }
 
+// Without a create step the host creates the module object.
 PyModuleDef_Slot g_slots[] = {
+    {Py_mod_exec, (void*)module_exec},
+    {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
+    {Py_mod_gil, Py_MOD_GIL_USED},
+    {0, nullptr},
+};
+PyModuleDef_Slot g_slots_reusing[] = {
     {Py_mod_create, (void*)module_create},
     {Py_mod_exec, (void*)module_exec},
     {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
@@ -204,7 +230,7 @@ PyObject* module_init(PyModuleDef* def, const ModuleDecl* decl) {
     def->m_name = decl->name;
     def->m_doc = nullptr;
     def->m_size = 0;
-    def->m_slots = g_slots;
+    def->m_slots = decl->reuse_module ? g_slots_reusing : g_slots;
     return PyModuleDef_Init(def);
 }
 

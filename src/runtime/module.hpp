@@ -28,6 +28,11 @@ struct ModuleDecl {
     std::vector<const ClassDecl*> classes;
     StepFn extra = nullptr;  // runs after the classes, before __test__
     bool test_dict = true;   // binds __test__ to a new empty dict last
+    // With a create step that hands back the set-up module object: a later
+    // import, also after removal from sys.modules, gets that same object and
+    // runs nothing again. Without one the host creates each module object,
+    // and a set-up for a second one is refused.
+    bool reuse_module = false;
 };
 
 // The PyInit_ body: hands the host the module definition for `decl`.

@@ -132,15 +132,8 @@ int rebind_first(PyObject* fn, Bind bind) {
             PyTuple_SET_ITEM(varnames.get(), i, Py_NewRef(PyTuple_GET_ITEM(f->varnames, i)));
     }
     if (!varnames) return -1;
-    Ref replace(PyObject_GetAttr(f->code, id<"replace">()));
-    if (!replace) return -1;
-    Ref kw(Py_BuildValue("{s:n,s:n,s:O}", "co_argcount", f->argcount, "co_nlocals",
-                         PyTuple_GET_SIZE(varnames.get()), "co_varnames", varnames.get()));
-    Ref noargs(PyTuple_New(0));
-    if (!kw || !noargs) return -1;
-    Ref code(PyObject_Call(replace.get(), noargs.get(), kw.get()));
-    if (!code) return -1;
-    Py_SETREF(f->code, code.release());
+    // The code object is made from the names on first use.
+    Py_CLEAR(f->code);
     Py_SETREF(f->varnames, varnames.release());
     return 0;
 }

@@ -1,6 +1,7 @@
 // The root of the model objects and the basic objects: layers, materials,
 // non-linear functions, subsoils, orthotropy and selections.
 #include "classes.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace struva {
 
@@ -9,30 +10,55 @@ namespace {
 // The object form: {class name: {"object_id", "name", then the class keys}}.
 PyObject* serialize_frame(Call& c) {
     PyObject* self = c.self();
-    Ref cls(PyObject_GetAttr(self, id<"__class__">()));
-    if (!cls) return nullptr;
-    Ref cls_name(PyObject_GetAttr(cls.get(), id<"__name__">()));
+    Ref cls_name(class_name_of(self));
     if (!cls_name) return nullptr;
-    Ref oid(PyObject_GetAttr(self, id<"_object_id">()));
+    Ref oid(read_attr(self, id<"_object_id">()));
     if (!oid) return nullptr;
-    Ref nm(PyObject_GetAttr(self, id<"_name">()));
+    Ref nm(read_attr(self, id<"_name">()));
     if (!nm) return nullptr;
-    Ref props(PyObject_VectorcallMethod(id<"_serialize_properties">(), &self, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                        nullptr));
-    if (!props) return nullptr;
-    Ref inner(PyDict_New());
+    // Our own table writer, reached as the host reaches it (the object's own
+    // attributes first), writes straight into the frame.
+    PyObject* writer = Py_TYPE(self)->tp_getattro == PyObject_GenericGetAttr
+                           ? type_lookup(Py_TYPE(self), id<"_serialize_properties">())
+                           : nullptr;
+    IntoFn into = writer && is_function(writer) ? into_for(reinterpret_cast<Function*>(writer)->def->body) : nullptr;
+    Py_ssize_t expected = 2;
+    if (into) {
+        Call call{reinterpret_cast<Function*>(writer), &self};
+        expected += key_count(call) + (into == write_keys_to ? 0 : 4);
+    }
+    Ref inner(new_dict(expected));
     if (!inner || PyDict_SetItem(inner.get(), id<"object_id">(), oid.get()) < 0 ||
         PyDict_SetItem(inner.get(), id<"name">(), nm.get()) < 0)
         return nullptr;
-    if (props.get() == Py_None) {
-        PyErr_SetString(PyExc_TypeError, "argument after ** must be a mapping, not NoneType");
-        return nullptr;
-    }
-    if (PyDict_Update(inner.get(), props.get()) < 0) {
-        if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
-            PyErr_Format(PyExc_TypeError, "'%.200s' object is not a mapping", Py_TYPE(props.get())->tp_name);
+    Ref props;
+    if (into) {
+        Ref bound(PyObject_GenericGetAttr(self, id<"_serialize_properties">()));
+        if (!bound) return nullptr;
+        if (PyMethod_Check(bound.get()) && PyMethod_GET_FUNCTION(bound.get()) == writer &&
+            PyMethod_GET_SELF(bound.get()) == self) {
+            Call call{reinterpret_cast<Function*>(writer), &self};
+            if (into(call, inner.get()) < 0) return nullptr;
+        } else {
+            props = Ref(PyObject_CallNoArgs(bound.get()));
+            if (!props) return nullptr;
         }
-        return nullptr;
+    } else {
+        props = Ref(PyObject_VectorcallMethod(id<"_serialize_properties">(), &self,
+                                              1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+        if (!props) return nullptr;
+    }
+    if (props) {
+        if (props.get() == Py_None) {
+            PyErr_SetString(PyExc_TypeError, "argument after ** must be a mapping, not NoneType");
+            return nullptr;
+        }
+        if (PyDict_Update(inner.get(), props.get()) < 0) {
+            if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+                PyErr_Format(PyExc_TypeError, "'%.200s' object is not a mapping", Py_TYPE(props.get())->tp_name);
+            }
+            return nullptr;
+        }
     }
     Ref out(PyDict_New());
     if (!out || PyDict_SetItem(out.get(), cls_name.get(), inner.get()) < 0) return nullptr;

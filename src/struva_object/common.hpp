@@ -3,6 +3,7 @@
 #pragma once
 #include "../runtime/body.hpp"
 #include "../runtime/module.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace struva {
 

@@ -12,11 +12,11 @@ namespace {
 // Stores the beam and the position, then the six freedoms and the six stiffnesses as two lists.
 PyObject* hinge_on_beam_init(Call& c) {
     if (call_super_args(c) < 0 || store_params(c) < 0) return nullptr;
-    Ref freedom(Py_BuildValue("[OOOOOO]", c.arg<"freedom_ux">(), c.arg<"freedom_uy">(), c.arg<"freedom_uz">(),
-                              c.arg<"freedom_fix">(), c.arg<"freedom_fiy">(), c.arg<"freedom_fiz">()));
+    Ref freedom(list_of({c.arg<"freedom_ux">(), c.arg<"freedom_uy">(), c.arg<"freedom_uz">(), c.arg<"freedom_fix">(),
+                         c.arg<"freedom_fiy">(), c.arg<"freedom_fiz">()}));
     if (!freedom || set_attr(c, id<"_freedom">(), freedom.get()) < 0) return nullptr;
-    Ref stiffness(Py_BuildValue("[OOOOOO]", c.arg<"stiffness_ux">(), c.arg<"stiffness_uy">(), c.arg<"stiffness_uz">(),
-                                c.arg<"stiffness_fix">(), c.arg<"stiffness_fiy">(), c.arg<"stiffness_fiz">()));
+    Ref stiffness(list_of({c.arg<"stiffness_ux">(), c.arg<"stiffness_uy">(), c.arg<"stiffness_uz">(),
+                           c.arg<"stiffness_fix">(), c.arg<"stiffness_fiy">(), c.arg<"stiffness_fiz">()}));
     if (!stiffness || set_attr(c, id<"_stiffness">(), stiffness.get()) < 0) return nullptr;
     Py_RETURN_NONE;
 }
@@ -49,7 +49,7 @@ PyObject* hinge_on_beam_write(Call& c) {
     if (!values || !it) return nullptr;
     while (PyObject* item = PyIter_Next(it.get())) {
         Ref hold(item);
-        Ref v(PyObject_GetAttr(item, id<"value">()));
+        Ref v(enum_value(item));
         if (!v || PyList_Append(values.get(), v.get()) < 0) return nullptr;
     }
     if (PyErr_Occurred() || PyDict_SetItem(out.get(), id<"freedom">(), values.get()) < 0) return nullptr;
@@ -76,10 +76,8 @@ int hinge_on_plane_check(Call& c) {
 PyObject* write_edge_then_keys(Call& c) {
     Ref edge(plane_edge::written(c));
     if (!edge) return nullptr;
-    Ref rest(write_keys(c));
-    if (!rest) return nullptr;
-    Ref out(PyDict_New());
-    if (!out || PyDict_SetItem(out.get(), id<"edge">(), edge.get()) < 0 || PyDict_Update(out.get(), rest.get()) < 0)
+    Ref out(new_dict(key_count(c) + 4));
+    if (!out || PyDict_SetItem(out.get(), id<"edge">(), edge.get()) < 0 || write_keys_to(c, out.get()) < 0)
         return nullptr;
     return out.release();
 }

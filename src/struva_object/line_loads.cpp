@@ -122,10 +122,9 @@ PyObject* edge_writer(Call& c) {
         form = Ref(PyObject_GetAttr(edge.get(), id<"object_id">()));
         if (!form) return nullptr;
     }
-    Ref out(PyDict_New());
+    Ref out(new_dict(key_count(c) + 4));
     if (!out || PyDict_SetItem(out.get(), id<"edge">(), form.get()) < 0) return nullptr;
-    Ref rest(write_keys(c));
-    if (!rest || PyDict_Update(out.get(), rest.get()) < 0) return nullptr;
+    if (write_keys_to(c, out.get()) < 0) return nullptr;
     return out.release();
 }
 

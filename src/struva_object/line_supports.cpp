@@ -1,5 +1,6 @@
 // Line and surface supports, open slabs and internal edges.
 #include "classes.hpp"
+#include "../runtime/lookup.hpp"
 #include <iterator>
 
 namespace struva {
@@ -32,21 +33,45 @@ const Component components[] = {
      "stiffness_rz must be defined when rz = ", "function_rz must be defined when rz = "},
 };
 
-// The argument of the parameter `param` (borrowed).
-PyObject* arg(Call& c, const char* param) {
-    Ref name(intern(param));
-    return name ? c.arg(name.get()) : nullptr;
+// The arguments of one component's freedom, stiffness and function parameters,
+// their positions found once for the constructor that binds them.
+struct ComponentArgs {
+    PyObject* freedom;
+    PyObject* stiffness;
+    PyObject* function;
+};
+
+int component_args(Call& c, ComponentArgs (&out)[6]) {
+    static const Def* resolved_for = nullptr;
+    static Py_ssize_t at[6][3];
+    if (resolved_for != c.f->def) {
+        for (size_t k = 0; k < 6; ++k) {
+            const char* names[3] = {components[k].freedom, components[k].stiffness, components[k].function};
+            for (size_t j = 0; j < 3; ++j) {
+                Ref name(intern(names[j]));
+                if (!name) return -1;
+                at[k][j] = c.index_of(name.get());
+                if (at[k][j] < 0) {
+                    PyErr_Format(PyExc_SystemError, "%U() has no parameter %R", c.f->qualname, name.get());
+                    return -1;
+                }
+            }
+        }
+        resolved_for = c.f->def;
+    }
+    for (size_t k = 0; k < 6; ++k) out[k] = {c.a[at[k][0]], c.a[at[k][1]], c.a[at[k][2]]};
+    return 0;
 }
 
 // Members of the line support's own Freedom enumeration, reached through the object.
-Ref freedoms(Call& c, std::initializer_list<const char*> members) {
-    Ref freedom(PyObject_GetAttr(c.self(), id<"Freedom">()));
+Ref freedoms(Call& c, std::initializer_list<PyObject*> members) {
+    Ref freedom(read_attr(c.self(), id<"Freedom">()));
     if (!freedom) return Ref();
     Ref out(PyTuple_New(Py_ssize_t(members.size())));
     if (!out) return Ref();
     Py_ssize_t i = 0;
-    for (const char* m : members) {
-        PyObject* v = PyObject_GetAttrString(freedom.get(), m);
+    for (PyObject* m : members) {
+        PyObject* v = m ? PyObject_GetAttr(freedom.get(), m) : nullptr;
         if (!v) return Ref();
         PyTuple_SET_ITEM(out.get(), i++, v);
     }
@@ -55,40 +80,36 @@ Ref freedoms(Call& c, std::initializer_list<const char*> members) {
 
 // Rotations, then stiffnesses, then functions: three passes over the components.
 int line_support_check(Call& c) {
-    Ref rotation_freedoms = freedoms(c, {"FREE", "RIGID", "FLEXIBLE", "NONLINEAR"});
+    ComponentArgs args[6];
+    if (component_args(c, args) < 0) return -1;
+    Ref rotation_freedoms = freedoms(c, {id<"FREE">(), id<"RIGID">(), id<"FLEXIBLE">(), id<"NONLINEAR">()});
     if (!rotation_freedoms) return -1;
-    for (const Component& k : components) {
-        if (!k.rotation_message) continue;
-        PyObject* freedom = arg(c, k.freedom);
-        if (!freedom) return -1;
+    for (size_t k = 0; k < 6; ++k) {
+        if (!components[k].rotation_message) continue;
+        PyObject* freedom = args[k].freedom;
         int given = PyObject_IsTrue(freedom);
         if (given < 0) return -1;
         if (!given) continue;
         int allowed = contains(rotation_freedoms.get(), freedom);
         if (allowed < 0) return -1;
-        if (!allowed) return value_error(k.rotation_message);
+        if (!allowed) return value_error(components[k].rotation_message);
     }
-    Ref stiffness_needed = freedoms(c, {"FLEXIBLE", "FLEXIBLE_PRESS_ONLY", "FLEXIBLE_TENSION_ONLY", "NONLINEAR"});
+    Ref stiffness_needed = freedoms(c, {id<"FLEXIBLE">(), id<"FLEXIBLE_PRESS_ONLY">(), id<"FLEXIBLE_TENSION_ONLY">(),
+                                        id<"NONLINEAR">()});
     if (!stiffness_needed) return -1;
-    for (const Component& k : components) {
-        PyObject* stiffness = arg(c, k.stiffness);
-        PyObject* freedom = arg(c, k.freedom);
-        if (!stiffness || !freedom) return -1;
-        if (stiffness != Py_None) continue;
-        int needed = contains(stiffness_needed.get(), freedom);
+    for (size_t k = 0; k < 6; ++k) {
+        if (args[k].stiffness != Py_None) continue;
+        int needed = contains(stiffness_needed.get(), args[k].freedom);
         if (needed < 0) return -1;
-        if (needed) return value_error_with(k.stiffness_message, freedom);
+        if (needed) return value_error_with(components[k].stiffness_message, args[k].freedom);
     }
-    Ref nonlinear = freedoms(c, {"NONLINEAR"});
+    Ref nonlinear = freedoms(c, {id<"NONLINEAR">()});
     if (!nonlinear) return -1;
-    for (const Component& k : components) {
-        PyObject* function = arg(c, k.function);
-        PyObject* freedom = arg(c, k.freedom);
-        if (!function || !freedom) return -1;
-        if (function != Py_None) continue;
-        int eq = equals(freedom, PyTuple_GET_ITEM(nonlinear.get(), 0));
+    for (size_t k = 0; k < 6; ++k) {
+        if (args[k].function != Py_None) continue;
+        int eq = equals(args[k].freedom, PyTuple_GET_ITEM(nonlinear.get(), 0));
         if (eq < 0) return -1;
-        if (eq) return value_error_with(k.function_message, freedom);
+        if (eq) return value_error_with(components[k].function_message, args[k].freedom);
     }
     return 0;
 }
@@ -125,12 +146,12 @@ PyObject* line_support_init(Call& c) {
 }
 
 // A member of one of the line support's enumerations, reached through the object.
-PyObject* own_member(Call& c, PyObject* enumeration, const char* member) {
-    Ref e(PyObject_GetAttr(c.self(), enumeration));
-    return e ? PyObject_GetAttrString(e.get(), member) : nullptr;
+PyObject* own_member(Call& c, PyObject* enumeration, PyObject* member) {
+    Ref e(read_attr(c.self(), enumeration));
+    return e ? PyObject_GetAttr(e.get(), member) : nullptr;
 }
 
-PyObject* line_support_constraint(Call& c) { return own_member(c, id<"Constraint">(), "CUSTOM"); }
+PyObject* line_support_constraint(Call& c) { return own_member(c, id<"Constraint">(), id<"CUSTOM">()); }
 
 // A new tuple of the six stored attributes `attrs`.
 PyObject* six(Call& c, std::initializer_list<PyObject*> attrs) {
@@ -138,7 +159,7 @@ PyObject* six(Call& c, std::initializer_list<PyObject*> attrs) {
     if (!out) return nullptr;
     Py_ssize_t i = 0;
     for (PyObject* attr : attrs) {
-        PyObject* v = attr ? PyObject_GetAttr(c.self(), attr) : nullptr;
+        PyObject* v = attr ? read_attr(c.self(), attr) : nullptr;
         if (!v) return nullptr;
         PyTuple_SET_ITEM(out.get(), i++, v);
     }
@@ -155,11 +176,13 @@ PyObject* line_support_freedom(Call& c) {
     if (!stored) return nullptr;
     Ref rigid;
     for (Py_ssize_t i = 0; i < 6; ++i) {
-        int t = PyObject_IsTrue(PyTuple_GET_ITEM(stored.get(), i));
+        PyObject* item = PyTuple_GET_ITEM(stored.get(), i);
+        int t = item == Py_None ? 0 : PyObject_IsTrue(item);
         if (t < 0) return nullptr;
         if (t) continue;
-        if (!rigid && !(rigid = Ref(own_member(c, id<"Freedom">(), "RIGID")))) return nullptr;
-        if (PyTuple_SetItem(stored.get(), i, Py_NewRef(rigid.get())) < 0) return nullptr;
+        if (!rigid && !(rigid = Ref(own_member(c, id<"Freedom">(), id<"RIGID">())))) return nullptr;
+        PyTuple_SET_ITEM(stored.get(), i, Py_NewRef(rigid.get()));
+        Py_DECREF(item);
     }
     return stored.release();
 }
@@ -171,6 +194,11 @@ PyObject* line_support_stiffness(Call& c) {
 
 // Whether any item of the sequence is not None.
 int any_given(PyObject* items) {
+    if (PyTuple_CheckExact(items) || PyList_CheckExact(items)) {
+        for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items); ++i)
+            if (PySequence_Fast_GET_ITEM(items, i) != Py_None) return 1;
+        return 0;
+    }
     Py_ssize_t n = PySequence_Size(items);
     if (n < 0) return -1;
     for (Py_ssize_t i = 0; i < n; ++i) {
@@ -183,12 +211,24 @@ int any_given(PyObject* items) {
 
 // A new list of the value of each item; with `keep_none`, None stays None.
 PyObject* values_of(PyObject* items, bool keep_none) {
+    if (PyTuple_CheckExact(items)) {
+        const Py_ssize_t n = PyTuple_GET_SIZE(items);
+        Ref out(PyList_New(n));
+        if (!out) return nullptr;
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            PyObject* item = PyTuple_GET_ITEM(items, i);
+            PyObject* v = keep_none && item == Py_None ? Py_NewRef(Py_None) : enum_value(item);
+            if (!v) return nullptr;
+            PyList_SET_ITEM(out.get(), i, v);
+        }
+        return out.release();
+    }
     Ref out(PyList_New(0));
     Ref it(PyObject_GetIter(items));
     if (!out || !it) return nullptr;
     while (PyObject* item = PyIter_Next(it.get())) {
         Ref hold(item);
-        Ref v(keep_none && item == Py_None ? Py_NewRef(Py_None) : PyObject_GetAttr(item, id<"value">()));
+        Ref v(keep_none && item == Py_None ? Py_NewRef(Py_None) : enum_value(item));
         if (!v || PyList_Append(out.get(), v.get()) < 0) return nullptr;
     }
     return PyErr_Occurred() ? nullptr : out.release();
@@ -197,7 +237,7 @@ PyObject* values_of(PyObject* items, bool keep_none) {
 // Puts "freedom" (when `freedom` is not null) and "stiffness" (when any is given) into `out`.
 int put_freedom_and_stiffness(Call& c, PyObject* out, PyObject* freedom) {
     if (freedom && PyDict_SetItem(out, id<"freedom">(), freedom) < 0) return -1;
-    Ref stiffness(PyObject_GetAttr(c.self(), id<"stiffness">()));
+    Ref stiffness(read_attr(c.self(), id<"stiffness">()));
     if (!stiffness) return -1;
     int given = any_given(stiffness.get());
     if (given < 0) return -1;
@@ -205,44 +245,42 @@ int put_freedom_and_stiffness(Call& c, PyObject* out, PyObject* freedom) {
 }
 
 // "beam", "freedom" (false components as RIGID), "stiffness" when any is given, then the keys of the table.
-PyObject* line_support_line_write(Call& c) {
-    Ref beam(PyObject_GetAttr(c.self(), id<"_beam">()));
-    if (!beam) return nullptr;
-    Ref beam_id(PyObject_GetAttr(beam.get(), id<"object_id">()));
-    if (!beam_id) return nullptr;
-    Ref freedom(PyObject_GetAttr(c.self(), id<"freedom">()));
-    if (!freedom) return nullptr;
+int line_support_line_write_to(Call& c, PyObject* out) {
+    Ref beam(read_attr(c.self(), id<"_beam">()));
+    if (!beam) return -1;
+    Ref beam_id(read_attr(beam.get(), id<"object_id">()));
+    if (!beam_id) return -1;
+    Ref freedom(read_attr(c.self(), id<"freedom">()));
+    if (!freedom) return -1;
     Ref values(values_of(freedom.get(), false));
-    if (!values) return nullptr;
-    Ref out(PyDict_New());
-    if (!out || PyDict_SetItem(out.get(), id<"beam">(), beam_id.get()) < 0 ||
-        put_freedom_and_stiffness(c, out.get(), values.get()) < 0)
-        return nullptr;
-    Ref rest(write_keys(c));
-    if (!rest || PyDict_Update(out.get(), rest.get()) < 0) return nullptr;
-    return out.release();
+    if (!values) return -1;
+    if (PyDict_SetItem(out, id<"beam">(), beam_id.get()) < 0 || put_freedom_and_stiffness(c, out, values.get()) < 0)
+        return -1;
+    return write_keys_to(c, out);
 }
 
 // "edge", "freedom" as stored when any is given, "stiffness" when any is given, then the keys of the table.
-PyObject* line_support_surface_write(Call& c) {
+int line_support_surface_write_to(Call& c, PyObject* out) {
     Ref edge(plane_edge::written(c));
-    if (!edge) return nullptr;
+    if (!edge) return -1;
     Ref stored(stored_freedoms(c));
-    if (!stored) return nullptr;
+    if (!stored) return -1;
     Ref values(values_of(stored.get(), true));
-    if (!values) return nullptr;
+    if (!values) return -1;
     int given = any_given(values.get());
-    if (given < 0) return nullptr;
-    Ref out(PyDict_New());
-    if (!out || PyDict_SetItem(out.get(), id<"edge">(), edge.get()) < 0 ||
-        put_freedom_and_stiffness(c, out.get(), given ? values.get() : nullptr) < 0)
-        return nullptr;
-    Ref rest(write_keys(c));
-    if (!rest || PyDict_Update(out.get(), rest.get()) < 0) return nullptr;
-    return out.release();
+    if (given < 0) return -1;
+    if (PyDict_SetItem(out, id<"edge">(), edge.get()) < 0 ||
+        put_freedom_and_stiffness(c, out, given ? values.get() : nullptr) < 0)
+        return -1;
+    return write_keys_to(c, out);
 }
 
-PyObject* line_support_line_spring_type(Call& c) { return own_member(c, id<"Type">(), "LINE"); }
+PyObject* line_support_line_write(Call& c) { return write_new(c, line_support_line_write_to); }
+PyObject* line_support_surface_write(Call& c) { return write_new(c, line_support_surface_write_to); }
+const bool writers_known = writes_into(line_support_line_write, line_support_line_write_to) &&
+                           writes_into(line_support_surface_write, line_support_surface_write_to);
+
+PyObject* line_support_line_spring_type(Call& c) { return own_member(c, id<"Type">(), id<"LINE">()); }
 
 // LineSupport.__init__ with None for the six functions; then the plane edge and position checks.
 PyObject* line_support_surface_init(Call& c) {
@@ -260,7 +298,7 @@ PyObject* line_support_surface_init(Call& c) {
         if (!a) return nullptr;
     if (super_init(c, args, Py_ssize_t(std::size(args))) < 0) return nullptr;
     if (plane_edge::check(c.arg<"edge">()) < 0) return nullptr;
-    Ref absolute(own_member(c, id<"CDef">(), "ABSOLUTE"));
+    Ref absolute(own_member(c, id<"CDef">(), id<"ABSOLUTE">()));
     if (!absolute) return nullptr;
     PyObject* c_def = c.arg<"c_def">();
     int eq = equals(c_def, absolute.get());

@@ -15,7 +15,7 @@ int differs(PyObject* a, PyObject* b) {
 
 // The `value` of an enumeration member, or None for None.
 PyObject* value_or_none(PyObject* member) {
-    return member == Py_None ? Py_NewRef(Py_None) : PyObject_GetAttr(member, id<"value">());
+    return member == Py_None ? Py_NewRef(Py_None) : enum_value(member);
 }
 
 // Whether `value` equals the member `Class.Enum.MEMBER`; -1 on error.
@@ -89,7 +89,7 @@ PyObject* load_group_write(Call& c) {
     Ref relation_value(relation ? value_or_none(relation.get()) : nullptr);
     if (!relation_value) return nullptr;
     Ref option(PyObject_GetAttr(self, id<"load_option">()));
-    Ref option_value(option ? PyObject_GetAttr(option.get(), id<"value">()) : nullptr);
+    Ref option_value(option ? enum_value(option.get()) : nullptr);
     if (!option_value) return nullptr;
     Ref load_type(PyObject_GetAttr(self, id<"load_type">()));
     Ref load_type_value(load_type ? value_or_none(load_type.get()) : nullptr);
@@ -222,7 +222,7 @@ PyObject* case_pairs(PyObject* cases) {
 PyObject* combination_write(Call& c) {
     PyObject* self = c.self();
     Ref type(PyObject_GetAttr(self, id<"combination_type">()));
-    Ref type_value(type ? PyObject_GetAttr(type.get(), id<"value">()) : nullptr);
+    Ref type_value(type ? enum_value(type.get()) : nullptr);
     if (!type_value) return nullptr;
     Ref cases(PyObject_GetAttr(self, id<"_load_cases">()));
     Ref pairs(cases ? case_pairs(cases.get()) : nullptr);

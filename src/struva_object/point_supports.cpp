@@ -11,7 +11,7 @@ namespace {
 
 // o.<name>; an empty reference when `o` is (an exception is then already set).
 Ref attr(PyObject* o, PyObject* name) { return Ref(o && name ? PyObject_GetAttr(o, name) : nullptr); }
-Ref value_of(const Ref& member) { return attr(member.get(), id<"value">()); }
+Ref value_of(const Ref& member) { return Ref(member ? enum_value(member.get()) : nullptr); }
 Ref id_of(const Ref& object) { return attr(object.get(), id<"object_id">()); }
 
 int put(PyObject* out, PyObject* key, const Ref& v) { return v && key ? PyDict_SetItem(out, key, v.get()) : -1; }
@@ -25,8 +25,7 @@ Def writer_then(BodyFn body, std::vector<Key> keys) {
 
 // The rest of the keys, from the writer's table, after those already in `out`.
 PyObject* add_table_keys(Call& c, Ref out) {
-    Ref rest(write_keys(c));
-    if (!rest || PyDict_Update(out.get(), rest.get()) < 0) return nullptr;
+    if (write_keys_to(c, out.get()) < 0) return nullptr;
     return out.release();
 }
 
@@ -47,8 +46,10 @@ PyObject* point_support_init(Call& c) {
     Py_RETURN_NONE;
 }
 
+// Through the object's class attribute, so that a subclass's own Constraint is used.
 PyObject* point_support_constraint(Call& c) {
-    return global(c, {"PointSupport", "Constraint", "CUSTOM"}).release();
+    Ref constraint(PyObject_GetAttr(c.self(), id<"Constraint">()));
+    return constraint ? PyObject_GetAttr(constraint.get(), id<"CUSTOM">()) : nullptr;
 }
 
 // A new tuple with the value of each member, in the sequence's own order.
@@ -68,7 +69,7 @@ Ref member_values(const Ref& members) {
 // "node", "constraint", "spring_type" and "freedom", then the table.
 PyObject* point_support_write(Call& c) {
     PyObject* self = c.self();
-    Ref out(PyDict_New());
+    Ref out(new_dict(key_count(c) + 4));
     if (!out ||
         put(out.get(), id<"node">(), id_of(attr(self, id<"_node">()))) < 0 ||
         put(out.get(), id<"constraint">(), value_of(attr(self, id<"constraint">()))) < 0 ||
@@ -163,7 +164,7 @@ int put_if_any_set(PyObject* out, PyObject* key, const Ref& list) {
 // "beam", "freedom" and "stiffness", then the table.
 PyObject* point_support_line_write(Call& c) {
     PyObject* self = c.self();
-    Ref out(PyDict_New());
+    Ref out(new_dict(key_count(c) + 4));
     if (!out ||
         put(out.get(), id<"beam">(), id_of(attr(self, id<"_beam">()))) < 0 ||
         put_if_any_set(out.get(), id<"freedom">(),

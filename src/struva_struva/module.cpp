@@ -55,8 +55,10 @@ int set_up(Exec& x) {
 }
 
 ModuleDecl make_module() {
-    return ModuleDecl{"kelmora.external.struva.struva", "struva", "kelmora/external/struva/struva.cpp", {}, {}, {},
-                      set_up};
+    ModuleDecl decl{"kelmora.external.struva.struva", "struva", "kelmora/external/struva/struva.cpp", {}, {}, {},
+                    set_up};
+    decl.reuse_module = true;  // one module object, handed back to every later import
+    return decl;
 }
 
 PyModuleDef definition;

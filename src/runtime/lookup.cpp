@@ -1,0 +1,163 @@
+// Remembered look-ups. A class look-up is kept under the class's version tag:
+// the host gives a class a new tag whenever it or a class of its MRO changes
+// (attributes, bases), and never hands out a tag twice, so a remembered result
+// stays right, and the borrowed objects stay alive, while the tag matches.
+#include "lookup.hpp"
+#include <cstdint>
+#include <unordered_set>
+
+namespace rt {
+
+namespace {
+
+// A direct-mapped table: (version tag, key) -> value, as the host's own method cache.
+struct Entry {
+    unsigned int version;
+    PyObject* key;
+    PyObject* value;
+};
+constexpr size_t kEntries = 1024;
+Entry g_lookups[kEntries];
+Entry g_inits[kEntries];
+
+inline size_t slot_of(unsigned int version, PyObject* key) {
+    uintptr_t k = reinterpret_cast<uintptr_t>(key) >> 4;
+    return (size_t(version) * 2654435761u ^ k) & (kEntries - 1);
+}
+
+// The class's version tag, assigning one when it has none; 0 when the host
+// has none to give (nothing is then remembered).
+inline unsigned int version_of(PyTypeObject* type) {
+    unsigned int v = type->tp_version_tag;
+    if (v == 0 && PyUnstable_Type_AssignVersionTag(type)) v = type->tp_version_tag;
+    return v;
+}
+
+// Looks `name` up in the dicts of the MRO without raising: the keys are strings.
+PyObject* walk(PyObject* mro, Py_ssize_t start, PyObject* name) {
+    for (Py_ssize_t i = start; i < PyTuple_GET_SIZE(mro); ++i) {
+        PyObject* dict = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))->tp_dict;
+        if (!dict) continue;
+        PyObject* v = nullptr;
+        if (PyDict_GetItemRef(dict, name, &v) < 0) { PyErr_Clear(); continue; }
+        if (v) { Py_DECREF(v); return v; }  // still held by the dict
+    }
+    return nullptr;
+}
+
+std::unordered_set<PyTypeObject*> g_own_enums;  // each held by a strong reference
+PyObject* g_value_descriptor = nullptr;         // Enum's own `value`
+
+int g_watcher = -1;
+uint64_t g_epoch = 1;
+
+std::unordered_set<PyObject*> g_watched;
+
+int on_globals_changed(PyDict_WatchEvent event, PyObject* dict, PyObject*, PyObject*) {
+    ++g_epoch;
+    if (event == PyDict_EVENT_DEALLOCATED) g_watched.erase(dict);
+    return 0;
+}
+
+}  // namespace
+
+PyObject* type_lookup(PyTypeObject* type, PyObject* name) {
+    unsigned int v = version_of(type);
+    if (v) {
+        Entry& e = g_lookups[slot_of(v, name)];
+        if (e.version == v && e.key == name) return e.value;
+    }
+    PyObject* mro = type->tp_mro;
+    if (!mro) return nullptr;
+    PyObject* found = walk(mro, 0, name);
+    if (v && v == type->tp_version_tag) g_lookups[slot_of(v, name)] = {v, name, found};
+    return found;
+}
+
+PyObject* next_init(PyTypeObject* type, PyObject* after) {
+    unsigned int v = version_of(type);
+    if (v) {
+        Entry& e = g_inits[slot_of(v, after)];
+        if (e.version == v && e.key == after) return e.value;
+    }
+    PyObject* mro = type->tp_mro;
+    if (!mro) return nullptr;
+    Py_ssize_t i = 0, len = PyTuple_GET_SIZE(mro);
+    while (i < len && PyTuple_GET_ITEM(mro, i) != after) ++i;
+    PyObject* found = i < len ? walk(mro, i + 1, id<"__init__">()) : nullptr;
+    if (v && v == type->tp_version_tag) g_inits[slot_of(v, after)] = {v, after, found};
+    return found;
+}
+
+PyObject* class_name_of(PyObject* obj) {
+    static PyObject* class_descriptor = nullptr;
+    static PyObject* name_descriptor = nullptr;
+    if (!class_descriptor) {
+        class_descriptor = type_lookup(&PyBaseObject_Type, id<"__class__">());
+        name_descriptor = type_lookup(&PyType_Type, id<"__name__">());
+    }
+    PyTypeObject* type = Py_TYPE(obj);
+    if (class_descriptor && name_descriptor && type->tp_getattro == PyObject_GenericGetAttr &&
+        type_lookup(type, id<"__class__">()) == class_descriptor &&
+        Py_TYPE(type)->tp_getattro == PyType_Type.tp_getattro &&
+        type_lookup(Py_TYPE(type), id<"__name__">()) == name_descriptor)
+        return PyType_GetName(type);
+    Ref cls(PyObject_GetAttr(obj, id<"__class__">()));
+    return cls ? PyObject_GetAttr(cls.get(), id<"__name__">()) : nullptr;
+}
+
+int note_own_enum(PyObject* cls) {
+    PyTypeObject* type = reinterpret_cast<PyTypeObject*>(cls);
+    if (!g_value_descriptor) {
+        PyObject* d = type_lookup(type, id<"value">());
+        if (!d) return 0;
+        g_value_descriptor = Py_NewRef(d);
+    }
+    if (g_own_enums.insert(type).second) Py_INCREF(cls);
+    return 0;
+}
+
+PyObject* enum_value(PyObject* member) {
+    // Whether a class is one of ours with Enum's own `value`, remembered per class version.
+    struct Known {
+        unsigned int version;
+        bool own;
+    };
+    static Known known[256];
+    PyTypeObject* type = Py_TYPE(member);
+    unsigned int v = type->tp_version_tag;
+    bool own;
+    if (v && known[v & 255].version == v) {
+        own = known[v & 255].own;
+    } else {
+        own = g_value_descriptor && g_own_enums.count(type) && type_lookup(type, id<"value">()) == g_value_descriptor;
+        v = type->tp_version_tag;  // assigned by the look-up when it had none
+        if (v) known[v & 255] = {v, own};
+    }
+    return own ? read_attr(member, id<"_value_">()) : PyObject_GetAttr(member, id<"value">());
+}
+
+int watch_globals(PyObject* dict) {
+    // Without a watcher (the host has a few only) module globals are simply
+    // looked up at every call.
+    if (g_watcher < 0) {
+        g_watcher = PyDict_AddWatcher(on_globals_changed);
+        if (g_watcher < 0) {
+            PyErr_Clear();
+            return 0;
+        }
+    }
+    ++g_epoch;
+    if (PyDict_Watch(g_watcher, dict) < 0) {
+        PyErr_Clear();
+        return 0;
+    }
+    g_watched.insert(dict);
+    return 0;
+}
+
+bool is_watched(PyObject* dict) { return g_watched.count(dict) != 0; }
+
+uint64_t globals_epoch() { return g_epoch; }
+
+}  // namespace rt

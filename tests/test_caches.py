@@ -1,0 +1,164 @@
+"""What the runtime remembers between calls follows every change the host
+allows: module globals, classes of the MRO, constructors, attribute stores."""
+import enum
+import types
+
+import pytest
+
+from kelmora.external.struva import object as o
+
+C1z = o.Subsoil.C1z
+
+
+def refuses_subsoil(c1z):
+    try:
+        o.Subsoil(1, "s", 5e7, c1z=c1z)
+    except ValueError:
+        return True
+    return False
+
+
+def test_a_rebound_module_global_is_seen_at_the_next_call(monkeypatch):
+    assert refuses_subsoil(C1z.NONLINEAR_FUNCTION)
+    other = types.SimpleNamespace(C1z=types.SimpleNamespace(NONLINEAR_FUNCTION="other"))
+    subsoil = o.Subsoil
+    monkeypatch.setattr(o, "Subsoil", other)
+    with pytest.raises(ValueError):
+        subsoil(1, "s", 5e7, c1z="other")
+    subsoil(1, "s", 5e7, c1z=C1z.NONLINEAR_FUNCTION)
+    monkeypatch.undo()
+    assert refuses_subsoil(C1z.NONLINEAR_FUNCTION) and not refuses_subsoil("other")
+
+
+def test_a_changed_class_attribute_on_the_path_is_seen(monkeypatch):
+    assert refuses_subsoil(C1z.NONLINEAR_FUNCTION)
+
+    class Other(enum.Enum):
+        FLEXIBLE = 0
+        NONLINEAR_FUNCTION = 1
+
+    monkeypatch.setattr(o.Subsoil, "C1z", Other)
+    assert refuses_subsoil(Other.NONLINEAR_FUNCTION) and not refuses_subsoil(C1z.NONLINEAR_FUNCTION)
+    monkeypatch.undo()
+    assert refuses_subsoil(C1z.NONLINEAR_FUNCTION)
+
+
+def test_a_class_inserted_into_the_mro_receives_the_base_call():
+    calls = []
+
+    class Inserted(o.StruvaObject):
+        def __init__(self, *args, **kwargs):
+            calls.append((args, kwargs))
+            super().__init__(*args, **kwargs)
+
+    class Sub(o.Node, Inserted):
+        pass
+
+    assert Sub.__mro__[1:3] == (o.Node, Inserted)
+    n = Sub(1, "N", 0.0, 1.0, 2.0)
+    assert calls == [((1, "N"), {})] and (n.object_id, n.name, n.z) == (1, "N", 2.0)
+    hinge_calls = []
+
+    class Keywords(o.StruvaObject):
+        def __init__(self, **kwargs):
+            hinge_calls.append(kwargs)
+            super().__init__(**kwargs)
+
+    class Hinge(o.HingeOnBeam, Keywords):
+        pass
+
+    Hinge(7, "H", None, o.HingeOnBeam.Position.BEGIN)
+    assert hinge_calls == [{"object_id": 7, "name": "H"}]
+
+
+def test_a_class_of_the_mro_changed_after_a_first_call():
+    class Between(o.StruvaObject):
+        pass
+
+    class Sub(o.Node, Between):
+        pass
+
+    assert Sub(1, "N", 0.0, 0.0, 0.0).name == "N"
+    calls = []
+
+    def init(self, object_id, name):
+        calls.append((object_id, name))
+        self._object_id, self._name = object_id * 10, name
+
+    Between.__init__ = init
+    assert Sub(2, "M", 0.0, 0.0, 0.0).object_id == 20 and calls == [(2, "M")]
+    del Between.__init__
+    assert Sub(3, "K", 0.0, 0.0, 0.0).object_id == 3 and calls == [(2, "M")]
+
+
+def test_a_constructor_replaced_after_a_first_call():
+    class Sub(o.Layer):
+        pass
+
+    assert Sub(1, "L", comment="c")._serialize() == {"Sub": {"object_id": 1, "name": "L", "comment": "c"}}
+
+    def init(self, *args, **kwargs):
+        o.Layer.__init__(self, 5, "replaced")
+
+    Sub.__init__ = init
+    assert Sub(1, "L").object_id == 5
+    del Sub.__init__
+    o.Layer.__init__.__defaults__  # noqa: B018
+    assert Sub(2, "L").object_id == 2
+
+
+def test_a_subclass_setattr_is_honoured():
+    stored = []
+
+    def logging_setattr(self, key, value):
+        stored.append(key)
+        object.__setattr__(self, key, value)
+
+    class Logged(o.Node):
+        __setattr__ = logging_setattr
+
+    n = Logged(1, "N", 0.0, 1.0, 2.0)
+    assert stored == ["_object_id", "_name", "x", "y", "z"] and n._serialize()["Logged"]["y"] == 1.0
+
+    class LoggedHinge(o.HingeOnBeam):
+        __setattr__ = logging_setattr
+
+    stored.clear()
+    LoggedHinge(1, "H", None, o.HingeOnBeam.Position.BEGIN)
+    assert stored == ["_object_id", "_name", "_beam", "position", "_freedom", "_stiffness"]
+
+
+def test_values_of_other_objects_are_read_through_value():
+    class Other(enum.Enum):
+        A = 1
+
+        @property
+        def value(self):
+            return "from the getter"
+
+    for c1z, written in [(C1z.FLEXIBLE, 0), (Other.A, "from the getter"), (types.SimpleNamespace(value=7), 7)]:
+        assert o.Subsoil(1, "s", 5e7, c1z=c1z)._serialize_properties()["c1z"] == written
+
+
+def test_class_name_follows_a_renamed_class():
+    class Sub(o.Node):
+        pass
+
+    n = Sub(1, "N", 0.0, 0.0, 0.0)
+    assert list(n._serialize()) == ["Sub"]
+    Sub.__name__ = "Renamed"
+    assert list(n._serialize()) == ["Renamed"]
+
+
+def _subclass_round():
+    class Sub(o.Node):
+        pass
+
+    Sub(1, "N", 0.0, 0.0, 0.0)._serialize()
+
+
+def _refused_round():
+    refuses_subsoil(C1z.NONLINEAR_FUNCTION)
+
+
+LEAK_CASES = [_subclass_round, _refused_round]
