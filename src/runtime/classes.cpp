@@ -12,10 +12,6 @@ Ref module_global(Exec& x, const char* name) {
     return lookup_name(key.get(), nullptr, x.dict);
 }
 
-namespace {
-
-// Namespace for a class of metaclass `meta`: __prepare__(name, bases), or a
-// new dict for a plain class; with __module__, __qualname__ and __doc__ set.
 Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_name, PyObject* qualname,
             const char* doc) {
     Ref ns;
@@ -41,6 +37,42 @@ Ref make_class(PyObject* meta, PyObject* name, PyObject* bases, PyObject* ns) {
     PyObject* args[] = {name, bases, ns};
     return Ref(PyObject_Vectorcall(meta, args, 3, nullptr));
 }
+
+Ref make_method(Exec& x, const Def& d, const char* class_name, int line, PyObject* ns, PyObject* cells) {
+    Ref abstract;
+    if (d.deco == Deco::Abstract || d.deco == Deco::AbstractProperty) {
+        abstract = module_global(x, "abstractmethod");
+        if (!abstract) return Ref();
+    }
+    Ref f(make_function(d, class_name, x.name, x.dict, ns, x.decl->source, line));
+    if (!f) return Ref();
+    if (d.calls_super && PyList_Append(cells, f.get()) < 0) return Ref();
+    if (abstract) {
+        PyObject* a[] = {f.get()};
+        f = Ref(PyObject_Vectorcall(abstract.get(), a, 1, nullptr));
+        if (!f) return Ref();
+    }
+    if (d.deco == Deco::Property || d.deco == Deco::AbstractProperty) {
+        PyObject* a[] = {f.get()};
+        f = Ref(PyObject_Vectorcall(x.property, a, 1, nullptr));
+    } else if (d.deco == Deco::ClassMethod) {
+        f = Ref(PyClassMethod_New(f.get()));
+    } else if (d.deco == Deco::StaticMethod) {
+        f = Ref(PyStaticMethod_New(f.get()));
+    }
+    return f;
+}
+
+int finish_class(Exec& x, PyObject* name, PyObject* cls, PyObject* cells) {
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(cells); ++i) {
+        Function* f = reinterpret_cast<Function*>(PyList_GET_ITEM(cells, i));
+        Py_XSETREF(f->defining_class, Py_NewRef(cls));
+    }
+    install_class_call(cls);
+    return PyDict_SetItem(x.dict, name, cls);
+}
+
+namespace {
 
 int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_ns) {
     Ref base = module_global(x, "Enum");
@@ -78,29 +110,8 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
 // Binds one def into the namespace; `cells` collects the constructors that
 // call their base constructor.
 int bind_def(Exec& x, const ClassDecl& cls, const Def& d, PyObject* ns, PyObject* cells) {
-    Ref abstract;
-    if (d.deco == Deco::Abstract || d.deco == Deco::AbstractProperty) {
-        abstract = module_global(x, "abstractmethod");
-        if (!abstract) return -1;
-    }
-    Ref f(make_function(d, cls.name, x.name, x.dict, ns, x.decl->source, cls.line));
-    if (!f) return -1;
-    if (d.calls_super && PyList_Append(cells, f.get()) < 0) return -1;
-    if (abstract) {
-        PyObject* a[] = {f.get()};
-        f = Ref(PyObject_Vectorcall(abstract.get(), a, 1, nullptr));
-        if (!f) return -1;
-    }
-    if (d.deco == Deco::Property || d.deco == Deco::AbstractProperty) {
-        PyObject* a[] = {f.get()};
-        f = Ref(PyObject_Vectorcall(x.property, a, 1, nullptr));
-        if (!f) return -1;
-    }
-    if (d.deco == Deco::ClassMethod) {
-        f = Ref(PyClassMethod_New(f.get()));
-        if (!f) return -1;
-    }
-    Ref key(intern(d.name));
+    Ref f = make_method(x, d, cls.name, cls.line, ns, cells);
+    Ref key(f ? intern(d.name) : nullptr);
     if (!key) return -1;
     return PyObject_SetItem(ns, key.get(), f.get());
 }
@@ -162,12 +173,7 @@ int create_class(Exec& x, const ClassDecl& cls) {
     }
     Ref made = make_class(meta, name.get(), bases.get(), ns.get());
     if (!made) return -1;
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(cells.get()); ++i) {
-        Function* f = reinterpret_cast<Function*>(PyList_GET_ITEM(cells.get(), i));
-        Py_XSETREF(f->defining_class, Py_NewRef(made.get()));
-    }
-    install_class_call(made.get());
-    return PyDict_SetItem(x.dict, name.get(), made.get());
+    return finish_class(x, name.get(), made.get(), cells.get());
 }
 
 }  // namespace rt

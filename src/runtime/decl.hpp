@@ -58,7 +58,9 @@ struct Key {
     const char* test = nullptr;  // attribute tested by `when`, when not `attr`
 };
 
-enum class Deco { None, Property, Abstract, AbstractProperty, ClassMethod };
+// How a def is decorated in its class body. A class method's first parameter
+// is `cls`; a static method has none before the declared parameters.
+enum class Deco { None, Property, Abstract, AbstractProperty, ClassMethod, StaticMethod };
 
 // One def of a class body.
 struct Def {

@@ -749,26 +749,31 @@ static PyObject* shared_defaults(const Def& d, PyObject* globals, Py_ssize_t npo
 
 PyObject* make_function(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals, PyObject* ns,
                         const char* source, int line) {
-    const Py_ssize_t nparams = Py_ssize_t(d.params.size()) + 1;
+    // The implicit first parameter: `self`, `cls` for a class method, none for a static one.
+    const Py_ssize_t first = d.deco == Deco::StaticMethod ? 0 : 1;
+    const Py_ssize_t nparams = Py_ssize_t(d.params.size()) + first;
     if (nparams > kMaxParams) {
         PyErr_Format(PyExc_SystemError, "%s.%s has too many parameters", class_name, d.name);
         return nullptr;
     }
-    Py_ssize_t argc = 1, kwc = 0;
+    Py_ssize_t argc = first, kwc = 0;
     for (const Param& p : d.params) (p.kind == Pos ? argc : kwc)++;
 
     Ref name(intern(d.name));
     Ref qualname(PyUnicode_FromFormat("%s.%s", class_name, d.name));
     Ref varnames(PyTuple_New(nparams));
     if (!name || !qualname || !varnames) return nullptr;
-    PyTuple_SET_ITEM(varnames.get(), 0, intern(d.deco == Deco::ClassMethod ? "cls" : "self"));
-    Py_ssize_t ipos = 1, ikw = argc;
+    if (first) {
+        PyObject* s = intern(d.deco == Deco::ClassMethod ? "cls" : "self");
+        if (!s) return nullptr;
+        PyTuple_SET_ITEM(varnames.get(), 0, s);
+    }
+    Py_ssize_t ipos = first, ikw = argc;
     for (const Param& p : d.params) {
         PyObject* s = intern(p.name);
         if (!s) return nullptr;
         PyTuple_SET_ITEM(varnames.get(), p.kind == Pos ? ipos++ : ikw++, s);
     }
-    if (!PyTuple_GET_ITEM(varnames.get(), 0)) return nullptr;
 
 
     Ref f(PyType_GenericAlloc(g_type, 0));
@@ -782,7 +787,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     fn->nsuper = 0;
     for (const char* arg : d.super_args) {
         if (fn->nsuper == kMaxParams) break;
-        Py_ssize_t at = -1, ip = 1, ik = argc;
+        Py_ssize_t at = -1, ip = first, ik = argc;
         for (const Param& p : d.params) {
             Py_ssize_t here = p.kind == Pos ? ip++ : ik++;
             if (std::strcmp(p.name, arg) == 0) at = here;

@@ -41,6 +41,21 @@ PyObject* module_init(PyModuleDef* def, const ModuleDecl* decl);
 // Creates one declared class and binds it in the module dict.
 int create_class(Exec& x, const ClassDecl& cls);
 
+// The pieces of a class statement, shared by the ways of declaring classes.
+// The namespace for a class of metaclass `meta`: __prepare__(name, bases), or a
+// new dict for a plain class; with __module__, __qualname__ and __doc__ set.
+Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_name, PyObject* qualname,
+            const char* doc);
+// metaclass(name, bases, namespace).
+Ref make_class(PyObject* meta, PyObject* name, PyObject* bases, PyObject* ns);
+// The function for def `d` of class `class_name`, decorated as declared
+// (abstract, property, class or static method); a constructor that calls its
+// base constructor is added to `cells`.
+Ref make_method(Exec& x, const Def& d, const char* class_name, int line, PyObject* ns, PyObject* cells);
+// Gives the functions in `cells` their defining class, lets calls of the class
+// reach its __init__ directly and binds it in the module dict.
+int finish_class(Exec& x, PyObject* name, PyObject* cls, PyObject* cells);
+
 // A module global (module dict, then built-ins), NameError when missing.
 Ref module_global(Exec& x, const char* name);
 

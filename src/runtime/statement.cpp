@@ -1,7 +1,8 @@
 // Imports at any level, enumerations with text values, and class statements
-// with plain attributes, static methods and class methods.
+// with plain attributes beside their defs.
 #include "statement.hpp"
 #include "body.hpp"
+#include "lookup.hpp"
 
 namespace rt {
 
@@ -77,28 +78,6 @@ int run_import(Exec& x, const Import& imp) {
     return 0;
 }
 
-// A namespace for a class named `name` of metaclass `meta`, with __module__,
-// __qualname__ and __doc__ set.
-Ref prepare(Exec& x, PyObject* meta, PyObject* name, PyObject* bases, const char* doc) {
-    Ref ns;
-    if (meta == reinterpret_cast<PyObject*>(&PyType_Type) && PyTuple_GET_SIZE(bases) == 0) {
-        ns = Ref(PyDict_New());
-    } else {
-        Ref prep(PyObject_GetAttr(meta, id<"__prepare__">()));
-        if (!prep) return Ref();
-        PyObject* args[] = {name, bases};
-        ns = Ref(PyObject_Vectorcall(prep.get(), args, 2, nullptr));
-    }
-    if (!ns) return Ref();
-    if (PyObject_SetItem(ns.get(), id<"__module__">(), x.name) < 0) return Ref();
-    if (PyObject_SetItem(ns.get(), id<"__qualname__">(), name) < 0) return Ref();
-    if (doc) {
-        Ref d(PyUnicode_FromString(doc));
-        if (!d || PyObject_SetItem(ns.get(), id<"__doc__">(), d.get()) < 0) return Ref();
-    }
-    return ns;
-}
-
 // The class's one base (or none) and its metaclass.
 int bases_of(Exec& x, const char* base, Ref& bases, PyObject*& meta) {
     meta = reinterpret_cast<PyObject*>(&PyType_Type);
@@ -111,31 +90,6 @@ int bases_of(Exec& x, const char* base, Ref& bases, PyObject*& meta) {
     meta = reinterpret_cast<PyObject*>(Py_TYPE(b.get()));
     bases = Ref(PyTuple_Pack(1, b.get()));
     return bases ? 0 : -1;
-}
-
-// Gives a function made for a method the first parameter a static or class
-// method has: none, or `cls`.
-int rebind_first(PyObject* fn, Bind bind) {
-    Function* f = reinterpret_cast<Function*>(fn);
-    Py_ssize_t n = PyTuple_GET_SIZE(f->varnames);
-    Ref varnames;
-    if (bind == Bind::Static) {
-        varnames = Ref(PyTuple_GetSlice(f->varnames, 1, n));
-        f->argcount -= 1;
-    } else {
-        varnames = Ref(PyTuple_New(n));
-        if (!varnames) return -1;
-        PyObject* cls = intern("cls");
-        if (!cls) return -1;
-        PyTuple_SET_ITEM(varnames.get(), 0, cls);
-        for (Py_ssize_t i = 1; i < n; ++i)
-            PyTuple_SET_ITEM(varnames.get(), i, Py_NewRef(PyTuple_GET_ITEM(f->varnames, i)));
-    }
-    if (!varnames) return -1;
-    // The code object is made from the names on first use.
-    Py_CLEAR(f->code);
-    Py_SETREF(f->varnames, varnames.release());
-    return 0;
 }
 
 }  // namespace
@@ -153,7 +107,7 @@ int create_text_enum(Exec& x, const TextEnum& e) {
     if (bases_of(x, "Enum", bases, meta) < 0) return -1;
     Ref name(intern(e.name));
     if (!name) return -1;
-    Ref ns = prepare(x, meta, name.get(), bases.get(), e.doc);
+    Ref ns = prepare(meta, name.get(), bases.get(), x.name, name.get(), e.doc);
     if (!ns) return -1;
     Ref ann(PyDict_New());
     Ref text(PyUnicode_FromFormat("'%s'", e.name));
@@ -166,9 +120,9 @@ int create_text_enum(Exec& x, const TextEnum& e) {
             PyObject_SetItem(ns.get(), key.get(), v.get()) < 0)
             return -1;
     }
-    PyObject* args[] = {name.get(), bases.get(), ns.get()};
-    Ref cls(PyObject_Vectorcall(meta, args, 3, nullptr));
-    return cls ? PyDict_SetItem(x.dict, name.get(), cls.get()) : -1;
+    Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
+    if (!cls || note_own_enum(cls.get()) < 0) return -1;
+    return PyDict_SetItem(x.dict, name.get(), cls.get());
 }
 
 int run_class_statement(Exec& x, const ClassStatement& cls, Ref* made) {
@@ -178,7 +132,7 @@ int run_class_statement(Exec& x, const ClassStatement& cls, Ref* made) {
     if (bases_of(x, cls.base, bases, meta) < 0) return -1;
     Ref name(intern(cls.name));
     if (!name) return -1;
-    Ref ns = prepare(x, meta, name.get(), bases.get(), cls.doc);
+    Ref ns = prepare(meta, name.get(), bases.get(), x.name, name.get(), cls.doc);
     if (!ns) return -1;
     Ref cells(PyList_New(0));
     if (!cells) return -1;
@@ -188,29 +142,14 @@ int run_class_statement(Exec& x, const ClassStatement& cls, Ref* made) {
             key = Ref(intern(a->name));
             value = Ref(a->make());
         } else {
-            const Method& m = std::get<Method>(item);
-            key = Ref(intern(m.def.name));
-            value = Ref(make_function(m.def, cls.name, x.name, x.dict, ns.get(), x.decl->source, cls.line));
-            if (value && m.def.calls_super && PyList_Append(cells.get(), value.get()) < 0) return -1;
-            if (value && m.bind != Bind::Method) {
-                if (rebind_first(value.get(), m.bind) < 0) return -1;
-                PyObject* wrapper = m.bind == Bind::Static ? reinterpret_cast<PyObject*>(&PyStaticMethod_Type)
-                                                           : reinterpret_cast<PyObject*>(&PyClassMethod_Type);
-                PyObject* a[] = {value.get()};
-                value = Ref(PyObject_Vectorcall(wrapper, a, 1, nullptr));
-            }
+            const Def& d = std::get<Method>(item).def;
+            key = Ref(intern(d.name));
+            value = make_method(x, d, cls.name, cls.line, ns.get(), cells.get());
         }
         if (!key || !value || PyObject_SetItem(ns.get(), key.get(), value.get()) < 0) return -1;
     }
-    PyObject* args[] = {name.get(), bases.get(), ns.get()};
-    Ref out(PyObject_Vectorcall(meta, args, 3, nullptr));
-    if (!out) return -1;
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(cells.get()); ++i) {
-        Function* f = reinterpret_cast<Function*>(PyList_GET_ITEM(cells.get(), i));
-        Py_XSETREF(f->defining_class, Py_NewRef(out.get()));
-    }
-    install_class_call(out.get());
-    if (PyDict_SetItem(x.dict, name.get(), out.get()) < 0) return -1;
+    Ref out = make_class(meta, name.get(), bases.get(), ns.get());
+    if (!out || finish_class(x, name.get(), out.get(), cells.get()) < 0) return -1;
     if (made) *made = std::move(out);
     return 0;
 }

@@ -1,6 +1,6 @@
 // Module-level statements beyond declared classes: imports at any level (of whole
 // modules and of names), enumerations with text values, and class statements
-// whose bodies also hold plain attributes, static methods and class methods.
+// whose bodies also hold plain attributes beside their defs.
 #pragma once
 #include "module.hpp"
 
@@ -34,11 +34,10 @@ struct TextEnum {
 // Creates the enumeration at module level and binds it in the module dict.
 int create_text_enum(Exec& x, const TextEnum& e);
 
-// How a def of a class statement is bound in the class body.
-enum class Bind { Method, Static, Class };
+// A def of a class statement, bound as its `deco` says (static and class
+// methods included).
 struct Method {
     Def def;
-    Bind bind = Bind::Method;
 };
 // A class attribute: its name and a maker returning a new reference.
 struct Attr {

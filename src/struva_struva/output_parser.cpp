@@ -366,8 +366,7 @@ const ClassStatement output_file_parser_class{"OutputFileParser", nullptr,
                    "        :raises StruvaParsingError: if the table cannot be found in the output file or holds no"
                    " results\n"
                    "        ",
-                   Deco::None, get_result},
-               Bind::Class},
+                   Deco::ClassMethod, get_result}},
         Method{Def{"_get_table_element",
                    {{"file", "BinaryIO"}, {"table_name", "str"}, {"parent", "str", none}},
                    "ET.Element",
@@ -375,14 +374,12 @@ const ClassStatement output_file_parser_class{"OutputFileParser", nullptr,
                    "\n"
                    "        :raises StruvaParsingError: if the table is not present in the output file\n"
                    "        ",
-                   Deco::None, get_table_element},
-               Bind::Class},
+                   Deco::ClassMethod, get_table_element}},
         Method{Def{"_result_element_to_dict", {{"element", "ET.Element"}}, "Dict[str, list]",
-                   "Given an XML element, the content is parsed and returned as dictionary.", Deco::None,
-                   result_element_to_dict},
-               Bind::Class},
-        Method{Def{"_tag_without_ns", {{"elem", "ET.Element"}}, "str", nullptr, Deco::None, tag_without_ns},
-               Bind::Static},
+                   "Given an XML element, the content is parsed and returned as dictionary.", Deco::ClassMethod,
+                   result_element_to_dict}},
+        Method{Def{"_tag_without_ns", {{"elem", "ET.Element"}}, "str", nullptr, Deco::StaticMethod,
+                   tag_without_ns}},
     }};
 
 }  // namespace struva
