@@ -1,5 +1,6 @@
 // The reference, material, node and cross-section interfaces.
 #include "classes.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 
@@ -28,9 +29,9 @@ PyObject* create_reference(Call& c) {
 
 PyObject* add_reference(Call& c) {
     PyObject* reference = c.a[1];
-    Ref type(PyObject_GetAttr(reference, id<"_type">()));
+    Ref type(read_attr(reference, id<"_type">()));
     if (!type) return nullptr;
-    Ref value(PyObject_GetAttr(type.get(), id<"value">()));
+    Ref value(enum_value(type.get()));
     if (!value) return nullptr;
     PyObject* self = reference;
     Ref data(PyObject_VectorcallMethod(id<"_serialize">(), &self, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));

@@ -1,6 +1,7 @@
 // The model objects the creation interfaces hand out: light handles that keep
 // their id and the few values read back, with their nested enumerations.
 #include "classes.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 
@@ -41,7 +42,7 @@ const ClassDecl CrossSection{"CrossSection", "Object", handle_doc, {
 
 // self._interface.define_as_beam(self, material, css_start, css_end, local_z_reference=...)
 PyObject* line_define_as_beam(Call& c) {
-    Ref interface(PyObject_GetAttr(c.self(), id<"_interface">()));
+    Ref interface(read_attr(c.self(), id<"_interface">()));
     if (!interface) return nullptr;
     Ref kwnames(PyTuple_Pack(1, id<"local_z_reference">()));
     if (!kwnames) return nullptr;
@@ -51,7 +52,7 @@ PyObject* line_define_as_beam(Call& c) {
 
 // self._interface.split_by_number(self, n); returns None.
 PyObject* line_split_by_number(Call& c) {
-    Ref interface(PyObject_GetAttr(c.self(), id<"_interface">()));
+    Ref interface(read_attr(c.self(), id<"_interface">()));
     if (!interface) return nullptr;
     PyObject* a[] = {interface.get(), c.a[0], c.a[1]};
     Ref r(PyObject_VectorcallMethod(id<"split_by_number">(), a, 3 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
@@ -86,8 +87,8 @@ PyObject* member_init(Call& c) {
     if (!line_id) return nullptr;
     PyObject* a[] = {line_id.get()};
     if (super_init(c, a, 1) < 0) return nullptr;
-    if (PyObject_SetAttr(c.self(), id<"_line">(), c.a[1]) < 0) return nullptr;
-    if (PyObject_SetAttr(c.self(), id<"_type">(), c.a[2]) < 0) return nullptr;
+    if (store_attr(c.self(), id<"_line">(), c.a[1]) < 0) return nullptr;
+    if (store_attr(c.self(), id<"_type">(), c.a[2]) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 
@@ -102,7 +103,7 @@ const ClassDecl MemberHandle{"Member", "Object", handle_doc, {
 
 // self._interface.generate_mesh_on_domains([self], mesh_geometry, mesh_size, **options)
 PyObject* domain_generate_mesh(Call& c) {
-    Ref interface(PyObject_GetAttr(c.self(), id<"_interface">()));
+    Ref interface(read_attr(c.self(), id<"_interface">()));
     if (!interface) return nullptr;
     Ref domains(PyList_New(1));
     if (!domains) return nullptr;
@@ -119,7 +120,7 @@ PyObject* domain_generate_mesh(Call& c) {
 
 // self._interface.set_eccentricity(self, eccentricity_type, ecc_1=..., p1=..., ...)
 PyObject* domain_set_eccentricity(Call& c) {
-    Ref interface(PyObject_GetAttr(c.self(), id<"_interface">()));
+    Ref interface(read_attr(c.self(), id<"_interface">()));
     if (!interface) return nullptr;
     Ref kwnames(PyTuple_Pack(6, id<"ecc_1">(), id<"p1">(), id<"ecc_2">(), id<"p2">(), id<"ecc_3">(), id<"p3">()));
     if (!kwnames) return nullptr;

@@ -4,6 +4,7 @@
 #include "fast.hpp"
 #include <deque>
 #include <unordered_map>
+#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 
@@ -41,7 +42,7 @@ Def handle_init(std::vector<Param> params) {
 // ----- helpers ----------------------------------------------------------------------
 
 Ref next_id(Call& c) {
-    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    Ref objects(read_attr(c.self(), id<"_objects">()));
     if (!objects) return Ref();
     Py_ssize_t n = PyObject_Size(objects.get());
     return n < 0 ? Ref() : Ref(PyLong_FromSsize_t(n + 1));
@@ -56,7 +57,7 @@ Ref mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items) {
 }
 
 static int call_instructions(Call& c, PyObject* method, PyObject* a, PyObject* b) {
-    Ref list(PyObject_GetAttr(c.self(), id<"_instructions">()));
+    Ref list(read_attr(c.self(), id<"_instructions">()));
     if (!list || !method) return -1;
     PyObject* args[] = {list.get(), a, b};
     Ref r(PyObject_VectorcallMethod(method, args, 3 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
@@ -65,7 +66,7 @@ static int call_instructions(Call& c, PyObject* method, PyObject* a, PyObject* b
 
 int record(Call& c, PyObject* name, PyObject* parameters) {
     if (fast::on) {
-        Ref list(PyObject_GetAttr(c.self(), id<"_instructions">()));
+        Ref list(read_attr(c.self(), id<"_instructions">()));
         if (!list) return -1;
         if (Py_TYPE(list.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
             // An add_function set on the list itself is what the call finds.
@@ -74,7 +75,7 @@ int record(Call& c, PyObject* name, PyObject* parameters) {
             int shadowed = PyDict_Contains(own.get(), id<"add_function">());
             if (shadowed < 0) return -1;
             if (shadowed) return call_instructions(c, id<"add_function">(), name, parameters);
-            Ref functions(PyObject_GetAttr(list.get(), id<"_functions">()));
+            Ref functions(read_attr(list.get(), id<"_functions">()));
             if (!functions) return -1;
             if (PyList_CheckExact(functions.get())) {
                 Ref pair(PyTuple_Pack(2, name, parameters));
@@ -104,7 +105,7 @@ Ref make(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
 
 PyObject* adopt(Call& c, Ref handle) {
     if (!handle) return nullptr;
-    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    Ref objects(read_attr(c.self(), id<"_objects">()));
     if (!objects) return nullptr;
     int rc = PyList_CheckExact(objects.get()) ? PyList_Append(objects.get(), handle.get()) : [&] {
         Ref r(PyObject_CallMethodOneArg(objects.get(), id<"append">(), handle.get()));
@@ -126,7 +127,7 @@ Ref float_point() {
 
 Ref id_of(PyObject* obj) {
     if (fast::on && fast::is_handle(Py_TYPE(obj))) return Ref(PyObject_GenericGetAttr(obj, id<"_id">()));
-    return Ref(PyObject_GetAttr(obj, id<"id">()));
+    return Ref(read_attr(obj, id<"id">()));
 }
 
 int model_error(Call& c, PyObject* text) {
@@ -194,7 +195,7 @@ Ref unique_name(Call& c, const Creation& C, PyObject* new_id) {
     if (t < 0) return Ref();
     Ref name(t ? Py_NewRef(given) : PyObject_Str(new_id));
     if (!name) return Ref();
-    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    Ref objects(read_attr(c.self(), id<"_objects">()));
     if (!objects) return Ref();
     Ref names(PyList_New(0));
     Ref it(names ? PyObject_GetIter(objects.get()) : nullptr);
@@ -202,7 +203,7 @@ Ref unique_name(Call& c, const Creation& C, PyObject* new_id) {
     while (PyObject* o = PyIter_Next(it.get())) {
         Ref hold(o);
         Ref n(fast::on && fast::is_named_handle(Py_TYPE(o)) ? PyObject_GenericGetAttr(o, id<"_name">())
-                                                            : PyObject_GetAttr(o, id<"name">()));
+                                                            : read_attr(o, id<"name">()));
         if (!n || PyList_Append(names.get(), n.get()) < 0) return Ref();
     }
     if (PyErr_Occurred()) return Ref();
@@ -255,7 +256,7 @@ Ref field_value(Call& c, const Field& f, PyObject* from, PyObject* alt, PyObject
     switch (f.src) {
         case Arg: return Ref::borrow(from);
         case ArgId: return id_of(from);
-        case ArgValue: return Ref(PyObject_GetAttr(from, id<"value">()));
+        case ArgValue: return Ref(enum_value(from));
         case ArgOr: return Ref::borrow(from != Py_None ? from : alt);
         case ArgIfTrue: {
             int t = PyObject_IsTrue(from);
@@ -320,14 +321,14 @@ namespace {
 
 PyObject* interface_init(Call& c) {
     Ref list = make(c, "_InstructionList", {});
-    if (!list || PyObject_SetAttr(c.self(), id<"_instructions">(), list.get()) < 0) return nullptr;
+    if (!list || store_attr(c.self(), id<"_instructions">(), list.get()) < 0) return nullptr;
     Ref objects(PyList_New(0));
-    if (!objects || PyObject_SetAttr(c.self(), id<"_objects">(), objects.get()) < 0) return nullptr;
+    if (!objects || store_attr(c.self(), id<"_objects">(), objects.get()) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 
 PyObject* interface_serialize(Call& c) {
-    Ref list(PyObject_GetAttr(c.self(), id<"_instructions">()));
+    Ref list(read_attr(c.self(), id<"_instructions">()));
     if (!list) return nullptr;
     PyObject* s = list.get();
     return PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
@@ -335,14 +336,14 @@ PyObject* interface_serialize(Call& c) {
 
 // Each reads self._objects at call time and calls the list method of the same name.
 PyObject* call_objects(Call& c, PyObject* method, PyObject* arg) {
-    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    Ref objects(read_attr(c.self(), id<"_objects">()));
     if (!objects) return nullptr;
     PyObject* a[] = {objects.get(), arg};
     return PyObject_VectorcallMethod(method, a, (arg ? 2 : 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
 }
 
 PyObject* objects_contains(Call& c) {
-    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    Ref objects(read_attr(c.self(), id<"_objects">()));
     if (!objects) return nullptr;
     if (!PyList_CheckExact(objects.get())) return call_objects(c, id<"__contains__">(), c.a[1]);
     int r = PySequence_Contains(objects.get(), c.a[1]);
@@ -350,21 +351,21 @@ PyObject* objects_contains(Call& c) {
 }
 
 PyObject* objects_getitem(Call& c) {
-    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    Ref objects(read_attr(c.self(), id<"_objects">()));
     if (!objects) return nullptr;
     if (!PyList_CheckExact(objects.get())) return call_objects(c, id<"__getitem__">(), c.a[1]);
     return PyObject_GetItem(objects.get(), c.a[1]);
 }
 
 PyObject* objects_iter(Call& c) {
-    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    Ref objects(read_attr(c.self(), id<"_objects">()));
     if (!objects) return nullptr;
     if (!PyList_CheckExact(objects.get())) return call_objects(c, id<"__iter__">(), nullptr);
     return PyObject_GetIter(objects.get());
 }
 
 PyObject* objects_len(Call& c) {
-    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    Ref objects(read_attr(c.self(), id<"_objects">()));
     if (!objects) return nullptr;
     if (!PyList_CheckExact(objects.get())) return call_objects(c, id<"__len__">(), nullptr);
     return PyLong_FromSsize_t(PyList_GET_SIZE(objects.get()));

@@ -1,6 +1,7 @@
 // The line interface: lines between nodes, beams, splits and local z references.
 #include "classes.hpp"
 #include "fast.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 
@@ -9,7 +10,7 @@ namespace {
 PyObject* lines_init(Call& c) {
     if (super_init(c, nullptr, 0) < 0) return nullptr;
     Ref members(PyDict_New());
-    if (!members || PyObject_SetAttr(c.self(), id<"_members">(), members.get()) < 0) return nullptr;
+    if (!members || store_attr(c.self(), id<"_members">(), members.get()) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 
@@ -33,13 +34,13 @@ Ref ellipse_arc() {
 
 // The arc record of a CircleArc, as its _serialize() writes it.
 Ref arc_record_of(Call& c, PyObject* arc) {
-    Ref center(PyObject_GetAttr(arc, id<"center">()));
+    Ref center(read_attr(arc, id<"center">()));
     Ref center_record = center ? point_record(c, center.get()) : Ref();
     if (!center_record) return Ref();
-    Ref normal(PyObject_GetAttr(arc, id<"normal_vector">()));
+    Ref normal(read_attr(arc, id<"normal_vector">()));
     Ref normal_record = normal ? point_record(c, normal.get()) : Ref();
     if (!normal_record) return Ref();
-    Ref alpha(PyObject_GetAttr(arc, id<"alpha">()));
+    Ref alpha(read_attr(arc, id<"alpha">()));
     if (!alpha) return Ref();
     return mapping({{id<"Center">(), center_record.get()}, {id<"NormalVector">(), normal_record.get()},
                     {id<"Alfa">(), alpha.get()}});
@@ -103,7 +104,7 @@ PyObject* line_create(Call& c) {
     has_arc = PyObject_IsTrue(given);
     if (has_arc < 0) return nullptr;
     Ref geom_type = global(c, {"Line", "_GeomType", has_arc ? "CIRCLE_ARC" : "STRAIGHT_LINE"});
-    Ref geom_value(geom_type ? PyObject_GetAttr(geom_type.get(), id<"value">()) : nullptr);
+    Ref geom_value(geom_type ? enum_value(geom_type.get()) : nullptr);
     if (!geom_value) return nullptr;
     PyObject* a = arc.get();
     Ref arc_record(PyObject_VectorcallMethod(id<"_serialize">(), &a, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
@@ -163,7 +164,7 @@ PyObject* line_define_as_beam(Call& c) {
         member = make(c, "Member", {line, beam.get()});
     }
     if (!member) return nullptr;
-    Ref members(PyObject_GetAttr(c.self(), id<"_members">()));
+    Ref members(read_attr(c.self(), id<"_members">()));
     if (!members) return nullptr;
     Ref key = id_of(line);
     if (!key || PyObject_SetItem(members.get(), key.get(), member.get()) < 0) return nullptr;

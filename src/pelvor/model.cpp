@@ -1,5 +1,6 @@
 // The calculation interface and the pelvor Model, which owns every interface.
 #include "classes.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 
@@ -9,15 +10,15 @@ namespace {
 
 PyObject* calculations_init(Call& c) {
     Ref list = make(c, "_InstructionList", {});
-    if (!list || PyObject_SetAttr(c.self(), id<"instructions">(), list.get()) < 0) return nullptr;
+    if (!list || store_attr(c.self(), id<"instructions">(), list.get()) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 
 PyObject* create_linear_analysis(Call& c) {
     Ref member = global(c, {"_Calculation", "UserInteraction", "AUTO_CORRECT"});
-    Ref value(member ? PyObject_GetAttr(member.get(), id<"value">()) : nullptr);
+    Ref value(member ? enum_value(member.get()) : nullptr);
     Ref params = value ? mapping({{id<"UserInteraction">(), value.get()}}) : Ref();
-    Ref list(params ? PyObject_GetAttr(c.self(), id<"instructions">()) : nullptr);
+    Ref list(params ? read_attr(c.self(), id<"instructions">()) : nullptr);
     if (!list) return nullptr;
     PyObject* a[] = {list.get(), id<"LinearAnalysis">(), params.get()};
     Ref r(PyObject_VectorcallMethod(id<"add_function">(), a, 3 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
@@ -26,7 +27,7 @@ PyObject* create_linear_analysis(Call& c) {
 }
 
 PyObject* calculations_serialize(Call& c) {
-    Ref list(PyObject_GetAttr(c.self(), id<"instructions">()));
+    Ref list(read_attr(c.self(), id<"instructions">()));
     if (!list) return nullptr;
     PyObject* s = list.get();
     return PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
@@ -54,12 +55,12 @@ PyObject* model_init(Call& c) {
     };
     for (const Part& p : plain) {
         Ref v = make(c, p.cls, {});
-        if (!v || PyObject_SetAttr(self, p.attr, v.get()) < 0) return nullptr;
+        if (!v || store_attr(self, p.attr, v.get()) < 0) return nullptr;
     }
     {
-        Ref lines(PyObject_GetAttr(self, id<"_lines">()));
+        Ref lines(read_attr(self, id<"_lines">()));
         Ref v = lines ? make(c, "NodeSupportInterface", {lines.get()}) : Ref();
-        if (!v || PyObject_SetAttr(self, id<"_node_supports">(), v.get()) < 0) return nullptr;
+        if (!v || store_attr(self, id<"_node_supports">(), v.get()) < 0) return nullptr;
     }
     const Part more[] = {
         {id<"_line_supports">(), "LineSupportInterface"}, {id<"_load_cases">(), "LoadCaseInterface"},
@@ -68,21 +69,21 @@ PyObject* model_init(Call& c) {
     };
     for (const Part& p : more) {
         Ref v = make(c, p.cls, {});
-        if (!v || PyObject_SetAttr(self, p.attr, v.get()) < 0) return nullptr;
+        if (!v || store_attr(self, p.attr, v.get()) < 0) return nullptr;
     }
-    Ref nodes(PyObject_GetAttr(self, id<"_nodes">()));
-    Ref supports(nodes ? PyObject_GetAttr(self, id<"_node_supports">()) : nullptr);
-    Ref lines(supports ? PyObject_GetAttr(self, id<"_lines">()) : nullptr);
-    Ref sections(lines ? PyObject_GetAttr(self, id<"_sections">()) : nullptr);
+    Ref nodes(read_attr(self, id<"_nodes">()));
+    Ref supports(nodes ? read_attr(self, id<"_node_supports">()) : nullptr);
+    Ref lines(supports ? read_attr(self, id<"_lines">()) : nullptr);
+    Ref sections(lines ? read_attr(self, id<"_sections">()) : nullptr);
     if (!sections) return nullptr;
     Ref results = make(c, "ResultInterface", {nodes.get(), supports.get(), lines.get(), sections.get()});
-    if (!results || PyObject_SetAttr(self, id<"_results">(), results.get()) < 0) return nullptr;
+    if (!results || store_attr(self, id<"_results">(), results.get()) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 
 PyObject* model_serialize(Call& c) {
     PyObject* self = c.self();
-    Ref calculations(PyObject_GetAttr(self, id<"_calculations">()));
+    Ref calculations(read_attr(self, id<"_calculations">()));
     if (!calculations) return nullptr;
     PyObject* s = calculations.get();
     Ref r(PyObject_VectorcallMethod(id<"create_linear_analysis">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
@@ -98,7 +99,7 @@ PyObject* model_serialize(Call& c) {
     Ref out(PyDict_New());
     if (!out) return nullptr;
     for (auto [key, attr] : rows) {
-        Ref interface(PyObject_GetAttr(self, attr));
+        Ref interface(read_attr(self, attr));
         if (!interface) return nullptr;
         PyObject* i = interface.get();
         Ref record(PyObject_VectorcallMethod(id<"_serialize">(), &i, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));

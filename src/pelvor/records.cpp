@@ -1,5 +1,6 @@
 // The records: points, circle arcs and the instruction list of an interface.
 #include "classes.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 
@@ -23,11 +24,11 @@ PyObject* point_from_tuple(Call& c) {
 }
 
 PyObject* point_serialize(Call& c) {
-    Ref x(PyObject_GetAttr(c.self(), id<"x">()));
+    Ref x(read_attr(c.self(), id<"x">()));
     if (!x) return nullptr;
-    Ref y(PyObject_GetAttr(c.self(), id<"y">()));
+    Ref y(read_attr(c.self(), id<"y">()));
     if (!y) return nullptr;
-    Ref z(PyObject_GetAttr(c.self(), id<"z">()));
+    Ref z(read_attr(c.self(), id<"z">()));
     if (!z) return nullptr;
     return mapping({{id<"x">(), x.get()}, {id<"y">(), y.get()}, {id<"z">(), z.get()}}).release();
 }
@@ -48,15 +49,15 @@ const ClassDecl Point3D{"_Point3D", nullptr, nullptr, {
 // ----- CircleArc ------------------------------------------------------------------------
 
 PyObject* arc_serialize(Call& c) {
-    Ref center(PyObject_GetAttr(c.self(), id<"center">()));
+    Ref center(read_attr(c.self(), id<"center">()));
     if (!center) return nullptr;
     Ref center_record = point_record(c, center.get());
     if (!center_record) return nullptr;
-    Ref normal(PyObject_GetAttr(c.self(), id<"normal_vector">()));
+    Ref normal(read_attr(c.self(), id<"normal_vector">()));
     if (!normal) return nullptr;
     Ref normal_record = point_record(c, normal.get());
     if (!normal_record) return nullptr;
-    Ref alpha(PyObject_GetAttr(c.self(), id<"alpha">()));
+    Ref alpha(read_attr(c.self(), id<"alpha">()));
     if (!alpha) return nullptr;
     return mapping({{id<"Center">(), center_record.get()},
                     {id<"NormalVector">(), normal_record.get()},
@@ -82,14 +83,14 @@ const ClassDecl CircleArc{"CircleArc", nullptr, nullptr, {
 
 PyObject* list_init(Call& c) {
     Ref functions(PyList_New(0));
-    if (!functions || PyObject_SetAttr(c.self(), id<"_functions">(), functions.get()) < 0) return nullptr;
+    if (!functions || store_attr(c.self(), id<"_functions">(), functions.get()) < 0) return nullptr;
     Ref properties(PyList_New(0));
-    if (!properties || PyObject_SetAttr(c.self(), id<"_properties">(), properties.get()) < 0) return nullptr;
+    if (!properties || store_attr(c.self(), id<"_properties">(), properties.get()) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 
 PyObject* append_pair(Call& c, PyObject* list_name) {
-    Ref list(PyObject_GetAttr(c.self(), list_name));
+    Ref list(read_attr(c.self(), list_name));
     if (!list) return nullptr;
     Ref pair(PyTuple_Pack(2, c.a[1], c.a[2]));
     if (!pair) return nullptr;
@@ -106,9 +107,9 @@ PyObject* list_add_function(Call& c) { return append_pair(c, id<"_functions">())
 PyObject* list_add_property(Call& c) { return append_pair(c, id<"_properties">()); }
 
 PyObject* list_serialize(Call& c) {
-    Ref functions(PyObject_GetAttr(c.self(), id<"_functions">()));
+    Ref functions(read_attr(c.self(), id<"_functions">()));
     if (!functions) return nullptr;
-    Ref properties(PyObject_GetAttr(c.self(), id<"_properties">()));
+    Ref properties(read_attr(c.self(), id<"_properties">()));
     if (!properties) return nullptr;
     return mapping({{id<"Functions">(), functions.get()}, {id<"Properties">(), properties.get()}}).release();
 }

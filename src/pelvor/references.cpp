@@ -1,5 +1,6 @@
 // The root of the pelvor objects, references and the reference record.
 #include "classes.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 
@@ -113,7 +114,7 @@ PyObject* data_init(Call& c) {
     };
     for (int i = 0; i < 5; ++i) {
         Ref v = part_or_placeholder(c, c.a[i + 1], parts[i].kind, parts[i].points);
-        if (!v || PyObject_SetAttr(c.self(), parts[i].attr, v.get()) < 0) return nullptr;
+        if (!v || store_attr(c.self(), parts[i].attr, v.get()) < 0) return nullptr;
     }
     Py_RETURN_NONE;
 }
@@ -121,12 +122,12 @@ PyObject* data_init(Call& c) {
 // {"P1": point record of part.point_1, ...} for the named points of a part.
 Ref points_of(Call& c, PyObject* self, PyObject* part_name,
               std::initializer_list<std::pair<PyObject*, PyObject*>> key_attr) {
-    Ref part(PyObject_GetAttr(self, part_name));
+    Ref part(read_attr(self, part_name));
     if (!part) return Ref();
     Ref out(PyDict_New());
     if (!out) return Ref();
     for (auto [key, attr] : key_attr) {
-        Ref p(PyObject_GetAttr(part.get(), attr));
+        Ref p(read_attr(part.get(), attr));
         if (!p) return Ref();
         Ref r = point_record(c, p.get());
         if (!r || PyDict_SetItem(out.get(), key, r.get()) < 0) return Ref();
@@ -140,13 +141,13 @@ PyObject* data_serialize(Call& c) {
     if (!out) return nullptr;
     // "Point": {"P": _Point3D(point.x, point.y, point.z).serialize()}
     {
-        Ref point(PyObject_GetAttr(self, id<"point">()));
+        Ref point(read_attr(self, id<"point">()));
         if (!point) return nullptr;
-        Ref x(PyObject_GetAttr(point.get(), id<"x">()));
+        Ref x(read_attr(point.get(), id<"x">()));
         if (!x) return nullptr;
-        Ref y(PyObject_GetAttr(point.get(), id<"y">()));
+        Ref y(read_attr(point.get(), id<"y">()));
         if (!y) return nullptr;
-        Ref z(PyObject_GetAttr(point.get(), id<"z">()));
+        Ref z(read_attr(point.get(), id<"z">()));
         if (!z) return nullptr;
         Ref p3 = make(c, "_Point3D", {x.get(), y.get(), z.get()});
         if (!p3) return nullptr;
@@ -162,9 +163,9 @@ PyObject* data_serialize(Call& c) {
     Ref plane = points_of(c, self, id<"plane">(), {{id<"P1">(), id<"point_1">()}, {id<"P2">(), id<"point_2">()},
                                                    {id<"P3">(), id<"point_3">()}});
     if (!plane || PyDict_SetItem(out.get(), id<"Plane">(), plane.get()) < 0) return nullptr;
-    Ref angle(PyObject_GetAttr(self, id<"angle">()));
+    Ref angle(read_attr(self, id<"angle">()));
     if (!angle) return nullptr;
-    Ref beta(PyObject_GetAttr(angle.get(), id<"angle">()));
+    Ref beta(read_attr(angle.get(), id<"angle">()));
     Ref part = beta ? mapping({{id<"Beta">(), beta.get()}}) : Ref();
     if (!part || PyDict_SetItem(out.get(), id<"Beta">(), part.get()) < 0) return nullptr;
     return out.release();

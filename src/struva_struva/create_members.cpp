@@ -1,6 +1,7 @@
 // Creation of nodes, beams and beam attachments, planes, slabs, edges and strips.
 #include "creation.hpp"
 #include <tuple>
+#include "../runtime/lookup.hpp"
 
 namespace struva_model {
 
@@ -143,8 +144,8 @@ Ref shifted(PyObject* p, PyObject* q) {
     Ref out(PyTuple_New(3));
     if (!out) return Ref();
     for (int i = 0; i < 3; ++i) {
-        Ref a(PyObject_GetAttr(p, names[i]));
-        Ref b(a ? PyObject_GetAttr(q, names[i]) : nullptr);
+        Ref a(read_attr(p, names[i]));
+        Ref b(a ? read_attr(q, names[i]) : nullptr);
         PyObject* sum = b ? PyNumber_Add(a.get(), b.get()) : nullptr;
         if (!sum) return Ref();
         PyTuple_SET_ITEM(out.get(), i, sum);
@@ -201,7 +202,7 @@ PyObject* create_circular_plane(Call& c) {
     Ref axis_point(S ? shifted(center, A.get()) : Ref());
     Ref vertex_at(axis_point ? shifted(center, S.get()) : Ref());
     if (!vertex_at) return nullptr;
-    Ref center_name(PyObject_GetAttr(center, id<"name">()));
+    Ref center_name(read_attr(center, id<"name">()));
     Ref suffix(center_name ? PyUnicode_FromString("_vertex") : nullptr);
     Ref vertex_name(suffix ? PyNumber_Add(center_name.get(), suffix.get()) : nullptr);
     if (!vertex_name) return nullptr;

@@ -1,6 +1,7 @@
 // Creation of layers, concrete material updates, non-linear functions,
 // subsoils, orthotropy, selections, cross-sections and their parts.
 #include "creation.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace struva_model {
 
@@ -9,7 +10,7 @@ namespace {
 // Layers live in a mapping by name, and a name is taken only once.
 PyObject* create_layer(Call& c) {
     PyObject* self = c.self();
-    Ref layers(PyObject_GetAttr(self, list_attr(Layers)));
+    Ref layers(read_attr(self, list_attr(Layers)));
     if (!layers) return nullptr;
     Py_ssize_t n = PyObject_Size(layers.get());
     if (n < 0) return nullptr;
@@ -75,10 +76,10 @@ int selection_records(Call& c, Ref* prepared) {
     if (!it) return -1;
     while (PyObject* item = PyIter_Next(it.get())) {
         Ref hold(item);
-        Ref oid(PyObject_GetAttr(item, id<"_object_id">()));
-        Ref name(oid ? PyObject_GetAttr(item, id<"_name">()) : nullptr);
-        Ref cls(name ? PyObject_GetAttr(item, id<"__class__">()) : nullptr);
-        Ref type(cls ? PyObject_GetAttr(cls.get(), id<"__name__">()) : nullptr);
+        Ref oid(read_attr(item, id<"_object_id">()));
+        Ref name(oid ? read_attr(item, id<"_name">()) : nullptr);
+        Ref cls(name ? read_attr(item, id<"__class__">()) : nullptr);
+        Ref type(cls ? read_attr(cls.get(), id<"__name__">()) : nullptr);
         if (!type) return -1;
         Ref record(PyDict_New());
         if (!record || PyDict_SetItem(record.get(), id<"id">(), oid.get()) < 0 ||
@@ -158,7 +159,7 @@ int polygon_material(Call& c, Ref* prepared) {
     Py_ssize_t count = 0;
     while (PyObject* item = PyIter_Next(it.get())) {
         Ref hold(item);
-        Ref type(PyObject_GetAttr(item, id<"_element_type">()));
+        Ref type(read_attr(item, id<"_element_type">()));
         int eq = type ? equals(type.get(), polygon.get()) : -1;
         if (eq < 0) return -1;
         if (eq && count++ == 0) found = std::move(hold);
@@ -168,7 +169,7 @@ int polygon_material(Call& c, Ref* prepared) {
     // cast(Material, polygon._material), as the module names them now.
     Ref cast = global(c, {"cast"});
     Ref material_cls(cast ? global(c, {"Material"}) : Ref());
-    Ref material(material_cls ? PyObject_GetAttr(found.get(), id<"_material">()) : nullptr);
+    Ref material(material_cls ? read_attr(found.get(), id<"_material">()) : nullptr);
     if (!material) return -1;
     PyObject* args[] = {material_cls.get(), material.get()};
     prepared[0] = Ref(PyObject_Vectorcall(cast.get(), args, 2, nullptr));

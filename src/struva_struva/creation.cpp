@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include "../runtime/lookup.hpp"
 
 namespace struva_model {
 
@@ -53,7 +54,7 @@ PyObject* next_id_of(PyObject* l) {
 }
 
 PyObject* next_id(PyObject* model, List list) {
-    Ref l(PyObject_GetAttr(model, list_attr(list)));
+    Ref l(read_attr(model, list_attr(list)));
     return l ? next_id_of(l.get()) : nullptr;
 }
 
@@ -101,7 +102,6 @@ struct Plan {
         Py_ssize_t arg;
         int slot;
     };
-    PyObject* cls;                      // interned class name
     std::vector<CheckStep> checks;
     std::vector<ArgStep> args;          // positional ones first, then those by keyword
     Py_ssize_t npos = 0;
@@ -120,8 +120,6 @@ Plan* make_plan(Function* f, const Creation& how) {
         delete plan;
         return nullptr;
     };
-    plan->cls = intern(how.cls);
-    if (!plan->cls) return fail();
     for (const Check& ch : how.checks) {
         Py_ssize_t i = param_index(f, ch.param);
         if (i < 0) return fail();
@@ -228,7 +226,7 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     Ref prepared[kPrepared];
     if (how.prepare && how.prepare(c, prepared) < 0) return nullptr;
     // Object id and name.
-    Ref target(PyObject_GetAttr(model, list_attr(how.list)));  // where the new object goes
+    Ref target(read_attr(model, list_attr(how.list)));  // where the new object goes
     if (!target) return nullptr;
     Ref oid, name;
     if (plan->needs_id && !(oid = Ref(next_id_of(target.get())))) return nullptr;
@@ -275,7 +273,7 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
             }
         }
     }
-    Ref cls = lookup_name(plan->cls, nullptr, c.f->globals);
+    Ref cls = global(c, {how.cls});  // remembered while the module namespace is unchanged
     if (!cls) return nullptr;
     Ref obj(PyObject_Vectorcall(cls.get(), stack, size_t(plan->npos), plan->kwnames));
     if (!obj || append_to_list(model, how.list, target.get(), obj.get()) < 0) return nullptr;

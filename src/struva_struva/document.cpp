@@ -1,6 +1,7 @@
 // The model document and the template request that turns it into the struva
 // input XML and its definition file.
 #include "creation.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace struva_model {
 
@@ -38,7 +39,7 @@ int set(PyObject* doc, const char* key, PyObject* value) {
 }
 
 int set_list(PyObject* self, PyObject* doc, const ListKey& k) {
-    Ref l(PyObject_GetAttr(self, list_attr(k.list)));
+    Ref l(read_attr(self, list_attr(k.list)));
     return set(doc, k.key, l.get());
 }
 
@@ -176,23 +177,23 @@ PyObject* serialize(Call& c) {
     Ref doc(PyDict_New());
     if (!doc) return nullptr;
     // Concrete material updates, by Eurocode part.
-    Ref concrete(PyObject_GetAttr(self, list_attr(ConcreteMaterials)));
+    Ref concrete(read_attr(self, list_attr(ConcreteMaterials)));
     if (!concrete) return nullptr;
     for (auto [key, part] : {std::pair{"concrete_en1992_1_1", "GENERAL"}, std::pair{"concrete_en1992_2", "BRIDGES"}}) {
         Ref member = global(c, {"Concrete", "ECPart", part});
         if (!member) return nullptr;
         Ref l(picked(concrete.get(), [&](PyObject* m) {
-            Ref ec(PyObject_GetAttr(m, id<"ec_part">()));
+            Ref ec(read_attr(m, id<"ec_part">()));
             return ec ? equals(ec.get(), member.get()) : -1;
         }));
         if (set(doc.get(), key, l.get()) < 0) return nullptr;
     }
-    Ref layers(PyObject_GetAttr(self, id<"layers">()));
+    Ref layers(read_attr(self, id<"layers">()));
     if (set(doc.get(), "layers", layers.get()) < 0) return nullptr;
     for (const ListKey& k : head_keys)
         if (set_list(self, doc.get(), k) < 0) return nullptr;
     // Cross-sections: the numerical ones under a key of their own.
-    Ref sections(PyObject_GetAttr(self, list_attr(CrossSections)));
+    Ref sections(read_attr(self, list_attr(CrossSections)));
     if (!sections) return nullptr;
     for (int numerical = 0; numerical < 2; ++numerical) {
         Ref cls = global(c, {"NumericalCrossSection"});

@@ -17,6 +17,7 @@
 #include "creation.hpp"
 #include "identity_map.hpp"
 #include <unordered_map>
+#include "../runtime/lookup.hpp"
 
 namespace struva_model {
 
@@ -131,7 +132,7 @@ int list_contains(PyObject* model, List which, PyObject* l, PyObject* v) {
 }  // namespace
 
 int member_of(PyObject* model, List which, PyObject* value) {
-    Ref l(PyObject_GetAttr(model, list_attr(which)));
+    Ref l(read_attr(model, list_attr(which)));
     if (!l) return -1;
     if (which == Layers) {
         Ref values(layers_values(l.get()));
@@ -141,7 +142,7 @@ int member_of(PyObject* model, List which, PyObject* value) {
 }
 
 int append_to(PyObject* model, List which, PyObject* obj) {
-    Ref l(PyObject_GetAttr(model, list_attr(which)));
+    Ref l(read_attr(model, list_attr(which)));
     return l ? append_to_list(model, which, l.get(), obj) : -1;
 }
 
@@ -163,7 +164,7 @@ int append_to_list(PyObject* model, List which, PyObject* l, PyObject* obj) {
 
 void undo_append(PyObject* model, List which, PyObject* obj) {
     PyObject* exc = PyErr_GetRaisedException();
-    Ref l(PyObject_GetAttr(model, list_attr(which)));
+    Ref l(read_attr(model, list_attr(which)));
     if (l && PyList_CheckExact(l.get())) {
         Py_ssize_t n = PyList_GET_SIZE(l.get());
         if (n && PyList_GET_ITEM(l.get(), n - 1) == obj) {

@@ -3,6 +3,7 @@
 #include "creation.hpp"
 #include <deque>
 #include <string>
+#include "../runtime/lookup.hpp"
 
 namespace struva_model {
 
@@ -18,10 +19,10 @@ PyObject* settings_attr(int i) {
 PyObject* model_init(Call& c) {
     PyObject* self = c.self();
     Ref layers(PyDict_New());
-    if (!layers || PyObject_SetAttr(self, list_attr(Layers), layers.get()) < 0) return nullptr;
+    if (!layers || store_attr(self, list_attr(Layers), layers.get()) < 0) return nullptr;
     for (int i = 0; i < kLists; ++i) {
         Ref l(PyList_New(0));
-        if (!l || PyObject_SetAttr(self, list_attr(List(i)), l.get()) < 0) return nullptr;
+        if (!l || store_attr(self, list_attr(List(i)), l.get()) < 0) return nullptr;
     }
     static const char* const classes[3] = {"MeshSetup", "SolverSetup", "ProjectData"};
     for (int i = 0; i < 3; ++i) {
@@ -36,7 +37,7 @@ PyObject* model_init(Call& c) {
             if (!cls) return nullptr;
             value = Ref(PyObject_CallNoArgs(cls.get()));
         }
-        if (!value || PyObject_SetAttr(self, settings_attr(i), value.get()) < 0) return nullptr;
+        if (!value || store_attr(self, settings_attr(i), value.get()) < 0) return nullptr;
     }
     Py_RETURN_NONE;
 }
@@ -50,7 +51,7 @@ PyObject* tuple_of(Call& c) {
 
 // A new tuple of the layers, in creation order.
 PyObject* layers_tuple(Call& c) {
-    Ref layers(PyObject_GetAttr(c.self(), list_attr(Layers)));
+    Ref layers(read_attr(c.self(), list_attr(Layers)));
     if (!layers) return nullptr;
     Ref values(PyDict_CheckExact(layers.get()) ? PyDict_Values(layers.get())
                                                : PyObject_CallMethod(layers.get(), "values", nullptr));
