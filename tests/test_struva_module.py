@@ -102,14 +102,16 @@ def test_missing_platform_name_fails_the_import_until_it_is_there():
         try:
             import kelmora.external.struva.struva
         except ImportError as e:
-            print(type(e).__name__, e.name_from, "_post_on_addon_endpoint" in str(e))
+            print(type(e).__name__, e.name_from, e.name, e.path == core.__file__,
+                  str(e) == f"cannot import name '_post_on_addon_endpoint' from 'kelmora.core' ({core.__file__})")
         print("kelmora.external.struva.struva" in sys.modules)
         core._post_on_addon_endpoint = saved
         import kelmora.external.struva.struva as s
         print(s._post_on_addon_endpoint is saved, s.Model.__name__, s.__test__)
     ''')
     assert run.returncode == 0, run.stderr
-    assert run.stdout.splitlines() == ["ImportError _post_on_addon_endpoint True", "False", "True Model {}"]
+    assert run.stdout.splitlines() == ["ImportError _post_on_addon_endpoint kelmora.core True True", "False",
+                                       "True Model {}"]
 
 
 def test_imports_are_relative_to_the_package():

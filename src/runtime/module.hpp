@@ -56,6 +56,10 @@ Ref make_method(Exec& x, const Def& d, const char* class_name, int line, PyObjec
 // reach its __init__ directly and binds it in the module dict.
 int finish_class(Exec& x, PyObject* name, PyObject* cls, PyObject* cells);
 
+// `from mod import n` as the host takes one name: the attribute, else the
+// submodule registered as "<mod>.<n>", else the host's ImportError.
+Ref from_import(PyObject* mod, PyObject* n);
+
 // A module global (module dict, then built-ins), NameError when missing.
 Ref module_global(Exec& x, const char* name);
 

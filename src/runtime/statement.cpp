@@ -18,41 +18,6 @@ Ref text_list(const std::vector<const char*>& texts) {
     return list;
 }
 
-// `from <module> import <name>` as the host takes one name: the attribute, else
-// the submodule registered under "<module>.<name>", else ImportError.
-Ref import_from(PyObject* mod, PyObject* name) {
-    PyObject* v = nullptr;
-    if (PyObject_GetOptionalAttr(mod, name, &v) < 0) return Ref();
-    if (v) return Ref(v);
-    Ref pkgname;
-    if (PyObject_GetOptionalAttr(mod, id<"__name__">(), &v) < 0) return Ref();
-    pkgname = Ref(v);
-    if (pkgname && PyUnicode_Check(pkgname.get())) {
-        Ref full(PyUnicode_FromFormat("%U.%U", pkgname.get(), name));
-        if (!full) return Ref();
-        Ref sub(PyImport_GetModule(full.get()));
-        if (sub) return sub;
-        if (PyErr_Occurred()) return Ref();
-    } else {
-        pkgname = Ref(PyUnicode_FromString("<unknown module name>"));
-        if (!pkgname) return Ref();
-    }
-    Ref path(PyModule_Check(mod) ? PyModule_GetFilenameObject(mod) : nullptr);
-    if (!path) {
-        PyErr_Clear();
-        path = Ref(PyUnicode_FromString("unknown location"));
-        if (!path) return Ref();
-    }
-    Ref msg(PyUnicode_FromFormat("cannot import name %R from %R (%U)", name, pkgname.get(), path.get()));
-    if (!msg) return Ref();
-    Ref args(PyTuple_Pack(1, msg.get()));
-    Ref kwargs(Py_BuildValue("{sOsOsO}", "name", pkgname.get(), "path", path.get(), "name_from", name));
-    if (!args || !kwargs) return Ref();
-    Ref exc(PyObject_Call(PyExc_ImportError, args.get(), kwargs.get()));
-    if (exc) PyErr_SetObject(PyExc_ImportError, exc.get());
-    return Ref();
-}
-
 int run_import(Exec& x, const Import& imp) {
     Ref modname(PyUnicode_FromString(imp.module));
     if (!modname) return -1;
@@ -64,7 +29,7 @@ int run_import(Exec& x, const Import& imp) {
         for (const char* attr : imp.path) {
             Ref key(intern(attr));
             if (!key) return -1;
-            mod = import_from(mod.get(), key.get());
+            mod = from_import(mod.get(), key.get());
             if (!mod) return -1;
         }
         Ref key(intern(imp.bind_as ? imp.bind_as : imp.module));
@@ -72,7 +37,7 @@ int run_import(Exec& x, const Import& imp) {
     }
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(fromlist.get()); ++i) {
         PyObject* name = PyList_GET_ITEM(fromlist.get(), i);
-        Ref v = import_from(mod.get(), name);
+        Ref v = from_import(mod.get(), name);
         if (!v || PyDict_SetItem(x.dict, name, v.get()) < 0) return -1;
     }
     return 0;
