@@ -1,6 +1,9 @@
 """What the runtime remembers between calls follows every change the host
 allows: module globals, classes of the MRO, constructors, attribute stores."""
 import enum
+import subprocess
+import sys
+import textwrap
 import types
 
 import pytest
@@ -162,3 +165,35 @@ def _refused_round():
 
 
 LEAK_CASES = [_subclass_round, _refused_round]
+
+
+def test_the_modules_share_one_dict_watcher():
+    # The host has a few dict watchers for every extension of the process.
+    code = textwrap.dedent('''
+        import ctypes
+        Callback = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_int, ctypes.py_object, ctypes.py_object, ctypes.py_object)
+        add = ctypes.pythonapi.PyDict_AddWatcher
+        add.argtypes, add.restype = [Callback], ctypes.c_int
+        clear = ctypes.pythonapi.PyDict_ClearWatcher
+        clear.argtypes, clear.restype = [ctypes.c_int], ctypes.c_int
+        callback = Callback(lambda *args: 0)
+
+        def free_watchers():
+            ids = []
+            while True:
+                try:
+                    ids.append(add(callback))
+                except Exception:  # none left
+                    break
+            for i in ids:
+                clear(i)
+            return len(ids)
+
+        before = free_watchers()
+        import kelmora.external.struva.object, kelmora.external.struva.struva
+        import kelmora.external.pelvor, kelmora.external.drivlo
+        print(before - free_watchers())
+    ''')
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "1\n"

@@ -1,4 +1,5 @@
 #include "fast.hpp"
+#include "../runtime/lookup.hpp"
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -36,11 +37,14 @@ std::vector<Recipe>& recipes() {
     return r;
 }
 
-int on_namespace_change(PyDict_WatchEvent event, PyObject*, PyObject* key, PyObject*) {
-    // A new name changes no lookup the bodies make, nor do the module's own
-    // dunder entries (an import sets __spec__, __loader__ and the like again);
+PyObject* g_namespace = nullptr;  // the module namespace watched (borrowed; the module is kept)
+
+int on_namespace_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject*) {
+    // The watcher is shared: only this module's namespace counts. A new name
+    // changes no lookup the bodies make, nor do the module's own dunder
+    // entries (an import sets __spec__, __loader__ and the like again);
     // anything else may.
-    if (event == PyDict_EVENT_ADDED) return 0;
+    if (dict != g_namespace || event == PyDict_EVENT_ADDED) return 0;
     if (key && PyUnicode_Check(key) && PyUnicode_GetLength(key) > 2 && PyUnicode_READ_CHAR(key, 0) == '_' &&
         PyUnicode_READ_CHAR(key, 1) == '_')
         return 0;
@@ -104,14 +108,17 @@ int start(Exec& x) {
     }
     classes = c;
     // Without a free watcher the short cuts stay off; the bodies work all the same.
-    int dict_watcher = PyDict_AddWatcher(on_namespace_change);
-    int type_watcher = dict_watcher < 0 ? -1 : PyType_AddWatcher(on_class_change);
-    if (dict_watcher < 0 || type_watcher < 0) {
-        if (dict_watcher >= 0) PyDict_ClearWatcher(dict_watcher);
+    int type_watcher = PyType_AddWatcher(on_class_change);
+    if (type_watcher < 0) {
         PyErr_Clear();
         return 0;
     }
-    if (PyDict_Watch(dict_watcher, x.dict) < 0) return -1;
+    g_namespace = x.dict;
+    if (!rt::watch_dict(x.dict, on_namespace_change)) {
+        g_namespace = nullptr;
+        PyType_ClearWatcher(type_watcher);
+        return 0;
+    }
     for (PyObject* cls : {c.Point3D, c.CircleArc, c.InstructionList, c.Object, c.Line, c.Member})
         if (PyType_Watch(type_watcher, cls) < 0) return -1;
     for (Recipe& r : recipes())

@@ -48,15 +48,60 @@ PyObject* walk(PyObject* mro, Py_ssize_t start, PyObject* name) {
 std::unordered_set<PyTypeObject*> g_own_enums;  // each held by a strong reference
 PyObject* g_value_descriptor = nullptr;         // Enum's own `value`
 
-int g_watcher = -1;
 uint64_t g_epoch = 1;
 
 std::unordered_set<PyObject*> g_watched;
 
 int on_globals_changed(PyDict_WatchEvent event, PyObject* dict, PyObject*, PyObject*) {
-    ++g_epoch;
-    if (event == PyDict_EVENT_DEALLOCATED) g_watched.erase(dict);
+    if (event == PyDict_EVENT_DEALLOCATED) {
+        if (g_watched.erase(dict)) ++g_epoch;
+    } else if (g_watched.count(dict)) {
+        ++g_epoch;
+    }
     return 0;
+}
+
+// The one dict watcher that every module of this runtime shares (the host
+// has only a few for all extensions): the first module to ask adds it, with
+// a dispatcher of its own, and leaves the table of hooks in the interpreter's
+// dict for the others. The table is never freed: the host may report the
+// deallocation of a watched dict at any time, until the very end.
+struct SharedWatcher {
+    static constexpr int kHooks = 16;
+    int id = -1;
+    int n = 0;
+    PyDict_WatchCallback hooks[kHooks] = {};
+};
+constexpr const char* kSharedWatcher = "kelmora.runtime.dict_watcher";
+SharedWatcher* g_shared = nullptr;  // as found (or made) by this module
+
+int dispatch(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject* value) {
+    for (int i = 0; i < g_shared->n; ++i) g_shared->hooks[i](event, dict, key, value);
+    return 0;
+}
+
+SharedWatcher* shared_watcher() {
+    if (g_shared) return g_shared;
+    PyObject* interp_dict = PyInterpreterState_GetDict(PyInterpreterState_Get());
+    if (!interp_dict) return nullptr;
+    PyObject* held = nullptr;
+    if (PyDict_GetItemStringRef(interp_dict, kSharedWatcher, &held) < 0) return nullptr;
+    if (held) {
+        Ref capsule(held);
+        g_shared = static_cast<SharedWatcher*>(PyCapsule_GetPointer(capsule.get(), kSharedWatcher));
+        return g_shared;
+    }
+    auto* shared = new SharedWatcher();
+    g_shared = shared;  // the dispatcher of this module reads it
+    shared->id = PyDict_AddWatcher(dispatch);
+    Ref capsule(shared->id < 0 ? nullptr : PyCapsule_New(shared, kSharedWatcher, nullptr));
+    if (!capsule || PyDict_SetItemString(interp_dict, kSharedWatcher, capsule.get()) < 0) {
+        if (shared->id >= 0) PyDict_ClearWatcher(shared->id);
+        g_shared = nullptr;
+        delete shared;
+        return nullptr;
+    }
+    return shared;
 }
 
 }  // namespace
@@ -137,22 +182,27 @@ PyObject* enum_value(PyObject* member) {
     return own ? read_attr(member, id<"_value_">()) : PyObject_GetAttr(member, id<"value">());
 }
 
-int watch_globals(PyObject* dict) {
-    // Without a watcher (the host has a few only) module globals are simply
-    // looked up at every call.
-    if (g_watcher < 0) {
-        g_watcher = PyDict_AddWatcher(on_globals_changed);
-        if (g_watcher < 0) {
-            PyErr_Clear();
-            return 0;
-        }
+int watch_dict(PyObject* dict, PyDict_WatchCallback hook) {
+    SharedWatcher* shared = shared_watcher();
+    bool known = false;
+    for (int i = 0; shared && i < shared->n; ++i) known |= shared->hooks[i] == hook;
+    if (shared && !known && shared->n < SharedWatcher::kHooks) {
+        shared->hooks[shared->n++] = hook;
+        known = true;
     }
-    ++g_epoch;
-    if (PyDict_Watch(g_watcher, dict) < 0) {
+    if (!known || PyDict_Watch(shared->id, dict) < 0) {
         PyErr_Clear();
         return 0;
     }
-    g_watched.insert(dict);
+    return 1;
+}
+
+int watch_globals(PyObject* dict) {
+    // Without a watcher module globals are simply looked up at every call.
+    if (!g_watched.count(dict) && watch_dict(dict, on_globals_changed)) {
+        g_watched.insert(dict);
+        ++g_epoch;
+    }
     return 0;
 }
 

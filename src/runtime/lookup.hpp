@@ -41,6 +41,12 @@ int note_own_enum(PyObject* cls);
 // otherwise the host's attribute read.
 PyObject* enum_value(PyObject* member);
 
+// Watches `dict` through the one dict watcher that all modules of this
+// runtime share; `hook` is then called for every event of every dict so
+// watched, by any of them (it tells its own dicts apart). 1 when watched, 0
+// when the host had no watcher to give (no exception is left set).
+int watch_dict(PyObject* dict, PyDict_WatchCallback hook);
+
 // Watches a module dict: cached module globals stay valid until it changes.
 // Never fails: when the host has no watcher left, nothing is cached.
 int watch_globals(PyObject* dict);
