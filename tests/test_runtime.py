@@ -350,3 +350,28 @@ def test_type_params_are_set_as_on_a_python_function():
         assert f.__type_params__ == (int,)
     finally:
         f.__type_params__ = ()
+
+
+@pytest.mark.parametrize("name", ["kelmora.external.struva.struva", "kelmora.external.pelvor",
+                                  "kelmora.external.drivlo"])
+def test_imports_after_removal_hand_back_the_module_and_keep_no_memory(name):
+    run = run_python(f'''
+        import gc, importlib, sys, tracemalloc
+        first = importlib.import_module("{name}")
+
+        def import_again(times):
+            for _ in range(times):
+                del sys.modules["{name}"]
+                assert importlib.import_module("{name}") is first
+
+        import_again(10)
+        tracemalloc.start()
+        gc.collect()
+        before = tracemalloc.take_snapshot()
+        import_again(500)
+        gc.collect()
+        grown = sum(s.count_diff for s in tracemalloc.take_snapshot().compare_to(before, "filename"))
+        print(grown < 100, importlib.reload(first) is first, sys.modules["{name}"] is first)
+    ''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "True True True\n"

@@ -135,7 +135,13 @@ int check_interpreter() {
 // one exists, every request gets it back (and its exec step then does nothing).
 PyObject* module_create(PyObject* import_spec, PyModuleDef*) {
     if (check_interpreter() < 0) return nullptr;
-    if (g_module) return Py_NewRef(g_module);
+    if (g_module) {
+        // The host drops the state pointer of a module handed back here and
+        // gives it a new (empty) block when its exec step runs again: the
+        // block it has now would be lost.
+        PyMem_Free(PyModule_GetState(g_module));
+        return Py_NewRef(g_module);
+    }
     Ref name(PyObject_GetAttr(import_spec, id<"name">()));
     if (!name) return nullptr;
     return PyModule_NewObject(name.get());
@@ -231,7 +237,7 @@ PyObject* module_init(PyModuleDef* def, const ModuleDecl* decl) {
     def->m_base = PyModuleDef_HEAD_INIT;
     def->m_name = decl->name;
     def->m_doc = nullptr;
-    def->m_size = 0;
+    def->m_size = 0;  // no per-module state: it lives in the runtime, bound to one interpreter
     def->m_slots = decl->reuse_module ? g_slots_reusing : g_slots;
     return PyModuleDef_Init(def);
 }
