@@ -12,6 +12,29 @@ Ref module_global(Exec& x, const char* name) {
     return lookup_name(key.get(), nullptr, x.dict);
 }
 
+int class_bases(Exec& x, const char* base, const char* base2, Ref& bases, PyObject*& meta) {
+    meta = reinterpret_cast<PyObject*>(&PyType_Type);
+    if (!base) {
+        bases = Ref(PyTuple_New(0));
+        return bases ? 0 : -1;
+    }
+    Ref first = module_global(x, base);
+    if (!first) return -1;
+    meta = reinterpret_cast<PyObject*>(Py_TYPE(first.get()));
+    if (base2) {
+        Ref second = module_global(x, base2);
+        if (!second) return -1;
+        // The more derived of the two metaclasses, as the class statement picks it.
+        PyObject* meta2 = reinterpret_cast<PyObject*>(Py_TYPE(second.get()));
+        if (PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(meta2), reinterpret_cast<PyTypeObject*>(meta)))
+            meta = meta2;
+        bases = Ref(PyTuple_Pack(2, first.get(), second.get()));
+    } else {
+        bases = Ref(PyTuple_Pack(1, first.get()));
+    }
+    return bases ? 0 : -1;
+}
+
 Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_name, PyObject* qualname,
             const char* doc) {
     Ref ns;
@@ -139,26 +162,8 @@ int bind_attr(Exec& x, const ClassAttr& a, PyObject* ns) {
 int create_class(Exec& x, const ClassDecl& cls) {
     x.line = cls.line;
     Ref bases;
-    PyObject* meta = reinterpret_cast<PyObject*>(&PyType_Type);
-    if (cls.base) {
-        Ref base = module_global(x, cls.base);
-        if (!base) return -1;
-        meta = reinterpret_cast<PyObject*>(Py_TYPE(base.get()));
-        if (cls.base2) {
-            Ref base2 = module_global(x, cls.base2);
-            if (!base2) return -1;
-            // The more derived of the two metaclasses, as the class statement picks it.
-            PyObject* meta2 = reinterpret_cast<PyObject*>(Py_TYPE(base2.get()));
-            if (PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(meta2), reinterpret_cast<PyTypeObject*>(meta)))
-                meta = meta2;
-            bases = Ref(PyTuple_Pack(2, base.get(), base2.get()));
-        } else {
-            bases = Ref(PyTuple_Pack(1, base.get()));
-        }
-    } else {
-        bases = Ref(PyTuple_New(0));
-    }
-    if (!bases) return -1;
+    PyObject* meta;
+    if (class_bases(x, cls.base, cls.base2, bases, meta) < 0) return -1;
     Ref name(intern(cls.name));
     if (!name) return -1;
     Ref ns = prepare(meta, name.get(), bases.get(), x.name, name.get(), cls.doc);

@@ -42,6 +42,9 @@ PyObject* module_init(PyModuleDef* def, const ModuleDecl* decl);
 int create_class(Exec& x, const ClassDecl& cls);
 
 // The pieces of a class statement, shared by the ways of declaring classes.
+// The bases named by the module globals `base` and `base2` (either may be
+// nullptr) and the metaclass the class statement would pick.
+int class_bases(Exec& x, const char* base, const char* base2, Ref& bases, PyObject*& meta);
 // The namespace for a class of metaclass `meta`: __prepare__(name, bases), or a
 // new dict for a plain class; with __module__, __qualname__ and __doc__ set.
 Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_name, PyObject* qualname,

@@ -43,20 +43,6 @@ int run_import(Exec& x, const Import& imp) {
     return 0;
 }
 
-// The class's one base (or none) and its metaclass.
-int bases_of(Exec& x, const char* base, Ref& bases, PyObject*& meta) {
-    meta = reinterpret_cast<PyObject*>(&PyType_Type);
-    if (!base) {
-        bases = Ref(PyTuple_New(0));
-        return bases ? 0 : -1;
-    }
-    Ref b = module_global(x, base);
-    if (!b) return -1;
-    meta = reinterpret_cast<PyObject*>(Py_TYPE(b.get()));
-    bases = Ref(PyTuple_Pack(1, b.get()));
-    return bases ? 0 : -1;
-}
-
 }  // namespace
 
 int run_imports(Exec& x, const std::vector<Import>& imports) {
@@ -69,7 +55,7 @@ int create_text_enum(Exec& x, const TextEnum& e) {
     x.line = e.line;
     Ref bases;
     PyObject* meta;
-    if (bases_of(x, "Enum", bases, meta) < 0) return -1;
+    if (class_bases(x, "Enum", nullptr, bases, meta) < 0) return -1;
     Ref name(intern(e.name));
     if (!name) return -1;
     Ref ns = prepare(meta, name.get(), bases.get(), x.name, name.get(), e.doc);
@@ -94,7 +80,7 @@ int run_class_statement(Exec& x, const ClassStatement& cls, Ref* made) {
     x.line = cls.line;
     Ref bases;
     PyObject* meta;
-    if (bases_of(x, cls.base, bases, meta) < 0) return -1;
+    if (class_bases(x, cls.base, nullptr, bases, meta) < 0) return -1;
     Ref name(intern(cls.name));
     if (!name) return -1;
     Ref ns = prepare(meta, name.get(), bases.get(), x.name, name.get(), cls.doc);
