@@ -2,6 +2,7 @@
 // __prepare__, members in definition order, then the metaclass call.
 #include "body.hpp"
 #include "module.hpp"
+#include <cstring>
 
 namespace rt {
 
@@ -90,9 +91,31 @@ int bind_def(Exec& x, const ClassDecl& cls, const Def& d, PyObject* ns, PyObject
         f = Ref(PyObject_Vectorcall(x.property, a, 1, nullptr));
         if (!f) return -1;
     }
+    if (d.deco == Deco::ClassMethod) {
+        f = Ref(PyClassMethod_New(f.get()));
+        if (!f) return -1;
+    }
     Ref key(intern(d.name));
     if (!key) return -1;
     return PyObject_SetItem(ns, key.get(), f.get());
+}
+
+// Binds a class attribute: a dotted name looked up in the namespace under
+// construction first, then in the module.
+int bind_attr(Exec& x, const ClassAttr& a, PyObject* ns) {
+    const char* dot = std::strchr(a.expr, '.');
+    Ref first(dot ? PyUnicode_FromStringAndSize(a.expr, dot - a.expr) : PyUnicode_FromString(a.expr));
+    if (!first) return -1;
+    Ref v = lookup_name(first.get(), ns, x.dict);
+    while (v && dot) {
+        const char* next = std::strchr(dot + 1, '.');
+        Ref part(next ? PyUnicode_FromStringAndSize(dot + 1, next - dot - 1) : PyUnicode_FromString(dot + 1));
+        v = part ? Ref(PyObject_GetAttr(v.get(), part.get())) : Ref();
+        dot = next;
+    }
+    Ref key(intern(a.name));
+    if (!v || !key) return -1;
+    return PyObject_SetItem(ns, key.get(), v.get());
 }
 
 }  // namespace
@@ -105,7 +128,17 @@ int create_class(Exec& x, const ClassDecl& cls) {
         Ref base = module_global(x, cls.base);
         if (!base) return -1;
         meta = reinterpret_cast<PyObject*>(Py_TYPE(base.get()));
-        bases = Ref(PyTuple_Pack(1, base.get()));
+        if (cls.base2) {
+            Ref base2 = module_global(x, cls.base2);
+            if (!base2) return -1;
+            // The more derived of the two metaclasses, as the class statement picks it.
+            PyObject* meta2 = reinterpret_cast<PyObject*>(Py_TYPE(base2.get()));
+            if (PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(meta2), reinterpret_cast<PyTypeObject*>(meta)))
+                meta = meta2;
+            bases = Ref(PyTuple_Pack(2, base.get(), base2.get()));
+        } else {
+            bases = Ref(PyTuple_Pack(1, base.get()));
+        }
     } else {
         bases = Ref(PyTuple_New(0));
     }
@@ -117,8 +150,9 @@ int create_class(Exec& x, const ClassDecl& cls) {
     Ref cells(PyList_New(0));
     if (!cells) return -1;
     for (const Member& m : cls.members) {
-        int rc = std::holds_alternative<EnumDecl>(m) ? create_enum(x, cls.name, std::get<EnumDecl>(m), ns.get())
-                                                     : bind_def(x, cls, std::get<Def>(m), ns.get(), cells.get());
+        int rc = std::holds_alternative<EnumDecl>(m)  ? create_enum(x, cls.name, std::get<EnumDecl>(m), ns.get())
+                 : std::holds_alternative<ClassAttr>(m) ? bind_attr(x, std::get<ClassAttr>(m), ns.get())
+                                                        : bind_def(x, cls, std::get<Def>(m), ns.get(), cells.get());
         if (rc < 0) return -1;
     }
     Ref made = make_class(meta, name.get(), bases.get(), ns.get());

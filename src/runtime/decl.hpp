@@ -56,7 +56,7 @@ struct Key {
     const char* test = nullptr;  // attribute tested by `when`, when not `attr`
 };
 
-enum class Deco { None, Property, Abstract, AbstractProperty };
+enum class Deco { None, Property, Abstract, AbstractProperty, ClassMethod };
 
 // One def of a class body.
 struct Def {
@@ -89,7 +89,14 @@ struct EnumDecl {
     const char* annotation = nullptr;  // member annotation text, when not the qualified name in quotes
 };
 
-using Member = std::variant<EnumDecl, Def>;
+// A class attribute bound while the class body runs, from a dotted name looked
+// up then (the class namespace first, then the module): `_type = Reference._Type.POINT`.
+struct ClassAttr {
+    const char* name;
+    const char* expr;
+};
+
+using Member = std::variant<EnumDecl, Def, ClassAttr>;
 
 // A top-level class: its name, its one base (nullptr for a plain class), its
 // docstring and its members in definition order.
@@ -98,10 +105,12 @@ struct ClassDecl {
     const char* base;
     const char* doc;
     std::vector<Member> members;
+    const char* base2 = nullptr;  // a second base, after `base`
     int line = std::source_location::current().line();
 };
 
-// What a module imports and binds before its classes: module name, then names.
+// What a module imports and binds before its classes: module name, then names
+// (no names: the module itself, bound under its name, as `import base64`).
 struct ImportDecl {
     const char* module;
     std::vector<const char*> names;

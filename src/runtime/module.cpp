@@ -35,6 +35,11 @@ int bind_imports(Exec& x) {
     for (const ImportDecl& imp : x.decl->imports) {
         Ref modname(PyUnicode_FromString(imp.module));
         if (!modname) return -1;
+        if (imp.names.empty()) {  // `import module`: the module itself, under its name
+            Ref mod(PyImport_Import(modname.get()));
+            if (!mod || PyDict_SetItem(x.dict, modname.get(), mod.get()) < 0) return -1;
+            continue;
+        }
         Ref names(PyList_New(0));
         if (!names) return -1;
         for (const char* n : imp.names) {

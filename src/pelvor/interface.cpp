@@ -1,0 +1,334 @@
+// The interface base, its container protocol, creation methods run from their
+// tables, and the helpers that creation bodies share.
+#include "classes.hpp"
+#include <deque>
+
+namespace pelvor {
+
+const char* keep(std::string text) {
+    static std::deque<std::string> texts;
+    return texts.emplace_back(std::move(text)).c_str();
+}
+
+const char* const handle_doc = "\n    Do not use this __init__ directly, but create the object from :class:`Model`\n    ";
+
+const char* interface_doc(const char* attr) {
+    return keep(std::string("\n    Do not use this __init__ directly, but use :attr:`Model.") + attr + "`\n    ");
+}
+
+const char* method_doc(const char* first, std::initializer_list<const char*> lines) {
+    std::string s = std::string(" ") + first + "\n\n";
+    for (const char* l : lines) s += std::string("        ") + l + "\n";
+    return keep(s + "        ");
+}
+
+Def prop(const char* name, const char* returns, const char* attr, const char* doc) {
+    Def d{name, {}, returns, doc, Deco::Property, get_attr};
+    d.attr = attr;
+    return d;
+}
+
+Def handle_init(std::vector<Param> params) {
+    Def d{"__init__", std::move(params)};
+    d.body = store_init;
+    d.calls_super = true;
+    d.super_args = {"id_"};
+    return d;
+}
+
+// ----- helpers ----------------------------------------------------------------------
+
+Ref next_id(Call& c) {
+    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    if (!objects) return Ref();
+    Py_ssize_t n = PyObject_Size(objects.get());
+    return n < 0 ? Ref() : Ref(PyLong_FromSsize_t(n + 1));
+}
+
+Ref mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items) {
+    Ref out(PyDict_New());
+    if (!out) return Ref();
+    for (auto [k, v] : items)
+        if (!k || !v || PyDict_SetItem(out.get(), k, v) < 0) return Ref();
+    return out;
+}
+
+static int call_instructions(Call& c, PyObject* method, PyObject* a, PyObject* b) {
+    Ref list(PyObject_GetAttr(c.self(), id<"_instructions">()));
+    if (!list || !method) return -1;
+    PyObject* args[] = {list.get(), a, b};
+    Ref r(PyObject_VectorcallMethod(method, args, 3 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    return r ? 0 : -1;
+}
+
+int record(Call& c, PyObject* name, PyObject* parameters) {
+    return call_instructions(c, id<"add_function">(), name, parameters);
+}
+
+int record_property(Call& c, PyObject* name, PyObject* value) {
+    return call_instructions(c, id<"add_property">(), name, value);
+}
+
+Ref make(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
+    Ref type = global(c, {cls});
+    if (!type) return Ref();
+    PyObject* stack[8];
+    size_t n = 0;
+    for (PyObject* a : args) {
+        if (!a || n == 8) return Ref();
+        stack[n++] = a;
+    }
+    return Ref(PyObject_Vectorcall(type.get(), stack, n, nullptr));
+}
+
+PyObject* adopt(Call& c, Ref handle) {
+    if (!handle) return nullptr;
+    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    if (!objects) return nullptr;
+    int rc = PyList_CheckExact(objects.get()) ? PyList_Append(objects.get(), handle.get()) : [&] {
+        Ref r(PyObject_CallMethodOneArg(objects.get(), id<"append">(), handle.get()));
+        return r ? 0 : -1;
+    }();
+    return rc < 0 ? nullptr : handle.release();
+}
+
+Ref id_of(PyObject* obj) { return Ref(PyObject_GetAttr(obj, id<"id">())); }
+
+int model_error(Call& c, PyObject* text) {
+    if (!text) return -1;
+    Ref cls = global(c, {"ModelError"});
+    if (!cls) return -1;
+    Ref exc(PyObject_CallOneArg(cls.get(), text));
+    if (!exc) return -1;
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exc.get())), exc.get());
+    return -1;
+}
+
+int model_error(Call& c, const char* text) {
+    Ref t(PyUnicode_FromString(text));
+    return t ? model_error(c, t.get()) : -1;
+}
+
+Ref point_record(Call& c, PyObject* p) {
+    Ref cls = global(c, {"_Point3D"});
+    if (!cls) return Ref();
+    PyObject* a[] = {cls.get(), p};
+    Ref point(PyObject_VectorcallMethod(id<"from_tuple">(), a, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    if (!point) return Ref();
+    PyObject* s = point.get();
+    return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+}
+
+// ----- creation methods from their tables ---------------------------------------------
+
+namespace {
+
+PyObject* intern_keys(const Creation& C) {
+    if (C.keys) return C.keys;
+    Ref t(PyTuple_New(Py_ssize_t(C.fields.size()) + 1));
+    if (!t) return nullptr;
+    PyObject* name = intern(C.instruction);
+    if (!name) return nullptr;
+    PyTuple_SET_ITEM(t.get(), 0, name);
+    for (size_t i = 0; i < C.fields.size(); ++i) {
+        PyObject* k = intern(C.fields[i].key);
+        if (!k) return nullptr;
+        PyTuple_SET_ITEM(t.get(), Py_ssize_t(i) + 1, k);
+    }
+    C.keys = t.release();
+    return C.keys;
+}
+
+PyObject* arg_named(Call& c, const char* name) {
+    Ref n(intern(name));
+    return n ? c.arg(n.get()) : nullptr;
+}
+
+// The name rule: `name` when true, else the decimal text of the id; refused
+// when a created object already has it.
+Ref unique_name(Call& c, const Creation& C, PyObject* new_id) {
+    PyObject* given = c.arg<"name">();
+    if (!given) return Ref();
+    int t = PyObject_IsTrue(given);
+    if (t < 0) return Ref();
+    Ref name(t ? Py_NewRef(given) : PyObject_Str(new_id));
+    if (!name) return Ref();
+    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    if (!objects) return Ref();
+    Ref names(PyList_New(0));
+    Ref it(names ? PyObject_GetIter(objects.get()) : nullptr);
+    if (!it) return Ref();
+    while (PyObject* o = PyIter_Next(it.get())) {
+        Ref hold(o);
+        Ref n(PyObject_GetAttr(o, id<"name">()));
+        if (!n || PyList_Append(names.get(), n.get()) < 0) return Ref();
+    }
+    if (PyErr_Occurred()) return Ref();
+    int taken = PySequence_Contains(names.get(), name.get());
+    if (taken < 0) return Ref();
+    if (taken) {
+        Ref shown(PyObject_Format(name.get(), nullptr));
+        if (shown) model_error(c, Ref(PyUnicode_FromFormat("%s%U' already exists", C.naming, shown.get())).get());
+        return Ref();
+    }
+    return name;
+}
+
+Ref field_value(Call& c, const Field& f, PyObject* name) {
+    switch (f.src) {
+        case Arg: return Ref::borrow(arg_named(c, f.from));
+        case ArgId: {
+            PyObject* a = arg_named(c, f.from);
+            return a ? id_of(a) : Ref();
+        }
+        case ArgValue: {
+            PyObject* a = arg_named(c, f.from);
+            return a ? Ref(PyObject_GetAttr(a, id<"value">())) : Ref();
+        }
+        case ArgOr: {
+            PyObject* a = arg_named(c, f.from);
+            if (!a) return Ref();
+            return Ref::borrow(a != Py_None ? a : arg_named(c, f.alt));
+        }
+        case ArgIfTrue: {
+            PyObject* a = arg_named(c, f.from);
+            int t = a ? PyObject_IsTrue(a) : -1;
+            if (t < 0) return Ref();
+            return t ? Ref::borrow(a) : Ref(PyUnicode_FromStringAndSize("", 0));
+        }
+        case TheName: return Ref::borrow(name);
+        case Int0: return Ref(PyLong_FromLong(0));
+        case Float0: return Ref(PyFloat_FromDouble(0.0));
+        case Empty: return Ref(PyUnicode_FromStringAndSize("", 0));
+    }
+    return Ref();
+}
+
+}  // namespace
+
+PyObject* run_creation(Call& c, const Creation& C) {
+    PyObject* keys = intern_keys(C);
+    if (!keys) return nullptr;
+    Ref new_id = next_id(c);
+    if (!new_id) return nullptr;
+    Ref name;
+    if (C.naming) {
+        name = unique_name(c, C, new_id.get());
+        if (!name) return nullptr;
+    }
+    if (C.check && C.check(c) < 0) return nullptr;
+    Ref params(PyDict_New());
+    if (!params) return nullptr;
+    for (size_t i = 0; i < C.fields.size(); ++i) {
+        const Field& f = C.fields[i];
+        if (f.src == TheName && !name) {
+            name = Ref::borrow(c.arg<"name">());
+            if (!name) return nullptr;
+        }
+        Ref v = field_value(c, f, name.get());
+        if (!v || PyDict_SetItem(params.get(), PyTuple_GET_ITEM(keys, Py_ssize_t(i) + 1), v.get()) < 0)
+            return nullptr;
+    }
+    if (record(c, PyTuple_GET_ITEM(keys, 0), params.get()) < 0) return nullptr;
+    if (!C.handle) Py_RETURN_NONE;
+    Ref type = global(c, {C.handle});
+    if (!type) return nullptr;
+    PyObject* stack[8] = {new_id.get()};
+    size_t n = 1;
+    for (const char* a : C.args) {
+        PyObject* v = std::string_view(a) == "name" && name ? name.get() : arg_named(c, a);
+        if (!v || n == 8) return nullptr;
+        stack[n++] = v;
+    }
+    return adopt(c, Ref(PyObject_Vectorcall(type.get(), stack, n, nullptr)));
+}
+
+// ----- the interface base and its container protocol ------------------------------------
+
+namespace {
+
+PyObject* interface_init(Call& c) {
+    Ref list = make(c, "_InstructionList", {});
+    if (!list || PyObject_SetAttr(c.self(), id<"_instructions">(), list.get()) < 0) return nullptr;
+    Ref objects(PyList_New(0));
+    if (!objects || PyObject_SetAttr(c.self(), id<"_objects">(), objects.get()) < 0) return nullptr;
+    Py_RETURN_NONE;
+}
+
+PyObject* interface_serialize(Call& c) {
+    Ref list(PyObject_GetAttr(c.self(), id<"_instructions">()));
+    if (!list) return nullptr;
+    PyObject* s = list.get();
+    return PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+}
+
+// Each reads self._objects at call time and calls the list method of the same name.
+PyObject* call_objects(Call& c, PyObject* method, PyObject* arg) {
+    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    if (!objects) return nullptr;
+    PyObject* a[] = {objects.get(), arg};
+    return PyObject_VectorcallMethod(method, a, (arg ? 2 : 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+}
+
+PyObject* objects_contains(Call& c) {
+    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    if (!objects) return nullptr;
+    if (!PyList_CheckExact(objects.get())) return call_objects(c, id<"__contains__">(), c.a[1]);
+    int r = PySequence_Contains(objects.get(), c.a[1]);
+    return r < 0 ? nullptr : PyBool_FromLong(r);
+}
+
+PyObject* objects_getitem(Call& c) {
+    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    if (!objects) return nullptr;
+    if (!PyList_CheckExact(objects.get())) return call_objects(c, id<"__getitem__">(), c.a[1]);
+    return PyObject_GetItem(objects.get(), c.a[1]);
+}
+
+PyObject* objects_iter(Call& c) {
+    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    if (!objects) return nullptr;
+    if (!PyList_CheckExact(objects.get())) return call_objects(c, id<"__iter__">(), nullptr);
+    return PyObject_GetIter(objects.get());
+}
+
+PyObject* objects_len(Call& c) {
+    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    if (!objects) return nullptr;
+    if (!PyList_CheckExact(objects.get())) return call_objects(c, id<"__len__">(), nullptr);
+    return PyLong_FromSsize_t(PyList_GET_SIZE(objects.get()));
+}
+
+std::vector<Member> container_defs(const char* getitem_returns, const char* iter_returns, BodyFn contains,
+                                   BodyFn getitem, BodyFn iter, BodyFn len, Deco deco) {
+    return {
+        Def{"__contains__", {{"o", "object"}}, "bool", nullptr, deco, contains},
+        Def{"__getitem__", {{"i", "int"}}, getitem_returns, nullptr, deco, getitem},
+        Def{"__iter__", {}, iter_returns, nullptr, deco, iter},
+        Def{"__len__", {}, "int", nullptr, deco, len},
+    };
+}
+
+std::vector<Member> interface_members() {
+    std::vector<Member> m{Def{"__init__", {}, "None", nullptr, Deco::None, interface_init}};
+    for (Member& d : container_defs(nullptr, nullptr, not_implemented, not_implemented, not_implemented,
+                                    not_implemented, Deco::Abstract))
+        m.push_back(std::move(d));
+    m.push_back(Def{"_serialize", {}, "dict", nullptr, Deco::None, interface_serialize});
+    return m;
+}
+
+const ClassDecl Interface{"_Interface", "ABC", nullptr, interface_members()};
+
+}  // namespace
+
+std::vector<Member> with_container(const char* item, std::vector<Member> rest) {
+    std::vector<Member> m = container_defs(item, keep(std::string("Iterator[") + item + "]"), objects_contains,
+                                           objects_getitem, objects_iter, objects_len, Deco::None);
+    for (Member& r : rest) m.push_back(std::move(r));
+    return m;
+}
+
+const Group interface_base_classes{&Interface};
+
+}  // namespace pelvor

@@ -1,0 +1,123 @@
+// Shared pieces of the pelvor module: class groups, docstring forms, the
+// container protocol of the creation interfaces, and creation methods declared
+// as data.
+//
+// How to add a creation interface (one file per group of interfaces):
+//
+//   1. Declare the class as a table, its four container methods first:
+//
+//        const ClassDecl NodeInterface{"NodeInterface", "_Interface", interface_doc("nodes"),
+//            with_container("Node", {
+//                Def{"create", {{"x", "float"}, {"y", "float"}, {"z", "float"}}, "Node",
+//                    method_doc("Create a node ...", {":param x: ...", ...}), Deco::None, create<node_add>},
+//            })};
+//
+//   2. Describe what a creation method records and makes as a `Creation`
+//      (instruction name, its parameter mapping key by key, the handle class
+//      and its constructor arguments) and bind the shared body `create<...>`:
+//
+//        const Creation node_add{"Add", {{"x", Arg, "x"}, {"y", Arg, "y"}, {"z", Arg, "z"}},
+//                                "Node", {"x", "y", "z"}};
+//
+//      The body takes the new id (number of objects + 1), applies the name
+//      rule when `naming` is set, runs `check`, builds the mapping, records it
+//      with `self._instructions.add_function(name, mapping)`, constructs the
+//      handle class (looked up in the module at each call) with the id and the
+//      handle arguments, appends it to `self._objects` and returns it. Any
+//      failure before the record leaves the interface unchanged. A creation
+//      without a handle class records and returns None.
+//
+//   3. Methods that need more write a short body with the helpers below
+//      (`next_id`, `mapping`, `record`, `make`, `adopt`, `model_error`).
+//
+//   4. List the classes in the file's `Group` (declared in classes.hpp); the
+//      module assembles the groups in creation order (module.cpp).
+#pragma once
+#include "../runtime/body.hpp"
+#include "../runtime/module.hpp"
+#include <string>
+
+namespace pelvor {
+
+using namespace rt;
+
+// The classes a file declares, in creation order.
+using Group = std::vector<const ClassDecl*>;
+
+// ----- docstrings ----------------------------------------------------------------
+// "\n    Do not use this __init__ directly, but create the object from :class:`Model`\n    "
+extern const char* const handle_doc;
+// "\n    Do not use this __init__ directly, but use :attr:`Model.<attr>`\n    "
+const char* interface_doc(const char* attr);
+// " <first>\n\n        <line>\n        <line>\n        ": a method docstring with parameter lines.
+const char* method_doc(const char* first, std::initializer_list<const char*> lines);
+// Any other text, kept for the life of the process.
+const char* keep(std::string text);
+
+// ----- class bodies ----------------------------------------------------------------
+// The four container methods of a creation interface over `self._objects`, with
+// `__getitem__` returning "<item>" and `__iter__` "Iterator[<item>]", then `rest`.
+std::vector<Member> with_container(const char* item, std::vector<Member> rest);
+// A read-only property returning an attribute as stored.
+Def prop(const char* name, const char* returns, const char* attr, const char* doc = nullptr);
+// A constructor that runs `Object.__init__(id_)` and stores the further parameters
+// by their `store` column.
+Def handle_init(std::vector<Param> params);
+
+// ----- creation methods as data -------------------------------------------------------
+enum Src {
+    Arg,        // the argument `from`, unchanged
+    ArgId,      // `from.id`
+    ArgValue,   // `from.value` (an enumeration member)
+    ArgOr,      // `from`, or the argument `alt` when `from` is None
+    ArgIfTrue,  // `from` when true, else the empty text
+    TheName,    // the name the name rule gave (or the argument `name`)
+    Int0,       // the integer 0
+    Float0,     // the float 0.0
+    Empty,      // the empty text
+};
+
+struct Field {
+    const char* key;
+    Src src;
+    const char* from = nullptr;
+    const char* alt = nullptr;
+};
+
+struct Creation {
+    const char* instruction;            // function name recorded
+    std::vector<Field> fields;          // the parameter mapping, in key order
+    const char* handle = nullptr;       // class constructed as handle(id, args...); nullptr: none
+    std::vector<const char*> args;      // handle arguments after the id ("name": the name rule's name)
+    const char* naming = nullptr;       // name rule and uniqueness text, e.g. "Cross-section with name '"
+    CheckFn check = nullptr;            // runs before anything is recorded
+    mutable PyObject* keys = nullptr;   // interned keys, made on first use
+};
+
+// The shared body of a creation method described by `C`.
+PyObject* run_creation(Call& c, const Creation& C);
+template <const Creation& C>
+PyObject* create(Call& c) { return run_creation(c, C); }
+
+// ----- helpers for bodies ----------------------------------------------------------------
+// The id of the next object: len(self._objects) + 1.
+Ref next_id(Call& c);
+// A new mapping from (key, value) pairs in order; null when any value is null.
+Ref mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items);
+// self._instructions.add_function(name, parameters); -1 on error.
+int record(Call& c, PyObject* name, PyObject* parameters);
+// self._instructions.add_property(name, value); -1 on error.
+int record_property(Call& c, PyObject* name, PyObject* value);
+// A module global, looked up at call time, called with the arguments.
+Ref make(Call& c, const char* cls, std::initializer_list<PyObject*> args);
+// Appends `handle` to self._objects; returns it (a new reference) or null.
+PyObject* adopt(Call& c, Ref handle);
+// obj.id
+Ref id_of(PyObject* obj);
+// Raises the platform's ModelError (module global) with the text; returns -1.
+int model_error(Call& c, PyObject* text);
+int model_error(Call& c, const char* text);
+// The point record of an (x, y, z) sequence: _Point3D.from_tuple(p).serialize().
+Ref point_record(Call& c, PyObject* p);
+
+}  // namespace pelvor

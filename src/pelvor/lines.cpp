@@ -1,0 +1,182 @@
+// The line interface: lines between nodes, beams, splits and local z references.
+#include "classes.hpp"
+
+namespace pelvor {
+
+namespace {
+
+PyObject* lines_init(Call& c) {
+    if (super_init(c, nullptr, 0) < 0) return nullptr;
+    Ref members(PyDict_New());
+    if (!members || PyObject_SetAttr(c.self(), id<"_members">(), members.get()) < 0) return nullptr;
+    Py_RETURN_NONE;
+}
+
+Ref float_point() {
+    Ref x(PyFloat_FromDouble(0.0)), y(PyFloat_FromDouble(0.0)), z(PyFloat_FromDouble(0.0));
+    if (!x || !y || !z) return Ref();
+    return mapping({{id<"x">(), x.get()}, {id<"y">(), y.get()}, {id<"z">(), z.get()}});
+}
+
+// (0.0, 0.0, 0.0)
+Ref float_tuple() {
+    Ref x(PyFloat_FromDouble(0.0)), y(PyFloat_FromDouble(0.0)), z(PyFloat_FromDouble(0.0));
+    if (!x || !y || !z) return Ref();
+    return Ref(PyTuple_Pack(3, x.get(), y.get(), z.get()));
+}
+
+// The fixed ellipse part: integer zeros in the points, float zeros in the numbers.
+Ref ellipse_arc() {
+    Ref zero(PyLong_FromLong(0));
+    if (!zero) return Ref();
+    Ref center = mapping({{id<"x">(), zero.get()}, {id<"y">(), zero.get()}, {id<"z">(), zero.get()}});
+    Ref normal = mapping({{id<"x">(), zero.get()}, {id<"y">(), zero.get()}, {id<"z">(), zero.get()}});
+    Ref a(PyFloat_FromDouble(0.0)), r(PyFloat_FromDouble(0.0)), s(PyFloat_FromDouble(0.0)), e(PyFloat_FromDouble(0.0));
+    if (!center || !normal || !a || !r || !s || !e) return Ref();
+    return mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()}, {id<"Alfa">(), a.get()},
+                    {id<"Ratio">(), r.get()}, {id<"StartAlfa">(), s.get()}, {id<"EndAlfa">(), e.get()}});
+}
+
+PyObject* line_create(Call& c) {
+    PyObject* start = c.a[1];
+    PyObject* end = c.a[2];
+    PyObject* given = c.a[3];
+    int has_arc = PyObject_IsTrue(given);
+    if (has_arc < 0) return nullptr;
+    Ref arc;
+    if (has_arc) {
+        arc = Ref::borrow(given);
+    } else {
+        Ref p1 = float_tuple(), p2 = float_tuple();
+        Ref alpha(PyFloat_FromDouble(0.0));
+        if (!p1 || !p2 || !alpha) return nullptr;
+        arc = make(c, "CircleArc", {p1.get(), p2.get(), alpha.get()});
+        if (!arc) return nullptr;
+    }
+    Ref start_id = id_of(start);
+    if (!start_id) return nullptr;
+    Ref end_id = id_of(end);
+    if (!end_id) return nullptr;
+    has_arc = PyObject_IsTrue(given);
+    if (has_arc < 0) return nullptr;
+    Ref geom_type = global(c, {"Line", "_GeomType", has_arc ? "CIRCLE_ARC" : "STRAIGHT_LINE"});
+    Ref geom_value(geom_type ? PyObject_GetAttr(geom_type.get(), id<"value">()) : nullptr);
+    if (!geom_value) return nullptr;
+    PyObject* a = arc.get();
+    Ref arc_record(PyObject_VectorcallMethod(id<"_serialize">(), &a, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    if (!arc_record) return nullptr;
+    Ref ellipse = ellipse_arc();
+    Ref geom_data = ellipse ? mapping({{id<"CircleArc">(), arc_record.get()}, {id<"EllipseArc">(), ellipse.get()}})
+                            : Ref();
+    Ref params = geom_data ? mapping({{id<"StartNode">(), start_id.get()}, {id<"EndNode">(), end_id.get()},
+                                      {id<"GeomType">(), geom_value.get()}, {id<"GeomData">(), geom_data.get()}})
+                           : Ref();
+    if (!params || record(c, id<"Add">(), params.get()) < 0) return nullptr;
+    Ref new_id = next_id(c);
+    if (!new_id) return nullptr;
+    return adopt(c, make(c, "Line", {new_id.get(), c.self(), start, end}));
+}
+
+PyObject* line_define_as_beam(Call& c) {
+    PyObject* line = c.a[1];
+    PyObject* material = c.a[2];
+    PyObject* css_start = c.a[3];
+    PyObject* css_end = c.a[4];
+    PyObject* reference = c.a[5];
+    Ref material_id = id_of(material);
+    if (!material_id) return nullptr;
+    Ref start_id = id_of(css_start);
+    if (!start_id) return nullptr;
+    int has_end = PyObject_IsTrue(css_end);
+    if (has_end < 0) return nullptr;
+    Ref end_id = id_of(has_end ? css_end : css_start);
+    if (!end_id) return nullptr;
+    Ref start_ecc = float_point();
+    Ref end_ecc = start_ecc ? float_point() : Ref();
+    if (!end_ecc) return nullptr;
+    Ref line_id = id_of(line);
+    if (!line_id) return nullptr;
+    Ref params = mapping({{id<"MaterialIndex">(), material_id.get()}, {id<"StartCrossSectionIndex">(), start_id.get()},
+                          {id<"EndCrossSectionIndex">(), end_id.get()}, {id<"StartEccentricity">(), start_ecc.get()},
+                          {id<"EndEccentricity">(), end_ecc.get()}, {id<"LineIndex">(), line_id.get()}});
+    if (!params) return nullptr;
+    int has_reference = PyObject_IsTrue(reference);
+    if (has_reference < 0) return nullptr;
+    if (has_reference) {
+        PyObject* a[] = {c.self(), line, reference};
+        Ref r(PyObject_VectorcallMethod(id<"_set_reference">(), a, 3 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+        if (!r) return nullptr;
+    }
+    if (record(c, id<"DefineAsBeam">(), params.get()) < 0) return nullptr;
+    Ref beam = global(c, {"Member", "_Type", "BEAM"});
+    if (!beam) return nullptr;
+    Ref member = make(c, "Member", {line, beam.get()});
+    if (!member) return nullptr;
+    Ref members(PyObject_GetAttr(c.self(), id<"_members">()));
+    if (!members) return nullptr;
+    Ref key = id_of(line);
+    if (!key || PyObject_SetItem(members.get(), key.get(), member.get()) < 0) return nullptr;
+    return member.release();
+}
+
+PyObject* line_split_by_number(Call& c) {
+    Ref line_id = id_of(c.a[1]);
+    if (!line_id) return nullptr;
+    Ref params = mapping({{id<"N">(), c.a[2]}, {id<"LineIndex">(), line_id.get()}});
+    if (!params || record(c, id<"SplitByN">(), params.get()) < 0) return nullptr;
+    Py_RETURN_NONE;
+}
+
+PyObject* line_set_reference(Call& c) {
+    PyObject* line = c.a[1];
+    PyObject* reference = c.a[2];
+    Ref vector = global(c, {"_ReferenceVector"});
+    if (!vector) return nullptr;
+    int ok = PyObject_IsInstance(reference, vector.get());
+    if (ok < 0) return nullptr;
+    if (!ok) return model_error(c, "reference must be of type 'vector'"), nullptr;
+    Ref reference_id = id_of(reference);
+    if (!reference_id) return nullptr;
+    Ref line_id = id_of(line);
+    if (!line_id) return nullptr;
+    Ref params = mapping({{id<"ReferenceIndex">(), reference_id.get()}, {id<"LineIndex">(), line_id.get()}});
+    if (!params || record_property(c, id<"Reference">(), params.get()) < 0) return nullptr;
+    Py_RETURN_NONE;
+}
+
+const ClassDecl LineInterface{"LineInterface", "_Interface", interface_doc("lines"),
+    with_container("Line", {
+        [] {
+            Def d{"__init__", {}, "None", nullptr, Deco::None, lines_init};
+            d.calls_super = true;
+            return d;
+        }(),
+        Def{"create", {{"start_node", "Node"}, {"end_node", "Node"}, {"circle_arc", "CircleArc", none}}, "Line",
+            method_doc("Create a line between two nodes.",
+                       {":param start_node: start node of the line.", ":param end_node: end node of the line.",
+                        ":param circle_arc: circular arc between the nodes (default: straight line)."}),
+            Deco::None, line_create},
+        Def{"define_as_beam",
+            {{"line", "Line"}, {"material", "Material"}, {"css_start", "CrossSection"},
+             {"css_end", "CrossSection", none}, {"local_z_reference", "Reference", none, KwOnly}},
+            "Member",
+            method_doc("Define a line as beam.",
+                       {":param line: line to define as beam.", ":param material: material of the beam.",
+                        ":param css_start: cross-section at the start of the beam.",
+                        ":param css_end: cross-section at the end of the beam (default: same as css_start).",
+                        ":param local_z_reference: local z reference, must be of type 'vector' "
+                        "(default: automatic)."}),
+            Deco::None, line_define_as_beam},
+        Def{"split_by_number", {{"line", "Line"}, {"n", "int"}}, "None",
+            method_doc("Split a line into n equal parts.",
+                       {":param line: line to split.", ":param n: number of parts after the split."}),
+            Deco::None, line_split_by_number},
+        Def{"_set_reference", {{"line", "Line"}, {"reference", "Reference"}}, "None", nullptr, Deco::None,
+            line_set_reference},
+    })};
+
+}  // namespace
+
+const Group line_interface_classes{&LineInterface};
+
+}  // namespace pelvor

@@ -1,0 +1,186 @@
+// The root of the pelvor objects, references and the reference record.
+#include "classes.hpp"
+
+namespace pelvor {
+
+namespace {
+
+const char* const tuple3 = "Tuple[float, float, float]";
+
+// ----- Object ------------------------------------------------------------------------------
+
+const ClassDecl Object{"Object", "ABC", "\n    Abstract base class of all Pelvor objects. Do not use this __init__ directly.\n    ", {
+    Def{"__init__", {{"id_", "int", required, Pos, "_id"}}, nullptr, nullptr, Deco::None, store_init},
+    prop("id", "int", "_id", " Object id. "),
+}};
+
+// ----- Reference ---------------------------------------------------------------------------
+
+const ClassDecl Reference{"Reference", "Object", handle_doc, {
+    EnumDecl{"_Type", {{"POINT", 1}, {"VECTOR", 2}, {"AXIS", 3}, {"PLANE", 4}, {"ANGLE", 5}}},
+    Def{"_type", {}, "'_Type'", nullptr, Deco::AbstractProperty, not_implemented},
+    Def{"_serialize", {}, "dict", nullptr, Deco::Abstract, not_implemented},
+}, "ABC"};
+
+// _ReferenceData(<part>=self).serialize()
+template <Literal Part>
+PyObject* reference_serialize(Call& c) {
+    Ref cls = global(c, {"_ReferenceData"});
+    if (!cls) return nullptr;
+    PyObject* names = PyTuple_Pack(1, id<Part>());
+    if (!names) return nullptr;
+    Ref kwnames(names);
+    PyObject* a[] = {c.self()};
+    Ref data(PyObject_Vectorcall(cls.get(), a, 0, kwnames.get()));
+    if (!data) return nullptr;
+    PyObject* s = data.get();
+    return PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+}
+
+Def kind_init(std::vector<Param> params) {
+    params.insert(params.begin(), Param{"id_", "int"});
+    Def d{"__init__", std::move(params)};
+    d.body = store_init;
+    d.calls_super = true;
+    d.super_args = {"id_"};
+    return d;
+}
+
+Param stored(const char* name, const char* annotation) { return {name, annotation, required, Pos, name}; }
+
+const ClassDecl ReferencePoint{"_ReferencePoint", "Reference", nullptr, {
+    ClassAttr{"_type", "Reference._Type.POINT"},
+    kind_init({stored("x", "float"), stored("y", "float"), stored("z", "float")}),
+    Def{"_serialize", {}, "dict", nullptr, Deco::None, reference_serialize<"point">},
+}};
+
+const ClassDecl ReferenceVector{"_ReferenceVector", "Reference", nullptr, {
+    ClassAttr{"_type", "Reference._Type.VECTOR"},
+    kind_init({stored("point_1", tuple3), stored("point_2", tuple3)}),
+    Def{"_serialize", {}, "dict", nullptr, Deco::None, reference_serialize<"vector">},
+}};
+
+const ClassDecl ReferenceAxis{"_ReferenceAxis", "Reference", nullptr, {
+    ClassAttr{"_type", "Reference._Type.AXIS"},
+    kind_init({stored("point_1", tuple3), stored("point_2", tuple3)}),
+    Def{"_serialize", {}, "dict", nullptr, Deco::None, reference_serialize<"axis">},
+}};
+
+const ClassDecl ReferencePlane{"_ReferencePlane", "Reference", nullptr, {
+    ClassAttr{"_type", "Reference._Type.PLANE"},
+    kind_init({stored("point_1", tuple3), stored("point_2", tuple3), stored("point_3", tuple3)}),
+    Def{"_serialize", {}, "dict", nullptr, Deco::None, reference_serialize<"plane">},
+}};
+
+const ClassDecl ReferenceAngle{"_ReferenceAngle", "Reference", nullptr, {
+    ClassAttr{"_type", "Reference._Type.ANGLE"},
+    kind_init({stored("angle", "float")}),
+    Def{"_serialize", {}, "dict", nullptr, Deco::None, reference_serialize<"angle">},
+}};
+
+// ----- _ReferenceData ----------------------------------------------------------------------
+
+// The part as given when true, else its placeholder: id 0, float zeros.
+Ref part_or_placeholder(Call& c, PyObject* given, const char* kind, int points) {
+    int t = PyObject_IsTrue(given);
+    if (t < 0) return Ref();
+    if (t) return Ref::borrow(given);
+    Ref zero_id(PyLong_FromLong(0));
+    if (!zero_id) return Ref();
+    if (points == 0) {  // a point or an angle: float zeros
+        Ref z(PyFloat_FromDouble(0.0));
+        if (!z) return Ref();
+        if (std::string_view(kind) == "_ReferenceAngle") return make(c, kind, {zero_id.get(), z.get()});
+        return make(c, kind, {zero_id.get(), z.get(), z.get(), z.get()});
+    }
+    Ref p[3];
+    for (int i = 0; i < points; ++i) {
+        Ref x(PyFloat_FromDouble(0.0)), y(PyFloat_FromDouble(0.0)), z(PyFloat_FromDouble(0.0));
+        if (!x || !y || !z) return Ref();
+        p[i] = Ref(PyTuple_Pack(3, x.get(), y.get(), z.get()));
+        if (!p[i]) return Ref();
+    }
+    if (points == 2) return make(c, kind, {zero_id.get(), p[0].get(), p[1].get()});
+    return make(c, kind, {zero_id.get(), p[0].get(), p[1].get(), p[2].get()});
+}
+
+PyObject* data_init(Call& c) {
+    struct Part { PyObject* attr; const char* kind; int points; };
+    const Part parts[] = {
+        {id<"point">(), "_ReferencePoint", 0}, {id<"vector">(), "_ReferenceVector", 2},
+        {id<"axis">(), "_ReferenceAxis", 2},   {id<"plane">(), "_ReferencePlane", 3},
+        {id<"angle">(), "_ReferenceAngle", 0},
+    };
+    for (int i = 0; i < 5; ++i) {
+        Ref v = part_or_placeholder(c, c.a[i + 1], parts[i].kind, parts[i].points);
+        if (!v || PyObject_SetAttr(c.self(), parts[i].attr, v.get()) < 0) return nullptr;
+    }
+    Py_RETURN_NONE;
+}
+
+// {"P1": point record of part.point_1, ...} for the named points of a part.
+Ref points_of(Call& c, PyObject* self, PyObject* part_name,
+              std::initializer_list<std::pair<PyObject*, PyObject*>> key_attr) {
+    Ref part(PyObject_GetAttr(self, part_name));
+    if (!part) return Ref();
+    Ref out(PyDict_New());
+    if (!out) return Ref();
+    for (auto [key, attr] : key_attr) {
+        Ref p(PyObject_GetAttr(part.get(), attr));
+        if (!p) return Ref();
+        Ref r = point_record(c, p.get());
+        if (!r || PyDict_SetItem(out.get(), key, r.get()) < 0) return Ref();
+    }
+    return out;
+}
+
+PyObject* data_serialize(Call& c) {
+    PyObject* self = c.self();
+    Ref out(PyDict_New());
+    if (!out) return nullptr;
+    // "Point": {"P": _Point3D(point.x, point.y, point.z).serialize()}
+    {
+        Ref point(PyObject_GetAttr(self, id<"point">()));
+        if (!point) return nullptr;
+        Ref x(PyObject_GetAttr(point.get(), id<"x">()));
+        if (!x) return nullptr;
+        Ref y(PyObject_GetAttr(point.get(), id<"y">()));
+        if (!y) return nullptr;
+        Ref z(PyObject_GetAttr(point.get(), id<"z">()));
+        if (!z) return nullptr;
+        Ref p3 = make(c, "_Point3D", {x.get(), y.get(), z.get()});
+        if (!p3) return nullptr;
+        PyObject* s = p3.get();
+        Ref rec(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+        Ref part = rec ? mapping({{id<"P">(), rec.get()}}) : Ref();
+        if (!part || PyDict_SetItem(out.get(), id<"Point">(), part.get()) < 0) return nullptr;
+    }
+    Ref vector = points_of(c, self, id<"vector">(), {{id<"P1">(), id<"point_1">()}, {id<"P2">(), id<"point_2">()}});
+    if (!vector || PyDict_SetItem(out.get(), id<"Vector">(), vector.get()) < 0) return nullptr;
+    Ref axis = points_of(c, self, id<"axis">(), {{id<"P1">(), id<"point_1">()}, {id<"P2">(), id<"point_2">()}});
+    if (!axis || PyDict_SetItem(out.get(), id<"Axis">(), axis.get()) < 0) return nullptr;
+    Ref plane = points_of(c, self, id<"plane">(), {{id<"P1">(), id<"point_1">()}, {id<"P2">(), id<"point_2">()},
+                                                   {id<"P3">(), id<"point_3">()}});
+    if (!plane || PyDict_SetItem(out.get(), id<"Plane">(), plane.get()) < 0) return nullptr;
+    Ref angle(PyObject_GetAttr(self, id<"angle">()));
+    if (!angle) return nullptr;
+    Ref beta(PyObject_GetAttr(angle.get(), id<"angle">()));
+    Ref part = beta ? mapping({{id<"Beta">(), beta.get()}}) : Ref();
+    if (!part || PyDict_SetItem(out.get(), id<"Beta">(), part.get()) < 0) return nullptr;
+    return out.release();
+}
+
+const ClassDecl ReferenceData{"_ReferenceData", nullptr, nullptr, {
+    Def{"__init__", {{"point", "_ReferencePoint", none}, {"vector", "_ReferenceVector", none},
+                     {"axis", "_ReferenceAxis", none}, {"plane", "_ReferencePlane", none},
+                     {"angle", "_ReferenceAngle", none}},
+        nullptr, nullptr, Deco::None, data_init},
+    Def{"serialize", {}, "dict", nullptr, Deco::None, data_serialize},
+}};
+
+}  // namespace
+
+const Group reference_classes{&Object,          &Reference,      &ReferencePoint, &ReferenceVector,
+                              &ReferenceAxis,   &ReferencePlane, &ReferenceAngle, &ReferenceData};
+
+}  // namespace pelvor
