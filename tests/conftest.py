@@ -19,13 +19,6 @@ def to_json(value):
 @pytest.fixture(scope="session")
 def pv():
     """The pelvor module."""
-    import os
-
-    if os.environ.get("PELVOR_TWIN"):  # TEMPORARY: check the tests against the plain twin
-        import sys, pathlib
-        sys.path.insert(0, str(pathlib.Path(__file__).parent.parent / "bench"))
-        import pelvor_plain
-        return pelvor_plain
     from kelmora.external import pelvor as module
 
     return module

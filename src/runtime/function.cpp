@@ -29,9 +29,10 @@ int build_computed_defaults(Function* f) {
         if (p.def.tag == Default::Required) continue;
         (p.kind == Pos ? npos : nkw)++;
     }
-    Ref defaults(npos ? PyTuple_New(npos) : Py_NewRef(Py_None));
-    Ref kwdefaults(nkw ? PyDict_New() : Py_NewRef(Py_None));
-    if (!defaults || !kwdefaults) return -1;
+    // No defaults of a kind: no tuple or mapping at all, as for a def without them.
+    Ref defaults(npos ? PyTuple_New(npos) : nullptr);
+    Ref kwdefaults(nkw ? PyDict_New() : nullptr);
+    if ((npos && !defaults) || (nkw && !kwdefaults)) return -1;
     Py_ssize_t irec = 0, ipos = 0;
     for (const Param& p : d.params) {
         if (p.def.tag == Default::Required) continue;
