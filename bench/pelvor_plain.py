@@ -501,6 +501,36 @@ class ReferenceInterface(_Container):
 
 
 class MaterialInterface(_Container):
+    def create_concrete_eurocode(self, *, e_x, e_y=None, e_z=None, nu_x, nu_y=None, nu_z=None, alpha_x=0.0,
+                                 alpha_y=None, alpha_z=None, rho, f_ck, gamma_c, alpha_cc, phi_t=0.0,
+                                 material_code=None, name=None):
+        id_ = len(self._objects) + 1
+        name = _automatic_name(self._objects, name, id_, "Material")
+        self._instructions.add_function("AddConcrete_EuroCode", {
+            "NationalDesignName": "",
+            "MaterialDesignName": material_code if material_code else "",
+            "Name": name,
+            "FillColour": 0,
+            "ContourColour": 0,
+            "Ex": e_x,
+            "Ey": e_x if e_y is None else e_y,
+            "Ez": e_x if e_z is None else e_z,
+            "Nux": nu_x,
+            "Nuy": nu_x if nu_y is None else nu_y,
+            "Nuz": nu_x if nu_z is None else nu_z,
+            "Alfax": alpha_x,
+            "Alfay": alpha_x if alpha_y is None else alpha_y,
+            "Alfaz": alpha_x if alpha_z is None else alpha_z,
+            "Rho": rho,
+            "Fck": f_ck,
+            "GammaC": gamma_c,
+            "Alfacc": alpha_cc,
+            "Fit": phi_t,
+        })
+        material = Material(id_, name)
+        self._objects.append(material)
+        return material
+
     def add_from_catalog(self, name, national_design_code):
         self._instructions.add_function(
             "AddFromCatalog", {"NationalDesignCode": national_design_code.value, "MaterialName": name})

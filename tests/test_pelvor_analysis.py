@@ -193,7 +193,12 @@ def test_the_road_on_the_local_worker(pv, model):
     assert job.execute(10) is None
     results = job.get_results()
     assert list(results) == ["Forces", "Displacements", "Sections"]
-    assert len(results["Forces"]) == 2 and len(results["Displacements"]) == 1 and len(results["Sections"]) == 2
+    assert [entry["Function"] for entry in results["Forces"].values()] == [
+        "LineForcesByLoadCaseId", "NodalSupportForceByLoadCombinationId"]
+    assert results["Displacements"] == {"1": {
+        "Function": "NodalDisplacementByLoadCaseId", "Parameters": {"NodeId": n2.id},
+        "Results": [{"LoadCaseId": case.id, **dict.fromkeys(("Ux", "Uy", "Uz", "Fix", "Fiy", "Fiz"), 0.0)}]}}
+    assert [entry["Parameters"]["Index"] for entry in results["Sections"].values()] == [section.id]
     model_file = job.get_model_file()
     assert model_file.getvalue().startswith(b"PELVOR MODEL")
     assert job.get_model_file(as_file=True).getvalue_binary() == model_file.getvalue()
