@@ -2,6 +2,9 @@
 import base64
 import io
 import json
+import pathlib
+import subprocess
+import sys
 
 import pytest
 
@@ -215,6 +218,16 @@ def test_model_only_run(pv, model):
     with pytest.raises(ValueError):
         job.get_result_file()
     assert all(not value for value in job.get_results().values())
+
+
+def test_example_job():
+    example = pathlib.Path(__file__).parent.parent / "examples" / "pelvor_job.py"
+    run = subprocess.run([sys.executable, str(example)], capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    text, files = run.stdout.rsplit("\n", 2)[0], run.stdout.rsplit("\n", 2)[1]
+    results = json.loads(text)
+    assert list(results) == ["Forces", "Displacements", "Sections"] and len(results["Displacements"]) == 2
+    assert files.startswith("model file: ") and "result file: " in files
 
 
 def _leak_analysis():
