@@ -1,7 +1,9 @@
 // The interface base, its container protocol, creation methods run from their
 // tables, and the helpers that creation bodies share.
 #include "classes.hpp"
+#include "fast.hpp"
 #include <deque>
+#include <unordered_map>
 
 namespace pelvor {
 
@@ -62,6 +64,18 @@ static int call_instructions(Call& c, PyObject* method, PyObject* a, PyObject* b
 }
 
 int record(Call& c, PyObject* name, PyObject* parameters) {
+    if (fast::on) {
+        Ref list(PyObject_GetAttr(c.self(), id<"_instructions">()));
+        if (!list) return -1;
+        if (Py_TYPE(list.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
+            Ref functions(PyObject_GetAttr(list.get(), id<"_functions">()));
+            if (!functions) return -1;
+            if (PyList_CheckExact(functions.get())) {
+                Ref pair(PyTuple_Pack(2, name, parameters));
+                return pair ? PyList_Append(functions.get(), pair.get()) : -1;
+            }
+        }
+    }
     return call_instructions(c, id<"add_function">(), name, parameters);
 }
 
@@ -70,14 +84,15 @@ int record_property(Call& c, PyObject* name, PyObject* value) {
 }
 
 Ref make(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
-    Ref type = global(c, {cls});
-    if (!type) return Ref();
     PyObject* stack[8];
     size_t n = 0;
     for (PyObject* a : args) {
         if (!a || n == 8) return Ref();
         stack[n++] = a;
     }
+    if (PyObject* known = fast::handle_class(cls)) return fast::construct(known, stack, n);
+    Ref type = global(c, {cls});
+    if (!type) return Ref();
     return Ref(PyObject_Vectorcall(type.get(), stack, n, nullptr));
 }
 
@@ -90,6 +105,17 @@ PyObject* adopt(Call& c, Ref handle) {
         return r ? 0 : -1;
     }();
     return rc < 0 ? nullptr : handle.release();
+}
+
+PyObject* float_zero() {
+    static PyObject* zero = nullptr;
+    if (!zero) zero = PyFloat_FromDouble(0.0);
+    return zero;
+}
+
+Ref float_point() {
+    PyObject* z = float_zero();
+    return mapping({{id<"x">(), z}, {id<"y">(), z}, {id<"z">(), z}});
 }
 
 Ref id_of(PyObject* obj) { return Ref(PyObject_GetAttr(obj, id<"id">())); }
@@ -110,6 +136,17 @@ int model_error(Call& c, const char* text) {
 }
 
 Ref point_record(Call& c, PyObject* p) {
+    if (fast::on) {
+        Ref i0(PyLong_FromLong(0)), i1(PyLong_FromLong(1)), i2(PyLong_FromLong(2));
+        if (!i0 || !i1 || !i2) return Ref();
+        Ref x(PyObject_GetItem(p, i0.get()));
+        if (!x) return Ref();
+        Ref y(PyObject_GetItem(p, i1.get()));
+        if (!y) return Ref();
+        Ref z(PyObject_GetItem(p, i2.get()));
+        if (!z) return Ref();
+        return mapping({{id<"x">(), x.get()}, {id<"y">(), y.get()}, {id<"z">(), z.get()}});
+    }
     Ref cls = global(c, {"_Point3D"});
     if (!cls) return Ref();
     PyObject* a[] = {cls.get(), p};
@@ -139,9 +176,17 @@ PyObject* intern_keys(const Creation& C) {
     return C.keys;
 }
 
+// The argument of a parameter named in a table (texts of static storage,
+// interned once each).
 PyObject* arg_named(Call& c, const char* name) {
-    Ref n(intern(name));
-    return n ? c.arg(n.get()) : nullptr;
+    static std::unordered_map<const char*, PyObject*> names;
+    auto it = names.find(name);
+    PyObject* n = it != names.end() ? it->second : nullptr;
+    if (!n) {
+        if (!(n = intern(name))) return nullptr;
+        names.emplace(name, n);
+    }
+    return c.arg(n);
 }
 
 // The name rule: `name` when true, else the decimal text of the id; refused
@@ -198,7 +243,7 @@ Ref field_value(Call& c, const Field& f, PyObject* name) {
         }
         case TheName: return Ref::borrow(name);
         case Int0: return Ref(PyLong_FromLong(0));
-        case Float0: return Ref(PyFloat_FromDouble(0.0));
+        case Float0: return Ref::borrow(float_zero());
         case Empty: return Ref(PyUnicode_FromStringAndSize("", 0));
     }
     return Ref();
@@ -231,8 +276,6 @@ PyObject* run_creation(Call& c, const Creation& C) {
     }
     if (record(c, PyTuple_GET_ITEM(keys, 0), params.get()) < 0) return nullptr;
     if (!C.handle) Py_RETURN_NONE;
-    Ref type = global(c, {C.handle});
-    if (!type) return nullptr;
     PyObject* stack[8] = {new_id.get()};
     size_t n = 1;
     for (const char* a : C.args) {
@@ -240,6 +283,9 @@ PyObject* run_creation(Call& c, const Creation& C) {
         if (!v || n == 8) return nullptr;
         stack[n++] = v;
     }
+    if (PyObject* known = fast::handle_class(C.handle)) return adopt(c, fast::construct(known, stack, n));
+    Ref type = global(c, {C.handle});
+    if (!type) return nullptr;
     return adopt(c, Ref(PyObject_Vectorcall(type.get(), stack, n, nullptr)));
 }
 

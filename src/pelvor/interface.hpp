@@ -32,6 +32,11 @@
 //
 //   4. List the classes in the file's `Group` (declared in classes.hpp); the
 //      module assembles the groups in creation order (module.cpp).
+//
+// Speed: while the module is as it was set up (fast.hpp), `record`, `make`
+// (for the handle classes), `point_record` and the `Creation` bodies work in
+// place instead of looking names up and calling them; bodies get this for
+// free by using the helpers. `float_zero()` is the one 0.0 the records share.
 #pragma once
 #include "../runtime/body.hpp"
 #include "../runtime/module.hpp"
@@ -117,6 +122,12 @@ Ref id_of(PyObject* obj);
 // Raises the platform's ModelError (module global) with the text; returns -1.
 int model_error(Call& c, PyObject* text);
 int model_error(Call& c, const char* text);
+// The float 0.0 the records write, one object kept for the process (as a
+// constant of compiled code is); borrowed, null with an exception set when it
+// cannot be made.
+PyObject* float_zero();
+// A new point record {"x": 0.0, "y": 0.0, "z": 0.0}.
+Ref float_point();
 // The point record of an (x, y, z) sequence: _Point3D.from_tuple(p).serialize().
 Ref point_record(Call& c, PyObject* p);
 

@@ -1,5 +1,6 @@
 // The line interface: lines between nodes, beams, splits and local z references.
 #include "classes.hpp"
+#include "fast.hpp"
 
 namespace pelvor {
 
@@ -12,35 +13,78 @@ PyObject* lines_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-Ref float_point() {
-    Ref x(PyFloat_FromDouble(0.0)), y(PyFloat_FromDouble(0.0)), z(PyFloat_FromDouble(0.0));
-    if (!x || !y || !z) return Ref();
-    return mapping({{id<"x">(), x.get()}, {id<"y">(), y.get()}, {id<"z">(), z.get()}});
-}
-
 // (0.0, 0.0, 0.0)
 Ref float_tuple() {
-    Ref x(PyFloat_FromDouble(0.0)), y(PyFloat_FromDouble(0.0)), z(PyFloat_FromDouble(0.0));
-    if (!x || !y || !z) return Ref();
-    return Ref(PyTuple_Pack(3, x.get(), y.get(), z.get()));
+    PyObject* z = float_zero();
+    return z ? Ref(PyTuple_Pack(3, z, z, z)) : Ref();
 }
 
 // The fixed ellipse part: integer zeros in the points, float zeros in the numbers.
 Ref ellipse_arc() {
-    Ref zero(PyLong_FromLong(0));
-    if (!zero) return Ref();
-    Ref center = mapping({{id<"x">(), zero.get()}, {id<"y">(), zero.get()}, {id<"z">(), zero.get()}});
-    Ref normal = mapping({{id<"x">(), zero.get()}, {id<"y">(), zero.get()}, {id<"z">(), zero.get()}});
-    Ref a(PyFloat_FromDouble(0.0)), r(PyFloat_FromDouble(0.0)), s(PyFloat_FromDouble(0.0)), e(PyFloat_FromDouble(0.0));
-    if (!center || !normal || !a || !r || !s || !e) return Ref();
-    return mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()}, {id<"Alfa">(), a.get()},
-                    {id<"Ratio">(), r.get()}, {id<"StartAlfa">(), s.get()}, {id<"EndAlfa">(), e.get()}});
+    Ref zero_int(PyLong_FromLong(0));
+    PyObject* zero = zero_int.get();
+    PyObject* f = float_zero();
+    Ref center = mapping({{id<"x">(), zero}, {id<"y">(), zero}, {id<"z">(), zero}});
+    Ref normal = mapping({{id<"x">(), zero}, {id<"y">(), zero}, {id<"z">(), zero}});
+    if (!center || !normal) return Ref();
+    return mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()}, {id<"Alfa">(), f},
+                    {id<"Ratio">(), f}, {id<"StartAlfa">(), f}, {id<"EndAlfa">(), f}});
+}
+
+// The arc record of a CircleArc, as its _serialize() writes it.
+Ref arc_record_of(Call& c, PyObject* arc) {
+    Ref center(PyObject_GetAttr(arc, id<"center">()));
+    Ref center_record = center ? point_record(c, center.get()) : Ref();
+    if (!center_record) return Ref();
+    Ref normal(PyObject_GetAttr(arc, id<"normal_vector">()));
+    Ref normal_record = normal ? point_record(c, normal.get()) : Ref();
+    if (!normal_record) return Ref();
+    Ref alpha(PyObject_GetAttr(arc, id<"alpha">()));
+    if (!alpha) return Ref();
+    return mapping({{id<"Center">(), center_record.get()}, {id<"NormalVector">(), normal_record.get()},
+                    {id<"Alfa">(), alpha.get()}});
+}
+
+// The "Add" parameters from the ids and the arc record.
+PyObject* record_line(Call& c, PyObject* start, PyObject* end, PyObject* start_id, PyObject* end_id,
+                      PyObject* geom_value, PyObject* arc_record) {
+    Ref ellipse = ellipse_arc();
+    Ref geom_data = ellipse ? mapping({{id<"CircleArc">(), arc_record}, {id<"EllipseArc">(), ellipse.get()}}) : Ref();
+    Ref params = geom_data ? mapping({{id<"StartNode">(), start_id}, {id<"EndNode">(), end_id},
+                                      {id<"GeomType">(), geom_value}, {id<"GeomData">(), geom_data.get()}})
+                           : Ref();
+    if (!params || record(c, id<"Add">(), params.get()) < 0) return nullptr;
+    Ref new_id = next_id(c);
+    if (!new_id) return nullptr;
+    return adopt(c, make(c, "Line", {new_id.get(), c.self(), start, end}));
+}
+
+// While the module is as set up, an arc that is None or a CircleArc is written in place.
+PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject* given) {
+    Ref start_id = id_of(start);
+    if (!start_id) return nullptr;
+    Ref end_id = id_of(end);
+    if (!end_id) return nullptr;
+    Ref arc_record;
+    if (given == Py_None) {
+        Ref center = float_point(), normal = float_point();
+        if (!center || !normal) return nullptr;
+        arc_record = mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()},
+                              {id<"Alfa">(), float_zero()}});
+    } else {
+        arc_record = arc_record_of(c, given);
+    }
+    if (!arc_record) return nullptr;
+    PyObject* geom = given == Py_None ? fast::classes.straight_line : fast::classes.circle_arc;
+    return record_line(c, start, end, start_id.get(), end_id.get(), geom, arc_record.get());
 }
 
 PyObject* line_create(Call& c) {
     PyObject* start = c.a[1];
     PyObject* end = c.a[2];
     PyObject* given = c.a[3];
+    if (fast::on && (given == Py_None || Py_TYPE(given) == reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc)))
+        return line_create_in_place(c, start, end, given);
     int has_arc = PyObject_IsTrue(given);
     if (has_arc < 0) return nullptr;
     Ref arc;
@@ -48,9 +92,8 @@ PyObject* line_create(Call& c) {
         arc = Ref::borrow(given);
     } else {
         Ref p1 = float_tuple(), p2 = float_tuple();
-        Ref alpha(PyFloat_FromDouble(0.0));
-        if (!p1 || !p2 || !alpha) return nullptr;
-        arc = make(c, "CircleArc", {p1.get(), p2.get(), alpha.get()});
+        if (!p1 || !p2) return nullptr;
+        arc = make(c, "CircleArc", {p1.get(), p2.get(), float_zero()});
         if (!arc) return nullptr;
     }
     Ref start_id = id_of(start);
@@ -65,16 +108,21 @@ PyObject* line_create(Call& c) {
     PyObject* a = arc.get();
     Ref arc_record(PyObject_VectorcallMethod(id<"_serialize">(), &a, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
     if (!arc_record) return nullptr;
-    Ref ellipse = ellipse_arc();
-    Ref geom_data = ellipse ? mapping({{id<"CircleArc">(), arc_record.get()}, {id<"EllipseArc">(), ellipse.get()}})
-                            : Ref();
-    Ref params = geom_data ? mapping({{id<"StartNode">(), start_id.get()}, {id<"EndNode">(), end_id.get()},
-                                      {id<"GeomType">(), geom_value.get()}, {id<"GeomData">(), geom_data.get()}})
-                           : Ref();
-    if (!params || record(c, id<"Add">(), params.get()) < 0) return nullptr;
-    Ref new_id = next_id(c);
-    if (!new_id) return nullptr;
-    return adopt(c, make(c, "Line", {new_id.get(), c.self(), start, end}));
+    return record_line(c, start, end, start_id.get(), end_id.get(), geom_value.get(), arc_record.get());
+}
+
+// Member(line, Member._Type.BEAM), done in place.
+Ref member_in_place(PyObject* line) {
+    Ref line_id = id_of(line);
+    if (!line_id) return Ref();
+    PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(fast::classes.Member);
+    Ref empty(PyTuple_New(0));
+    Ref member(empty ? tp->tp_new(tp, empty.get(), nullptr) : nullptr);
+    if (!member || PyObject_GenericSetAttr(member.get(), id<"_id">(), line_id.get()) < 0 ||
+        PyObject_GenericSetAttr(member.get(), id<"_line">(), line) < 0 ||
+        PyObject_GenericSetAttr(member.get(), id<"_type">(), fast::classes.beam) < 0)
+        return Ref();
+    return member;
 }
 
 PyObject* line_define_as_beam(Call& c) {
@@ -108,9 +156,12 @@ PyObject* line_define_as_beam(Call& c) {
         if (!r) return nullptr;
     }
     if (record(c, id<"DefineAsBeam">(), params.get()) < 0) return nullptr;
-    Ref beam = global(c, {"Member", "_Type", "BEAM"});
-    if (!beam) return nullptr;
-    Ref member = make(c, "Member", {line, beam.get()});
+    Ref member = fast::on ? member_in_place(line) : Ref();
+    if (!fast::on) {
+        Ref beam = global(c, {"Member", "_Type", "BEAM"});
+        if (!beam) return nullptr;
+        member = make(c, "Member", {line, beam.get()});
+    }
     if (!member) return nullptr;
     Ref members(PyObject_GetAttr(c.self(), id<"_members">()));
     if (!members) return nullptr;

@@ -1,6 +1,7 @@
 // Module kelmora.external.pelvor: the pelvor model, recorded as instructions,
 // and its analysis job.
 #include "classes.hpp"
+#include "fast.hpp"
 
 namespace pelvor {
 namespace {
@@ -39,6 +40,7 @@ ModuleDecl make_module() {
             "SectionInterface",
         },
         creation_order(),
+        fast::start,
     };
 }
 

@@ -88,16 +88,16 @@ Ref part_or_placeholder(Call& c, PyObject* given, const char* kind, int points) 
     Ref zero_id(PyLong_FromLong(0));
     if (!zero_id) return Ref();
     if (points == 0) {  // a point or an angle: float zeros
-        Ref z(PyFloat_FromDouble(0.0));
+        Ref z = Ref::borrow(float_zero());
         if (!z) return Ref();
         if (std::string_view(kind) == "_ReferenceAngle") return make(c, kind, {zero_id.get(), z.get()});
         return make(c, kind, {zero_id.get(), z.get(), z.get(), z.get()});
     }
     Ref p[3];
     for (int i = 0; i < points; ++i) {
-        Ref x(PyFloat_FromDouble(0.0)), y(PyFloat_FromDouble(0.0)), z(PyFloat_FromDouble(0.0));
-        if (!x || !y || !z) return Ref();
-        p[i] = Ref(PyTuple_Pack(3, x.get(), y.get(), z.get()));
+        PyObject* z = float_zero();
+        if (!z) return Ref();
+        p[i] = Ref(PyTuple_Pack(3, z, z, z));
         if (!p[i]) return Ref();
     }
     if (points == 2) return make(c, kind, {zero_id.get(), p[0].get(), p[1].get()});
