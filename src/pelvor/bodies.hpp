@@ -7,10 +7,6 @@
 namespace pelvor {
 
 // ----- recording helpers (recording.cpp) --------------------------------------------------
-// The float 0.0 that records write, one object for the process (like a constant of a def).
-PyObject* float_zero();
-// {"x": 0.0, "y": 0.0, "z": 0.0}: the record of _Point3D(0.0, 0.0, 0.0).
-Ref float_zero_point();
 // {"x": 0, "y": 0, "z": 0}: the record of _Point3D(0, 0, 0).
 Ref int_zero_point();
 // _Point3D.from_tuple(p).serialize(): {"x": p[0], "y": p[1], "z": p[2]}.

@@ -29,9 +29,9 @@ PyObject* domain_create(Call& c) {
     Ref material_id = id_of(material);
     if (!material_id) return nullptr;
     Ref zero(int_zero());
-    Ref elastic = float_zero_point();
+    Ref elastic = float_point();
     Ref nonlinear = elastic ? int_zero_point() : Ref();
-    Ref resistance = nonlinear ? float_zero_point() : Ref();
+    Ref resistance = nonlinear ? float_point() : Ref();
     if (!resistance) return nullptr;
     Ref attributes = mapping({{id<"Thickness">(), thickness},
                               {id<"SurfaceType">(), surface.get()},

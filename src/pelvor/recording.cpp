@@ -3,16 +3,9 @@
 
 namespace pelvor {
 
-PyObject* float_zero() {
-    static PyObject* zero = PyFloat_FromDouble(0.0);
-    return zero;
-}
-
 static Ref xyz(PyObject* x, PyObject* y, PyObject* z) {
     return mapping({{id<"x">(), x}, {id<"y">(), y}, {id<"z">(), z}});
 }
-
-Ref float_zero_point() { return xyz(float_zero(), float_zero(), float_zero()); }
 
 Ref int_zero_point() {
     PyObject* zero = PyLong_FromLong(0);  // the interpreter's own small integer
