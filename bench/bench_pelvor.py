@@ -51,9 +51,10 @@ def count(model):
 
 
 def record(m, units, extra):
-    """A model of `units` columns with their supports, loads and result requests,
-    domains every ten columns and result sections every twenty-five, then `extra`
-    displacement requests; serialised at the end as the job content."""
+    """A model of `units` columns with their supports and loads, domains every ten
+    columns and result sections every twenty-five; the results asked for as a user
+    does, for all nodes, supports and members at once, then `extra` displacement
+    requests; serialised at the end as the job content."""
     model = m.Model()
     concrete = model.materials.create_concrete_eurocode(e_x=3.3e7, nu_x=0.2, rho=2500.0, f_ck=3.0e4, gamma_c=1.5,
                                                         alpha_cc=1.0)
@@ -66,7 +67,7 @@ def record(m, units, extra):
     sls = model.load_combinations.create(m.LoadCombination.Type.SLS_CHAR, {dead: 1.0, live: 1.0, wind: 0.6})
     nodes, loads, lines, domains, results = model.nodes, model.loads, model.lines, model.domains, model.results
     NL = m.LineSupport.NonLinearity
-    edges = []
+    edges, sections = [], []
     for k in range(units):
         x = float(k)
         base = nodes.create(x, 0.0, 0.0)
@@ -78,8 +79,6 @@ def record(m, units, extra):
                                                           non_linearity_z=NL.COMPRESSION_ONLY)
         model.line_supports.create_on_member(member, 1e4, 1e4, 2e4, resistance_fz=50.0)
         loads.create_beam_self_weight(dead, member)
-        results.line_forces([member], by_load_case=k % 3 != 0)
-        results.nodal_displacements([top])
         edges.append(line)
         if k % 10 == 9:
             domain = domains.create(edges, surface_type=m.Domain.SurfaceType.SHELL, thickness=0.25,
@@ -92,11 +91,16 @@ def record(m, units, extra):
                                        point_1=(x, 0.0, 0.0), point_2=(x, 0.0, 3.0), point_3=(x - 9.0, 0.0, 0.0))
             edges = []
         if k % 25 == 24:
-            section = model.sections.create((x, -1.0, 1.5), (x, 1.0, 1.5), (1.0, 0.0, 0.0))
-            results.section_surface_forces([section], [uls])
-            results.section_surface_stresses([section], [sls], 2)
-    for _ in range(extra):
-        results.nodal_displacements([top])
+            sections.append(model.sections.create((x, -1.0, 1.5), (x, 1.0, 1.5), (1.0, 0.0, 0.0)))
+    results.nodal_displacements()
+    results.nodal_support_forces()
+    results.nodal_support_forces(by_load_case=False)
+    results.line_forces()
+    results.line_forces(by_load_case=False)
+    results.section_surface_forces(None, [uls, sls])
+    results.section_surface_stresses(sections, [uls], 2)
+    for node in nodes[:extra]:
+        results.nodal_displacements([node], by_load_case=False)
     return model, m.PelvorAnalysis(model, return_model=True)._generate_job_content()
 
 

@@ -26,7 +26,7 @@ PyObject* domain_create(Call& c) {
     if (!line_ids) return nullptr;
     Ref surface = value_of(surface_type);
     if (!surface) return nullptr;
-    Ref material_id = id_of(material);
+    Ref material_id = fast_id(material);
     if (!material_id) return nullptr;
     Ref zero(int_zero());
     Ref elastic = float_point();
@@ -94,7 +94,7 @@ namespace {
 // Whether `kind` equals one of the members of Domain.EccentricityType named; -1 on error.
 int is_one_of(Call& c, PyObject* kind, std::initializer_list<const char*> members) {
     for (const char* m : members) {
-        Ref member = global(c, {"Domain", "EccentricityType", m});
+        Ref member = remembered(c, {"Domain", "EccentricityType", m});
         if (!member) return -1;
         int eq = equals(kind, member.get());
         if (eq) return eq;
@@ -141,7 +141,7 @@ PyObject* domain_set_eccentricity(Call& c) {
         if (p3 == Py_None) return not_set(c, "p3", kind), nullptr;
     }
 
-    Ref index = id_of(domain);
+    Ref index = fast_id(domain);
     if (!index) return nullptr;
     Ref kind_value = value_of(kind);
     if (!kind_value) return nullptr;

@@ -1,5 +1,7 @@
 // Recording helpers shared by the model-side interfaces.
 #include "bodies.hpp"
+#include "fast.hpp"
+#include <cstring>
 
 namespace pelvor {
 
@@ -16,6 +18,73 @@ Ref int_zero_point() {
 
 Ref point_of(Call& c, PyObject* p) { return point_record(c, p); }
 
+namespace {
+
+// Whether `tp` is one of the module's handle classes, whose `id` is Object.id.
+bool is_handle_type(PyTypeObject* tp) {
+    static PyObject* handles[16] = {};
+    static int count = -1;
+    if (count < 0) {
+        count = 0;
+        for (const char* name : {"Node", "Line", "Material", "CrossSection", "Domain", "NodeSupport", "LineSupport",
+                                 "LoadCase", "Load", "LoadCombination", "Section"})
+            if (PyObject* cls = fast::handle_class(name)) handles[count++] = cls;
+        handles[count++] = fast::classes.Member;
+        handles[count++] = fast::classes.Object;
+    }
+    PyObject* t = reinterpret_cast<PyObject*>(tp);
+    for (int i = 0; i < count; ++i)
+        if (handles[i] == t) return true;
+    return false;
+}
+
+}  // namespace
+
+Ref fast_id(PyObject* obj) {
+    // While the module is as set up, a handle's `id` is Object.id, which returns `_id`.
+    if (fast::on && is_handle_type(Py_TYPE(obj))) return Ref(PyObject_GenericGetAttr(obj, id<"_id">()));
+    return id_of(obj);
+}
+
+Ref remembered(Call& c, std::initializer_list<const char*> path) {
+    // Members of the enumerations nested in the module's (watched) classes stay
+    // what they were while the module is as set up: remember them then, by the
+    // (static) texts of their path.
+    struct Kept {
+        const char* parts[3];
+        PyObject* value;
+    };
+    static Kept kept[32];
+    static int count = 0;
+    const char* parts[3] = {};
+    size_t n = 0;
+    for (const char* part : path) {
+        if (n < 3) parts[n] = part;
+        ++n;
+    }
+    const bool rememberable = n == 3;
+    if (fast::on && rememberable)
+        for (int i = 0; i < count; ++i)
+            if (kept[i].parts[0] == parts[0] && kept[i].parts[1] == parts[1] && kept[i].parts[2] == parts[2])
+                return Ref::borrow(kept[i].value);
+    Ref v = global(c, path);
+    if (v && fast::on && rememberable && count < 32)
+        kept[count++] = Kept{{parts[0], parts[1], parts[2]}, Py_NewRef(v.get())};
+    return v;
+}
+
+int append_instruction(PyObject* instructions, PyObject* name, PyObject* parameters) {
+    if (fast::on && Py_TYPE(instructions) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
+        Ref functions(PyObject_GetAttr(instructions, id<"_functions">()));
+        if (!functions) return -1;
+        if (PyList_CheckExact(functions.get())) {
+            Ref pair(PyTuple_Pack(2, name, parameters));
+            return pair ? PyList_Append(functions.get(), pair.get()) : -1;
+        }
+    }
+    return add_function(instructions, name, parameters);
+}
+
 Ref ids_of(PyObject* iterable) {
     Ref out(PyList_New(0));
     if (!out) return Ref();
@@ -23,14 +92,29 @@ Ref ids_of(PyObject* iterable) {
     if (!it) return Ref();
     while (PyObject* item = PyIter_Next(it.get())) {
         Ref hold(item);
-        Ref v = id_of(item);
+        Ref v = fast_id(item);
         if (!v || PyList_Append(out.get(), v.get()) < 0) return Ref();
     }
     if (PyErr_Occurred()) return Ref();
     return out;
 }
 
-Ref value_of(PyObject* o) { return Ref(PyObject_GetAttr(o, id<"value">())); }
+Ref value_of(PyObject* o) {
+    // `member.value` runs Enum.value, a property written in Python that returns
+    // `self._value_`; when that is the descriptor the member's class finds, read
+    // `_value_` in place.
+    static PyObject* enum_value = nullptr;
+    if (!enum_value) {
+        Ref enum_class(PyImport_ImportModuleAttrString("enum", "Enum"));
+        if (!enum_class) return Ref();
+        enum_value = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(enum_class.get()), id<"value">());
+        if (!enum_value) return Ref(PyObject_GetAttr(o, id<"value">()));
+        Py_INCREF(enum_value);  // kept for the process
+    }
+    if (_PyType_Lookup(Py_TYPE(o), id<"value">()) == enum_value)
+        return Ref(PyObject_GenericGetAttr(o, id<"_value_">()));
+    return Ref(PyObject_GetAttr(o, id<"value">()));
+}
 
 Ref unique_name(Call& c, PyObject* name, PyObject* new_id, const char* taken) {
     int t = truth(name);

@@ -23,7 +23,7 @@ int member_type_is(Call& c, PyObject* member, std::initializer_list<const char*>
     Ref type(PyObject_GetAttr(member, id<"_type">()));
     if (!type) return -1;
     for (const char* kind : kinds) {
-        Ref wanted = global(c, {"Member", "_Type", kind});
+        Ref wanted = remembered(c, {"Member", "_Type", kind});
         if (!wanted) return -1;
         int eq = equals(type.get(), wanted.get());
         if (eq) return eq;
@@ -87,9 +87,9 @@ PyObject* create_relative_to_member(Call& c) {
     if (!nonlinearity) return nullptr;
     Ref resistances = components(keys, c.a + 8, false);
     if (!resistances) return nullptr;
-    Ref node_id = id_of(node);
+    Ref node_id = fast_id(node);
     if (!node_id) return nullptr;
-    Ref beam_id = id_of(member.get());
+    Ref beam_id = fast_id(member.get());
     if (!beam_id) return nullptr;
     Ref params = mapping({{id<"Stiffnesses">(), stiffnesses.get()},
                           {id<"NonLinearity">(), nonlinearity.get()},
@@ -109,7 +109,7 @@ PyObject* create_on_member(Call& c) {
     if (beam < 0) return nullptr;
     if (!beam) return model_error(c, "member must be of type 'beam'"), nullptr;
 
-    Ref beam_id = id_of(member);
+    Ref beam_id = fast_id(member);
     if (!beam_id) return nullptr;
     const auto keys = {id<"x">(), id<"y">(), id<"z">()};
     Ref stiffnesses = components(keys, c.a + 2, false);
