@@ -300,3 +300,49 @@ LEAK_CASES = [
     lambda: pytest.raises(TypeError, P.MaterialInterface().create_concrete_eurocode, 1.0),
     lambda: pytest.raises(TypeError, P.Reference),
 ]
+
+
+def _run(code):
+    import subprocess
+    import textwrap
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=60)
+
+
+def test_set_up_on_another_module_object_is_refused():
+    run = _run('''
+        import ctypes, types
+        import kelmora.external.pelvor as first
+        get_def = ctypes.pythonapi.PyModule_GetDef
+        get_def.restype, get_def.argtypes = ctypes.c_void_p, [ctypes.py_object]
+        exec_def = ctypes.pythonapi.PyModule_ExecDef
+        exec_def.restype, exec_def.argtypes = ctypes.c_int, [ctypes.py_object, ctypes.c_void_p]
+        try:
+            exec_def(types.ModuleType("kelmora.external.pelvor"), get_def(first))
+        except RuntimeError as e:
+            print(e)
+    ''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "Module 'pelvor' has already been imported. Re-initialisation is not supported.\n"
+
+
+def test_failed_set_up_runs_again():
+    run = _run('''
+        import sys, kelmora.errors as errors
+        saved = errors.ModelError
+        del errors.ModelError
+        try:
+            import kelmora.external.pelvor
+        except ImportError as e:
+            print(e)
+        assert "kelmora.external.pelvor" not in sys.modules
+        errors.ModelError = saved
+        import kelmora.external.pelvor as P
+        css = P.CrossSectionInterface()
+        css.create_circular(0.1)
+        try:
+            css.create_circular(0.1, name="1")
+        except errors.ModelError as e:
+            print(e)
+    ''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["cannot import name ModelError", "Cross-section with name '1' already exists"]

@@ -1,6 +1,7 @@
 """Pelvor records: points, arcs, the instruction list, references and the reference interface."""
 import pytest
 
+from kelmora.errors import ModelError
 from kelmora.external import pelvor as P
 
 F0 = {"x": 0.0, "y": 0.0, "z": 0.0}
@@ -123,17 +124,40 @@ def test_failed_reference_takes_no_id():
     assert refs.create_angle(1.0).id == 1
 
 
-def test_reference_creation_uses_module_names(monkeypatch):
-    made = []
+def test_reference_creation_uses_module_names():
+    import subprocess
+    import sys
 
-    class Spy(P._ReferencePoint):
-        def __init__(self, *args):
-            made.append(args)
-            super().__init__(*args)
+    code = """
+from kelmora.external import pelvor as P
+made = []
+class Spy(P._ReferencePoint):
+    def __init__(self, *args):
+        made.append(args)
+        super().__init__(*args)
+P._ReferencePoint = Spy
+point = P.ReferenceInterface().create_point(1, 2, 3)
+print(type(point).__name__, made)
+"""
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
+    assert out == "Spy [(1, 1, 2, 3)]\n"
 
-    monkeypatch.setattr(P, "_ReferencePoint", Spy)
-    point = P.ReferenceInterface().create_point(1, 2, 3)
-    assert type(point) is Spy and made[0] == (1, 1, 2, 3)
+
+def _leak_looked_up():
+    # Rebinding a module name makes every body look its names up from then on,
+    # so this case (run last among the pelvor cases) covers those roads too.
+    P._Point3D = P._Point3D
+    model = P.Model()
+    n = model.nodes.create(0, 0, 0)
+    line = model.lines.create(n, n)
+    model.lines.create(n, n, P.CircleArc((0, 0, 0), (0, 0, 1), 1.0))
+    pytest.raises(IndexError, model.lines.create, n, n, P.CircleArc((0,), (0, 0, 1), 1.0))
+    material = model.materials.add_from_catalog("C", P.Material.DesignCode.US)
+    css = model.cross_sections.create_circular(0.3)
+    pytest.raises(ModelError, model.cross_sections.create_circular, 0.3, name="1")
+    line.define_as_beam(material, css, local_z_reference=model.references.create_vector((0, 0, 0), (0, 0, 1)))
+    model.references.create_plane((0, 0, 0), (1, 0, 0), (0, 1, 0))
+    return model._serialize()
 
 
 LEAK_CASES = [
@@ -144,4 +168,5 @@ LEAK_CASES = [
     lambda: pytest.raises(IndexError, P._Point3D.from_tuple, [1]),
     lambda: [P.ReferenceInterface().create_angle(0.5) for _ in range(3)],
     lambda: pytest.raises(IndexError, P.ReferenceInterface().create_plane, (0, 0, 0), (0, 0, 0), (0,)),
+    _leak_looked_up,
 ]

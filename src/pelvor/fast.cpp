@@ -1,5 +1,6 @@
 #include "fast.hpp"
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 namespace pelvor::fast {
@@ -35,9 +36,15 @@ std::vector<Recipe>& recipes() {
     return r;
 }
 
-int on_namespace_change(PyDict_WatchEvent event, PyObject*, PyObject*, PyObject*) {
-    // A new name changes no lookup the bodies make; anything else may.
-    if (event != PyDict_EVENT_ADDED) on = false;
+int on_namespace_change(PyDict_WatchEvent event, PyObject*, PyObject* key, PyObject*) {
+    // A new name changes no lookup the bodies make, nor do the module's own
+    // dunder entries (an import sets __spec__, __loader__ and the like again);
+    // anything else may.
+    if (event == PyDict_EVENT_ADDED) return 0;
+    if (key && PyUnicode_Check(key) && PyUnicode_GetLength(key) > 2 && PyUnicode_READ_CHAR(key, 0) == '_' &&
+        PyUnicode_READ_CHAR(key, 1) == '_')
+        return 0;
+    on = false;
     return 0;
 }
 
@@ -123,6 +130,21 @@ PyObject* handle_class(const char* name) {
         if (std::strcmp(r.name, name) == 0) found = r.cls;
     by_text.emplace(name, found);
     return found;
+}
+
+bool is_handle(PyTypeObject* tp) {
+    PyObject* t = reinterpret_cast<PyObject*>(tp);
+    if (t == classes.Member) return true;
+    for (const Recipe& r : recipes())
+        if (r.cls == t) return true;
+    return false;
+}
+
+bool is_named_handle(PyTypeObject* tp) {
+    PyObject* t = reinterpret_cast<PyObject*>(tp);
+    for (const Recipe& r : recipes())
+        if (r.cls == t) return r.attrs.back() == std::string_view("_name");
+    return false;
 }
 
 Ref construct(PyObject* cls, PyObject* const* args, size_t n) {

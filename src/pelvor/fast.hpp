@@ -34,6 +34,12 @@ int start(Exec& x);
 // A handle class of the module by name, when the short cuts are on and it is
 // one whose constructor only stores its arguments; nullptr otherwise.
 PyObject* handle_class(const char* name);
+// Whether `tp` is exactly one of the watched handle classes, whose `id`
+// property returns `_id`.
+bool is_handle(PyTypeObject* tp);
+// Whether `tp` is exactly one of the watched handle classes whose `name`
+// property returns `_name`.
+bool is_named_handle(PyTypeObject* tp);
 // handle_class(...)(args...) done in place.
 Ref construct(PyObject* cls, PyObject* const* args, size_t n);
 

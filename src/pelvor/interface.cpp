@@ -118,7 +118,10 @@ Ref float_point() {
     return mapping({{id<"x">(), z}, {id<"y">(), z}, {id<"z">(), z}});
 }
 
-Ref id_of(PyObject* obj) { return Ref(PyObject_GetAttr(obj, id<"id">())); }
+Ref id_of(PyObject* obj) {
+    if (fast::on && fast::is_handle(Py_TYPE(obj))) return Ref(PyObject_GenericGetAttr(obj, id<"_id">()));
+    return Ref(PyObject_GetAttr(obj, id<"id">()));
+}
 
 int model_error(Call& c, PyObject* text) {
     if (!text) return -1;
@@ -176,19 +179,6 @@ PyObject* intern_keys(const Creation& C) {
     return C.keys;
 }
 
-// The argument of a parameter named in a table (texts of static storage,
-// interned once each).
-PyObject* arg_named(Call& c, const char* name) {
-    static std::unordered_map<const char*, PyObject*> names;
-    auto it = names.find(name);
-    PyObject* n = it != names.end() ? it->second : nullptr;
-    if (!n) {
-        if (!(n = intern(name))) return nullptr;
-        names.emplace(name, n);
-    }
-    return c.arg(n);
-}
-
 // The name rule: `name` when true, else the decimal text of the id; refused
 // when a created object already has it.
 Ref unique_name(Call& c, const Creation& C, PyObject* new_id) {
@@ -205,7 +195,8 @@ Ref unique_name(Call& c, const Creation& C, PyObject* new_id) {
     if (!it) return Ref();
     while (PyObject* o = PyIter_Next(it.get())) {
         Ref hold(o);
-        Ref n(PyObject_GetAttr(o, id<"name">()));
+        Ref n(fast::on && fast::is_named_handle(Py_TYPE(o)) ? PyObject_GenericGetAttr(o, id<"_name">())
+                                                            : PyObject_GetAttr(o, id<"name">()));
         if (!n || PyList_Append(names.get(), n.get()) < 0) return Ref();
     }
     if (PyErr_Occurred()) return Ref();
@@ -219,27 +210,51 @@ Ref unique_name(Call& c, const Creation& C, PyObject* new_id) {
     return name;
 }
 
-Ref field_value(Call& c, const Field& f, PyObject* name) {
+// Position of a parameter in the bound arguments; -1 when there is none.
+Py_ssize_t position(Call& c, const char* name) {
+    if (!name) return -1;
+    Ref n(intern(name));
+    if (!n) return -2;
+    Py_ssize_t total = c.f->argcount + c.f->kwonlycount;
+    for (Py_ssize_t i = 0; i < total; ++i)
+        if (PyTuple_GET_ITEM(c.f->varnames, i) == n.get()) return i;
+    PyErr_Format(PyExc_SystemError, "%U() has no parameter %s", c.f->qualname, name);
+    return -2;
+}
+
+constexpr Py_ssize_t kTheName = -3;  // the handle argument "name": the name rule's name
+
+// The argument positions a creation reads: two per field, then one per handle argument.
+int lay_out(Call& c, const Creation& C) {
+    if (C.laid_out_for == c.f) return 0;
+    std::vector<Py_ssize_t> at;
+    for (const Field& f : C.fields) {
+        for (const char* p : {f.from, f.alt}) {
+            Py_ssize_t i = position(c, p);
+            if (i == -2) return -1;
+            at.push_back(i);
+        }
+    }
+    for (const char* a : C.args) {
+        Py_ssize_t i = std::string_view(a) == "name" ? kTheName : position(c, a);
+        if (i == -2) return -1;
+        at.push_back(i);
+    }
+    C.at = std::move(at);
+    C.laid_out_for = c.f;
+    return 0;
+}
+
+Ref field_value(Call& c, const Field& f, PyObject* from, PyObject* alt, PyObject* name) {
     switch (f.src) {
-        case Arg: return Ref::borrow(arg_named(c, f.from));
-        case ArgId: {
-            PyObject* a = arg_named(c, f.from);
-            return a ? id_of(a) : Ref();
-        }
-        case ArgValue: {
-            PyObject* a = arg_named(c, f.from);
-            return a ? Ref(PyObject_GetAttr(a, id<"value">())) : Ref();
-        }
-        case ArgOr: {
-            PyObject* a = arg_named(c, f.from);
-            if (!a) return Ref();
-            return Ref::borrow(a != Py_None ? a : arg_named(c, f.alt));
-        }
+        case Arg: return Ref::borrow(from);
+        case ArgId: return id_of(from);
+        case ArgValue: return Ref(PyObject_GetAttr(from, id<"value">()));
+        case ArgOr: return Ref::borrow(from != Py_None ? from : alt);
         case ArgIfTrue: {
-            PyObject* a = arg_named(c, f.from);
-            int t = a ? PyObject_IsTrue(a) : -1;
+            int t = PyObject_IsTrue(from);
             if (t < 0) return Ref();
-            return t ? Ref::borrow(a) : Ref(PyUnicode_FromStringAndSize("", 0));
+            return t ? Ref::borrow(from) : Ref(PyUnicode_FromStringAndSize("", 0));
         }
         case TheName: return Ref::borrow(name);
         case Int0: return Ref(PyLong_FromLong(0));
@@ -253,7 +268,7 @@ Ref field_value(Call& c, const Field& f, PyObject* name) {
 
 PyObject* run_creation(Call& c, const Creation& C) {
     PyObject* keys = intern_keys(C);
-    if (!keys) return nullptr;
+    if (!keys || lay_out(c, C) < 0) return nullptr;
     Ref new_id = next_id(c);
     if (!new_id) return nullptr;
     Ref name;
@@ -264,13 +279,16 @@ PyObject* run_creation(Call& c, const Creation& C) {
     if (C.check && C.check(c) < 0) return nullptr;
     Ref params(PyDict_New());
     if (!params) return nullptr;
+    const Py_ssize_t* at = C.at.data();
     for (size_t i = 0; i < C.fields.size(); ++i) {
         const Field& f = C.fields[i];
         if (f.src == TheName && !name) {
             name = Ref::borrow(c.arg<"name">());
             if (!name) return nullptr;
         }
-        Ref v = field_value(c, f, name.get());
+        PyObject* from = at[2 * i] >= 0 ? c.a[at[2 * i]] : nullptr;
+        PyObject* alt = at[2 * i + 1] >= 0 ? c.a[at[2 * i + 1]] : nullptr;
+        Ref v = field_value(c, f, from, alt, name.get());
         if (!v || PyDict_SetItem(params.get(), PyTuple_GET_ITEM(keys, Py_ssize_t(i) + 1), v.get()) < 0)
             return nullptr;
     }
@@ -278,9 +296,10 @@ PyObject* run_creation(Call& c, const Creation& C) {
     if (!C.handle) Py_RETURN_NONE;
     PyObject* stack[8] = {new_id.get()};
     size_t n = 1;
-    for (const char* a : C.args) {
-        PyObject* v = std::string_view(a) == "name" && name ? name.get() : arg_named(c, a);
-        if (!v || n == 8) return nullptr;
+    const Py_ssize_t* arg_at = at + 2 * C.fields.size();
+    for (size_t k = 0; k < C.args.size() && n < 8; ++k) {
+        PyObject* v = arg_at[k] != kTheName ? c.a[arg_at[k]] : name ? name.get() : c.arg<"name">();
+        if (!v) return nullptr;
         stack[n++] = v;
     }
     if (PyObject* known = fast::handle_class(C.handle)) return adopt(c, fast::construct(known, stack, n));

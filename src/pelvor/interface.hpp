@@ -97,6 +97,9 @@ struct Creation {
     const char* naming = nullptr;       // name rule and uniqueness text, e.g. "Cross-section with name '"
     CheckFn check = nullptr;            // runs before anything is recorded
     mutable PyObject* keys = nullptr;   // interned keys, made on first use
+    // Argument positions of `fields` (from, alt) and `args`, found on first use.
+    mutable std::vector<Py_ssize_t> at;
+    mutable const void* laid_out_for = nullptr;
 };
 
 // The shared body of a creation method described by `C`.

@@ -1,0 +1,62 @@
+"""Times the first pelvor creation interfaces against plain-Python equivalents:
+recording nodes, lines, beams and cross-sections.
+
+Run: .venv/bin/python bench/bench_pelvor_first.py
+"""
+import pathlib
+import sys
+import timeit
+
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+import pelvor_plain_first as plain  # noqa: E402
+from kelmora.external import pelvor as ours  # noqa: E402
+
+
+def chain(m, n=200):
+    """n nodes in a row, a line between each two, each line defined as a beam."""
+    nodes, lines = m.NodeInterface(), m.LineInterface()
+    material = m.MaterialInterface().add_from_catalog("C", m.Material.DesignCode.EURO_CODE)
+    css = m.CrossSectionInterface().create_rectangular(0.3, 0.5)
+    prev = nodes.create(0.0, 0.0, 0.0)
+    for i in range(n):
+        node = nodes.create(float(i), 0.0, 0.0)
+        lines.create(prev, node).define_as_beam(material, css)
+        prev = node
+
+
+def sections(m, n=50):
+    css = m.CrossSectionInterface()
+    for _ in range(n):
+        css.create_rectangular(0.3, 0.5)
+
+
+def cases(m):
+    nodes, lines = m.NodeInterface(), m.LineInterface()
+    n1, n2 = nodes.create(0.0, 0.0, 0.0), nodes.create(1.0, 0.0, 0.0)
+    line = lines.create(n1, n2)
+    material = m.MaterialInterface().add_from_catalog("C", m.Material.DesignCode.EURO_CODE)
+    css = m.CrossSectionInterface().create_rectangular(0.3, 0.5)
+    return {
+        "nodes.create": lambda: nodes.create(1.0, 2.0, 3.0),
+        "lines.create": lambda: lines.create(n1, n2),
+        "line.define_as_beam": lambda: line.define_as_beam(material, css),
+        "200-beam chain": chain,
+        "50 rectangular sections": sections,
+    }
+
+
+def main():
+    print(f"{'case':28s} {'plain':>10s} {'ours':>10s} {'speed-up':>9s}")
+    theirs, mine = cases(plain), cases(ours)
+    for name in mine:
+        number = 20 if name[0].isdigit() else 20000
+        args = (plain,) if name[0].isdigit() else ()
+        t_plain = min(timeit.repeat(lambda: theirs[name](*args), number=number, repeat=5)) / number
+        args = (ours,) if name[0].isdigit() else ()
+        t_ours = min(timeit.repeat(lambda: mine[name](*args), number=number, repeat=5)) / number
+        unit, scale = ("us", 1e6) if name[0].isdigit() else ("ns", 1e9)
+        print(f"{name:28s} {t_plain * scale:8.0f}{unit} {t_ours * scale:8.0f}{unit} {t_plain / t_ours:8.2f}x")
+
+
+if __name__ == "__main__":
+    main()
