@@ -6,6 +6,7 @@ Run: .venv/bin/python bench/bench_pelvor.py
 (installs Cython into the running environment when it is missing, and builds the
 twin with it under build/bench-cython/)
 """
+import gc
 import importlib
 import pathlib
 import shutil
@@ -112,8 +113,15 @@ def plan(m):
     return units, INSTRUCTIONS - count(record(m, units, 0)[0])
 
 
-def best(fn, number=5, repeat=7):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
+def best(m, units, extra, number=5, repeat=7):
+    """The best time of one recording; the models made are freed after each timing."""
+    kept = []
+    times = []
+    for _ in range(repeat):
+        times.append(timeit.timeit(lambda: kept.append(record(m, units, extra)), number=number) / number)
+        kept.clear()
+        gc.collect()
+    return min(times)
 
 
 def main():
@@ -128,7 +136,7 @@ def main():
     # The three give the same job content.
     same = [record(m, units, extra)[1].to_dict() for m in (plain, cython, ours)]
     assert same[0] == same[1] == same[2]
-    times = {name: best(lambda m=m: record(m, units, extra)) for name, m in
+    times = {name: best(m, units, extra) for name, m in
              (("plain Python", plain), ("Cython", cython), ("extension", ours))}
     print(f"recording and serialising a pelvor model of {INSTRUCTIONS:,} instructions "
           f"({units} columns, {len(ours.Model().__dict__)} interfaces)")

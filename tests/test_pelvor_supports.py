@@ -107,6 +107,45 @@ def test_find_node_member(pv, model):
     assert model.node_supports._find_node_member(nodes[0]) is again
 
 
+def test_find_node_member_follows_the_mapping(pv, model):
+    nodes, lines, members = frame(pv, model, 3)
+    search = model.node_supports._find_node_member
+    assert search(nodes[3]) is members[2]
+    rib = pv.Member(lines[2], pv.Member._Type.RIB)
+    model.lines._members[lines[2].id] = rib
+    assert search(nodes[3]) is rib
+    del model.lines._members[lines[2].id]
+    with pytest.raises(ModelError, match=r"^node is not part of a member \(line\)$"):
+        search(nodes[3])
+    model.lines._members.clear()
+    with pytest.raises(ModelError):
+        search(nodes[0])
+    model.lines._members.update({1: members[0], 2: members[1]})
+    assert search(nodes[0]) is members[0]
+    with pytest.raises(ModelError, match="2 or more members"):
+        search(nodes[1])
+
+
+def test_find_node_member_by_equality(pv, model):
+    class Alike:
+        """Equal to every node at the same x."""
+        def __init__(self, x):
+            self.x = x
+
+        def __eq__(self, other):
+            return getattr(other, "x", None) == self.x
+
+        __hash__ = None
+
+    nodes, _, members = frame(pv, model, 2)
+    assert model.node_supports._find_node_member(Alike(0.0)) is members[0]
+    with pytest.raises(ModelError, match="2 or more members"):
+        model.node_supports._find_node_member(Alike(1.0))
+    model.lines._members = list(model.lines._members.items())  # no mapping: the host's error
+    with pytest.raises(AttributeError):
+        model.node_supports._find_node_member(nodes[0])
+
+
 def test_node_support_sees_members_defined_later(pv, model):
     node = model.nodes.create(0.0, 0.0, 0.0)
     line = model.lines.create(node, model.nodes.create(0.0, 0.0, 3.0))

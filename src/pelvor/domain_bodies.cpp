@@ -26,7 +26,7 @@ PyObject* domain_create(Call& c) {
     if (!line_ids) return nullptr;
     Ref surface = value_of(surface_type);
     if (!surface) return nullptr;
-    Ref material_id = fast_id(material);
+    Ref material_id = id_of(material);
     if (!material_id) return nullptr;
     Ref zero(int_zero());
     Ref elastic = float_point();
@@ -141,7 +141,7 @@ PyObject* domain_set_eccentricity(Call& c) {
         if (p3 == Py_None) return not_set(c, "p3", kind), nullptr;
     }
 
-    Ref index = fast_id(domain);
+    Ref index = id_of(domain);
     if (!index) return nullptr;
     Ref kind_value = value_of(kind);
     if (!kind_value) return nullptr;

@@ -69,9 +69,9 @@ PyObject* create_domain_linear(Call& c) {
     Ref out(PyDict_New());
     if (!out) return nullptr;
     PyObject* d = out.get();
-    Ref case_id = fast_id(load_case);
+    Ref case_id = id_of(load_case);
     if (!case_id || PyDict_SetItem(d, id<"LoadCaseId">(), case_id.get()) < 0) return nullptr;
-    Ref domain_id = fast_id(domain);
+    Ref domain_id = id_of(domain);
     if (!domain_id || PyDict_SetItem(d, id<"DomainId">(), domain_id.get()) < 0) return nullptr;
     Ref distribution_value = value_of(distribution);
     if (!distribution_value || PyDict_SetItem(d, id<"DistributionType">(), distribution_value.get()) < 0)
@@ -98,9 +98,9 @@ PyObject* create_domain_constant(Call& c) {
     Ref out(PyDict_New());
     if (!out) return nullptr;
     PyObject* d = out.get();
-    Ref case_id = fast_id(c.a[1]);
+    Ref case_id = id_of(c.a[1]);
     if (!case_id || PyDict_SetItem(d, id<"LoadCaseId">(), case_id.get()) < 0) return nullptr;
-    Ref domain_id = fast_id(c.a[2]);
+    Ref domain_id = id_of(c.a[2]);
     if (!domain_id || PyDict_SetItem(d, id<"DomainId">(), domain_id.get()) < 0) return nullptr;
     if (three_items(d, c.a[3], id<"qx">(), id<"qy">(), id<"qz">()) < 0) return nullptr;
     Ref distribution = value_of(c.a[4]);
@@ -112,8 +112,8 @@ PyObject* create_domain_constant(Call& c) {
 
 // create_domain_self_weight(load_case, domain): the domain first.
 PyObject* create_domain_self_weight(Call& c) {
-    Ref domain_id = fast_id(c.a[2]);
-    Ref case_id = domain_id ? fast_id(c.a[1]) : Ref();
+    Ref domain_id = id_of(c.a[2]);
+    Ref case_id = domain_id ? id_of(c.a[1]) : Ref();
     if (!case_id) return nullptr;
     Ref params = mapping({{id<"DomainId">(), domain_id.get()}, {id<"LoadCaseId">(), case_id.get()}});
     return record_load(c, id<"AddDomainSelfWeight">(), params.get());
@@ -121,8 +121,8 @@ PyObject* create_domain_self_weight(Call& c) {
 
 // create_beam_self_weight(load_case, member): the member first.
 PyObject* create_beam_self_weight(Call& c) {
-    Ref line_id = fast_id(c.a[2]);
-    Ref case_id = line_id ? fast_id(c.a[1]) : Ref();
+    Ref line_id = id_of(c.a[2]);
+    Ref case_id = line_id ? id_of(c.a[1]) : Ref();
     if (!case_id) return nullptr;
     Ref params = mapping({{id<"LineId">(), line_id.get()}, {id<"LoadCaseId">(), case_id.get()}});
     return record_load(c, id<"AddBeamSelfWeight">(), params.get());

@@ -18,34 +18,6 @@ Ref int_zero_point() {
 
 Ref point_of(Call& c, PyObject* p) { return point_record(c, p); }
 
-namespace {
-
-// Whether `tp` is one of the module's handle classes, whose `id` is Object.id.
-bool is_handle_type(PyTypeObject* tp) {
-    static PyObject* handles[16] = {};
-    static int count = -1;
-    if (count < 0) {
-        count = 0;
-        for (const char* name : {"Node", "Line", "Material", "CrossSection", "Domain", "NodeSupport", "LineSupport",
-                                 "LoadCase", "Load", "LoadCombination", "Section"})
-            if (PyObject* cls = fast::handle_class(name)) handles[count++] = cls;
-        handles[count++] = fast::classes.Member;
-        handles[count++] = fast::classes.Object;
-    }
-    PyObject* t = reinterpret_cast<PyObject*>(tp);
-    for (int i = 0; i < count; ++i)
-        if (handles[i] == t) return true;
-    return false;
-}
-
-}  // namespace
-
-Ref fast_id(PyObject* obj) {
-    // While the module is as set up, a handle's `id` is Object.id, which returns `_id`.
-    if (fast::on && is_handle_type(Py_TYPE(obj))) return Ref(PyObject_GenericGetAttr(obj, id<"_id">()));
-    return id_of(obj);
-}
-
 Ref remembered(Call& c, std::initializer_list<const char*> path) {
     // Members of the enumerations nested in the module's (watched) classes stay
     // what they were while the module is as set up: remember them then, by the
@@ -73,14 +45,18 @@ Ref remembered(Call& c, std::initializer_list<const char*> path) {
     return v;
 }
 
-int append_instruction(PyObject* instructions, PyObject* name, PyObject* parameters) {
+Ref functions_in_place(PyObject* instructions) {
     if (fast::on && Py_TYPE(instructions) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
         Ref functions(PyObject_GetAttr(instructions, id<"_functions">()));
-        if (!functions) return -1;
-        if (PyList_CheckExact(functions.get())) {
-            Ref pair(PyTuple_Pack(2, name, parameters));
-            return pair ? PyList_Append(functions.get(), pair.get()) : -1;
-        }
+        if (!functions || PyList_CheckExact(functions.get())) return functions;
+    }
+    return Ref::borrow(Py_None);
+}
+
+int append_instruction(PyObject* instructions, PyObject* functions, PyObject* name, PyObject* parameters) {
+    if (functions != Py_None) {
+        Ref pair(PyTuple_Pack(2, name, parameters));
+        return pair ? PyList_Append(functions, pair.get()) : -1;
     }
     return add_function(instructions, name, parameters);
 }
@@ -92,7 +68,7 @@ Ref ids_of(PyObject* iterable) {
     if (!it) return Ref();
     while (PyObject* item = PyIter_Next(it.get())) {
         Ref hold(item);
-        Ref v = fast_id(item);
+        Ref v = id_of(item);
         if (!v || PyList_Append(out.get(), v.get()) < 0) return Ref();
     }
     if (PyErr_Occurred()) return Ref();

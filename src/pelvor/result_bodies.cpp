@@ -64,12 +64,13 @@ PyObject* request_each(Call& c, PyObject* objects, PyObject* list_attr, PyObject
     Ref it(PyObject_GetIter(objects));
     if (!it) return nullptr;
     Ref list(PyObject_GetAttr(c.self(), list_attr));
-    if (!list) return nullptr;
+    Ref functions = list ? functions_in_place(list.get()) : Ref();
+    if (!functions) return nullptr;
     while (PyObject* o = PyIter_Next(it.get())) {
         Ref hold(o);
-        Ref object_id = fast_id(o);
+        Ref object_id = id_of(o);
         Ref params = object_id ? mapping({{key, object_id.get()}}) : Ref();
-        if (!params || append_instruction(list.get(), name, params.get()) < 0) return nullptr;
+        if (!params || append_instruction(list.get(), functions.get(), name, params.get()) < 0) return nullptr;
     }
     if (PyErr_Occurred()) return nullptr;
     Py_RETURN_NONE;
@@ -129,22 +130,23 @@ PyObject* section_requests(Call& c, PyObject* name) {
     Ref one(small(1)), zero(small(0));
     Ref interface(PyObject_GetAttr(c.self(), id<"_sections">()));
     Ref list(interface ? PyObject_GetAttr(interface.get(), id<"_instructions">()) : nullptr);
-    if (!list) return nullptr;
+    Ref functions = list ? functions_in_place(list.get()) : Ref();
+    if (!functions) return nullptr;
     while (PyObject* case_ = PyIter_Next(case_it.get())) {
         Ref hold_case(case_);
         Ref section_it(PyObject_GetIter(sections.get()));
         if (!section_it) return nullptr;
         while (PyObject* section = PyIter_Next(section_it.get())) {
             Ref hold(section);
-            Ref index = fast_id(section);
-            Ref case_id = index ? fast_id(case_) : Ref();
+            Ref index = id_of(section);
+            Ref case_id = index ? id_of(case_) : Ref();
             if (!case_id) return nullptr;
             Ref params = mapping({{id<"Index">(), index.get()},
                                   {id<"ChainIndex">(), chain},
                                   {id<"LoadCombinationId">(), case_id.get()},
                                   {id<"LoadLevelOrModeShapeOrTimeStep">(), one.get()},
                                   {id<"AnalysisType">(), zero.get()}});
-            if (!params || append_instruction(list.get(), name, params.get()) < 0) return nullptr;
+            if (!params || append_instruction(list.get(), functions.get(), name, params.get()) < 0) return nullptr;
         }
         if (PyErr_Occurred()) return nullptr;
     }
