@@ -74,7 +74,7 @@ def test_namespace_order_and_all():
     assert names[18:] == [c for c, _, _ in CLASSES]
     assert type(P.__all__) is list and P.__all__ == ALL
     assert P.base64 is sys.modules["base64"] and P.ModelError is sys.modules["kelmora.errors"].ModelError
-    assert P.__doc__ is None
+    assert P.__doc__ is None and "__test__" not in vars(P)
     star = {}
     exec("from kelmora.external.pelvor import *", star)
     assert sorted(k for k in star if k != "__builtins__") == sorted(ALL)

@@ -27,9 +27,9 @@ ModuleDecl make_module() {
             {"typing", {"List", "Tuple", "Any", "Dict", "Optional", "Iterator", "Union"}},
             {"enum", {"Enum", "auto"}},
             {"io", {"BytesIO"}},
-            {"kelmora.external.external_program", {"ExternalProgram", "_JobContent", "_get_file_body"}},
-            {"kelmora.core", {"File"}},
-            {"kelmora.errors", {"ModelError"}},
+            {".external_program", {"ExternalProgram", "_JobContent", "_get_file_body"}},
+            {"..core", {"File"}},
+            {"..errors", {"ModelError"}},
         },
         {
             "PelvorAnalysis", "CircleArc", "CrossSection", "CrossSectionInterface", "Domain", "DomainInterface",
@@ -41,6 +41,7 @@ ModuleDecl make_module() {
         },
         creation_order(),
         fast::start,
+        false,  // no __test__
     };
 }
 

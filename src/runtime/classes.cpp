@@ -2,7 +2,6 @@
 // __prepare__, members in definition order, then the metaclass call.
 #include "body.hpp"
 #include "module.hpp"
-#include <cstring>
 
 namespace rt {
 
@@ -103,12 +102,12 @@ int bind_def(Exec& x, const ClassDecl& cls, const Def& d, PyObject* ns, PyObject
 // Binds a class attribute: a dotted name looked up in the namespace under
 // construction first, then in the module.
 int bind_attr(Exec& x, const ClassAttr& a, PyObject* ns) {
-    const char* dot = std::strchr(a.expr, '.');
+    const char* dot = strchr(a.expr, '.');
     Ref first(dot ? PyUnicode_FromStringAndSize(a.expr, dot - a.expr) : PyUnicode_FromString(a.expr));
     if (!first) return -1;
     Ref v = lookup_name(first.get(), ns, x.dict);
     while (v && dot) {
-        const char* next = std::strchr(dot + 1, '.');
+        const char* next = strchr(dot + 1, '.');
         Ref part(next ? PyUnicode_FromStringAndSize(dot + 1, next - dot - 1) : PyUnicode_FromString(dot + 1));
         v = part ? Ref(PyObject_GetAttr(v.get(), part.get())) : Ref();
         dot = next;

@@ -109,8 +109,7 @@ struct ClassDecl {
     int line = std::source_location::current().line();
 };
 
-// What a module imports and binds before its classes: module name, then names
-// (no names: the module itself, bound under its name, as `import base64`).
+// What a module imports and binds before its classes: module name, then names.
 struct ImportDecl {
     const char* module;
     std::vector<const char*> names;

@@ -3,6 +3,7 @@
 #include "module.hpp"
 #include "function.hpp"
 #include <frameobject.h>
+#include <cstring>
 
 namespace rt {
 
@@ -33,11 +34,18 @@ void add_traceback_entry(const ModuleDecl& decl, int line) {
 
 int bind_imports(Exec& x) {
     for (const ImportDecl& imp : x.decl->imports) {
-        Ref modname(PyUnicode_FromString(imp.module));
+        // Leading points name a module relative to the module's own package.
+        const char* target = imp.module;
+        int level = 0;
+        while (*target == '.') ++target, ++level;
+        Ref modname(PyUnicode_FromString(target));
         if (!modname) return -1;
-        if (imp.names.empty()) {  // `import module`: the module itself, under its name
-            Ref mod(PyImport_Import(modname.get()));
-            if (!mod || PyDict_SetItem(x.dict, modname.get(), mod.get()) < 0) return -1;
+        if (imp.names.empty()) {
+            // `import a.b` binds the top-level package `a`.
+            Ref top(PyImport_ImportModuleLevelObject(modname.get(), x.dict, nullptr, nullptr, level));
+            if (!top) return -1;
+            Ref top_name(PyUnicode_FromStringAndSize(target, Py_ssize_t(std::strcspn(target, "."))));
+            if (!top_name || PyDict_SetItem(x.dict, top_name.get(), top.get()) < 0) return -1;
             continue;
         }
         Ref names(PyList_New(0));
@@ -47,7 +55,7 @@ int bind_imports(Exec& x) {
             if (!s || PyList_Append(names.get(), s.get()) < 0) return -1;
         }
         // A module already in the registry with every name is used as it is.
-        Ref mod(PyImport_GetModule(modname.get()));
+        Ref mod(level ? nullptr : PyImport_GetModule(modname.get()));
         if (!mod && PyErr_Occurred()) return -1;
         bool complete = bool(mod);
         for (Py_ssize_t i = 0; complete && i < PyList_GET_SIZE(names.get()); ++i) {
@@ -56,7 +64,7 @@ int bind_imports(Exec& x) {
             complete = has;
         }
         if (!complete) {
-            mod = Ref(PyImport_ImportModuleLevelObject(modname.get(), x.dict, nullptr, names.get(), 0));
+            mod = Ref(PyImport_ImportModuleLevelObject(modname.get(), x.dict, nullptr, names.get(), level));
             if (!mod) return -1;
         }
         for (Py_ssize_t i = 0; i < PyList_GET_SIZE(names.get()); ++i) {
@@ -105,6 +113,7 @@ int run_procedure(PyObject* module, const ModuleDecl& decl, int& line, bool& con
         if (create_class(x, *cls) < 0) { line = x.line; return -1; }
     }
     if (decl.extra && decl.extra(x) < 0) { line = x.line; return -1; }
+    if (!decl.test_dict) return 0;
     Ref test(PyDict_New());
     if (!test || PyDict_SetItem(dict, id<"__test__">(), test.get()) < 0) { line = x.line; return -1; }
     return 0;

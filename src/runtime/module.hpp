@@ -23,10 +23,11 @@ struct ModuleDecl {
     const char* name;        // full name, e.g. "kelmora.external.struva.object"
     const char* short_name;  // the last part, for messages
     const char* source;      // source file named by code objects and traceback entries
-    std::vector<ImportDecl> imports;
+    std::vector<ImportDecl> imports;  // ".name" is relative to the package; no names: `import name`
     std::vector<const char*> all;  // __all__; empty: no __all__
     std::vector<const ClassDecl*> classes;
     StepFn extra = nullptr;  // runs after the classes, before __test__
+    bool test_dict = true;   // binds __test__ to a new empty dict last
 };
 
 // The PyInit_ body: hands the host the module definition for `decl`.
