@@ -35,6 +35,11 @@ int add_function(PyObject* instructions, PyObject* name, PyObject* parameters);
 // Constructs the handle class `cls` (a module global) with the arguments, appends it
 // to self._objects and returns it.
 PyObject* make_and_adopt(Call& c, const char* cls, std::initializer_list<PyObject*> args);
+// The same with the new id first: cls(len(self._objects) + 1, args...), appended and returned.
+PyObject* new_handle(Call& c, const char* cls, std::initializer_list<PyObject*> args);
+// a == b and a != b as the host compares them, by identity when both compare so.
+int equal(PyObject* a, PyObject* b);
+int unequal(PyObject* a, PyObject* b);
 
 // ----- DomainInterface (domain_bodies.cpp) ---------------------------------------------------
 PyObject* domain_create(Call& c);

@@ -45,9 +45,7 @@ PyObject* domain_create(Call& c) {
     if (!attributes) return nullptr;
     Ref params = mapping({{id<"LineIds">(), line_ids.get()}, {id<"SurfaceAttr">(), attributes.get()}});
     if (!params || record(c, id<"Add">(), params.get()) < 0) return nullptr;
-    Ref new_id = next_id(c);
-    if (!new_id) return nullptr;
-    return make_and_adopt(c, "Domain", {new_id.get(), c.self()});
+    return new_handle(c, "Domain", {c.self()});
 }
 
 // generate_mesh_on_domains(domains, mesh_geometry, mesh_size, *, mesh_type, fit_to_point_loads,
@@ -96,7 +94,7 @@ int is_one_of(Call& c, PyObject* kind, std::initializer_list<const char*> member
     for (const char* m : members) {
         Ref member = remembered(c, {"Domain", "EccentricityType", m});
         if (!member) return -1;
-        int eq = equals(kind, member.get());
+        int eq = equal(kind, member.get());
         if (eq) return eq;
     }
     return 0;

@@ -26,9 +26,7 @@ int three_items(PyObject* out, PyObject* seq, PyObject* k0, PyObject* k1, PyObje
 // Records the instruction, then makes Load(len(self._objects) + 1).
 PyObject* record_load(Call& c, PyObject* name, PyObject* params) {
     if (!params || record(c, name, params) < 0) return nullptr;
-    Ref new_id = next_id(c);
-    if (!new_id) return nullptr;
-    return make_and_adopt(c, "Load", {new_id.get()});
+    return new_handle(c, "Load", {});
 }
 
 // The "Data" level around a mapping.
@@ -59,8 +57,7 @@ PyObject* create_domain_linear(Call& c) {
     for (const char* axis : {"X", "Y", "Z"}) {
         Ref member = remembered(c, {"Load", "Axis", axis});
         if (!member) return nullptr;
-        Ref ne(PyObject_RichCompare(component, member.get(), Py_NE));
-        differs = ne ? PyObject_IsTrue(ne.get()) : -1;
+        differs = unequal(component, member.get());
         if (differs <= 0) break;
     }
     if (differs < 0) return nullptr;

@@ -130,4 +130,48 @@ PyObject* make_and_adopt(Call& c, const char* cls, std::initializer_list<PyObjec
     return adopt(c, make(c, cls, args));
 }
 
+PyObject* new_handle(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
+    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    if (!objects) return nullptr;
+    const bool list = PyList_CheckExact(objects.get());
+    const Py_ssize_t count = list ? PyList_GET_SIZE(objects.get()) : PyObject_Size(objects.get());
+    if (count < 0) return nullptr;
+    Ref new_id(PyLong_FromSsize_t(count + 1));
+    if (!new_id) return nullptr;
+    PyObject* stack[8] = {new_id.get()};
+    size_t n = 1;
+    for (PyObject* a : args) {
+        if (n == 8) return PyErr_SetString(PyExc_SystemError, "too many handle arguments"), nullptr;
+        stack[n++] = a;
+    }
+    Ref handle;
+    if (PyObject* known = fast::handle_class(cls)) {
+        handle = fast::construct(known, stack, n);
+    } else {
+        Ref type = global(c, {cls});
+        if (type) handle = Ref(PyObject_Vectorcall(type.get(), stack, n, nullptr));
+    }
+    if (!handle) return nullptr;
+    if (list) {
+        if (PyList_Append(objects.get(), handle.get()) < 0) return nullptr;
+    } else {
+        Ref r(PyObject_CallMethodOneArg(objects.get(), id<"append">(), handle.get()));
+        if (!r) return nullptr;
+    }
+    return handle.release();
+}
+
+int equal(PyObject* a, PyObject* b) {
+    const auto plain = PyBaseObject_Type.tp_richcompare;
+    if (Py_TYPE(a)->tp_richcompare == plain && Py_TYPE(b)->tp_richcompare == plain) return a == b;
+    return PyObject_RichCompareBool(a, b, Py_EQ);
+}
+
+int unequal(PyObject* a, PyObject* b) {
+    const auto plain = PyBaseObject_Type.tp_richcompare;
+    if (Py_TYPE(a)->tp_richcompare == plain && Py_TYPE(b)->tp_richcompare == plain) return a != b;
+    Ref r(PyObject_RichCompare(a, b, Py_NE));
+    return r ? PyObject_IsTrue(r.get()) : -1;
+}
+
 }  // namespace pelvor

@@ -28,7 +28,7 @@ int member_type_is(Call& c, PyObject* member, std::initializer_list<const char*>
     for (const char* kind : kinds) {
         Ref wanted = remembered(c, {"Member", "_Type", kind});
         if (!wanted) return -1;
-        int eq = equals(type.get(), wanted.get());
+        int eq = equal(type.get(), wanted.get());
         if (eq) return eq;
     }
     return 0;
@@ -220,9 +220,7 @@ PyObject* create_relative_to_member(Call& c) {
                           {id<"NodeId">(), node_id.get()},
                           {id<"BeamId">(), beam_id.get()}});
     if (!params || record(c, id<"AddNodalBeamRelative">(), params.get()) < 0) return nullptr;
-    Ref new_id = next_id(c);
-    if (!new_id) return nullptr;
-    return make_and_adopt(c, "NodeSupport", {new_id.get()});
+    return new_handle(c, "NodeSupport", {});
 }
 
 // create_on_member(member, k_x, k_y, k_z, *, non_linearity_x.._z, resistance_fx.._fz)
@@ -246,9 +244,7 @@ PyObject* create_on_member(Call& c) {
                           {id<"NonLinearityXYZ">(), nonlinearity.get()},
                           {id<"ResistancesXYZ">(), resistances.get()}});
     if (!params || record(c, id<"AddBeamElasticFoundation">(), params.get()) < 0) return nullptr;
-    Ref new_id = next_id(c);
-    if (!new_id) return nullptr;
-    return make_and_adopt(c, "LineSupport", {new_id.get()});
+    return new_handle(c, "LineSupport", {});
 }
 
 }  // namespace pelvor
