@@ -113,15 +113,23 @@ def plan(m):
     return units, INSTRUCTIONS - count(record(m, units, 0)[0])
 
 
-def best(m, units, extra, number=5, repeat=7):
-    """The best time of one recording; the models made are freed after each timing."""
+def once(m, units, extra):
+    """The time of one recording; the model is freed after it is timed."""
     kept = []
-    times = []
-    for _ in range(repeat):
-        times.append(timeit.timeit(lambda: kept.append(record(m, units, extra)), number=number) / number)
-        kept.clear()
-        gc.collect()
-    return min(times)
+    t = timeit.timeit(lambda: kept.append(record(m, units, extra)), number=1)
+    del kept
+    gc.collect()
+    return t
+
+
+def best(implementations, units, extra, rounds=25):
+    """The best time of each, the implementations taking turns so that a busy
+    machine slows all of them alike."""
+    times = {name: [] for name in implementations}
+    for _ in range(rounds):
+        for name, m in implementations.items():
+            times[name].append(once(m, units, extra))
+    return {name: min(t) for name, t in times.items()}
 
 
 def main():
@@ -136,8 +144,7 @@ def main():
     # The three give the same job content.
     same = [record(m, units, extra)[1].to_dict() for m in (plain, cython, ours)]
     assert same[0] == same[1] == same[2]
-    times = {name: best(m, units, extra) for name, m in
-             (("plain Python", plain), ("Cython", cython), ("extension", ours))}
+    times = best({"plain Python": plain, "Cython": cython, "extension": ours}, units, extra)
     print(f"recording and serialising a pelvor model of {INSTRUCTIONS:,} instructions "
           f"({units} columns, {len(ours.Model().__dict__)} interfaces)")
     print(f"{'implementation':16} {'time':>10} {'per instruction':>16} {'extension speed-up':>19}")
