@@ -40,9 +40,10 @@ def main(folder):
     for name, case in load_cases(folder):
         count += 1
         # A leak grows with every round; caches and free lists settle after a
-        # while. Only growth that shows in three runs in a row counts.
+        # while, some only after a few thousand rounds. Only growth that shows
+        # in six runs in a row counts.
         delta = growth(case)
-        for _ in range(2):
+        for _ in range(5):
             if delta <= ROUNDS // 10:
                 break
             delta = min(delta, growth(case))

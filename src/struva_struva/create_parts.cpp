@@ -1,0 +1,486 @@
+// Creation of layers, concrete material updates, non-linear functions,
+// subsoils, orthotropy, selections, cross-sections and their parts.
+#include "creation.hpp"
+
+namespace struva_model {
+
+namespace {
+
+// Layers live in a mapping by name, and a name is taken only once.
+PyObject* create_layer(Call& c) {
+    PyObject* self = c.self();
+    Ref layers(PyObject_GetAttr(self, list_attr(Layers)));
+    if (!layers) return nullptr;
+    Py_ssize_t n = PyObject_Size(layers.get());
+    if (n < 0) return nullptr;
+    Ref oid(PyLong_FromSsize_t(n + 1));
+    if (!oid) return nullptr;
+    PyObject* given = c.arg<"name">();
+    int t = PyObject_IsTrue(given);
+    if (t < 0) return nullptr;
+    Ref name(t ? Ref::borrow(given) : Ref(default_name("Layer", oid.get())));
+    if (!name) return nullptr;
+    int taken = PySequence_Contains(layers.get(), name.get());
+    if (taken < 0) return nullptr;
+    if (taken) {
+        Ref head(PyUnicode_FromString("Layer '"));
+        Ref tail(PyUnicode_FromString("' already exists in current model."));
+        Ref text(head ? PyNumber_Add(head.get(), name.get()) : nullptr);
+        if (text && tail) text = Ref(PyNumber_Add(text.get(), tail.get()));
+        if (text) PyErr_SetObject(PyExc_ValueError, text.get());
+        return nullptr;
+    }
+    Ref cls = global(c, {"Layer"});
+    if (!cls) return nullptr;
+    PyObject* args[] = {oid.get(), name.get(), c.arg<"comment">(), c.arg<"structural_model_only">(),
+                        c.arg<"current_used_activity">()};
+    Ref layer(PyObject_Vectorcall(cls.get(), args, 5, nullptr));
+    if (!layer || PyObject_SetItem(layers.get(), name.get(), layer.get()) < 0) return nullptr;
+    return layer.release();
+}
+
+const Creation concrete{
+    "Concrete", ConcreteMaterials,
+    {},
+    {p("object_id"), p("name"), p("part"), p("thermal_expansion"), p("unit_mass"), p("wet_density"),
+     p("e_modulus"), p("poisson"), p("g_modulus"), p("log_decrement"), p("specific_heat"),
+     p("thermal_conductivity"), kw("fck")},
+};
+
+const Creation nonlinear_function{
+    "NonLinearFunction", NonlinearFunctions,
+    {},
+    {new_id(), name_arg(), p("function_type"), p("positive_end"), p("negative_end"), p("impulse")},
+};
+
+const Creation subsoil{
+    "Subsoil", Subsoils,
+    {{"nonlinear_function", NonlinearFunctions, "Non-linear function not defined in current model", IfGiven}},
+    {new_id(), name_arg(), p("stiffness"), p("c1x"), p("c1y"), p("c1z"), p("nonlinear_function"), p("c2x"),
+     p("c2y"), p("is_drained"), p("water_air_in_clay_subgrade"), p("specific_weight"), p("fi"), p("sigma_oc"),
+     p("c"), p("cu")},
+};
+
+const Creation orthotropy{
+    "Orthotropy", OrthotropyObjects,
+    {},
+    {new_id(), name_arg(), p("material"), p("thickness"), p("D11"), p("D22"), p("D12"), p("D33"), p("D44"),
+     p("D55"), p("d11"), p("d22"), p("d12"), p("d33"), p("kxy"), p("kyx")},
+};
+
+// The selection record of every selected object: {"id", "name", "type"}.
+int selection_records(Call& c, Ref* prepared) {
+    Ref records(PyList_New(0));
+    Ref it(records ? PyObject_GetIter(c.arg<"objects">()) : nullptr);
+    if (!it) return -1;
+    while (PyObject* item = PyIter_Next(it.get())) {
+        Ref hold(item);
+        Ref oid(PyObject_GetAttr(item, id<"_object_id">()));
+        Ref name(oid ? PyObject_GetAttr(item, id<"_name">()) : nullptr);
+        Ref cls(name ? PyObject_GetAttr(item, id<"__class__">()) : nullptr);
+        Ref type(cls ? PyObject_GetAttr(cls.get(), id<"__name__">()) : nullptr);
+        if (!type) return -1;
+        Ref record(PyDict_New());
+        if (!record || PyDict_SetItem(record.get(), id<"id">(), oid.get()) < 0 ||
+            PyDict_SetItem(record.get(), id<"name">(), name.get()) < 0 ||
+            PyDict_SetItem(record.get(), id<"type">(), type.get()) < 0 ||
+            PyList_Append(records.get(), record.get()) < 0)
+            return -1;
+    }
+    if (PyErr_Occurred()) return -1;
+    prepared[0] = std::move(records);
+    return 0;
+}
+
+const Creation selection{
+    "Selection", Selections,
+    {},
+    {new_id(), name_arg(), prepared_arg(0)},
+    nullptr,
+    selection_records,
+};
+
+const Creation arbitrary_profile_span{
+    "ArbitraryProfileSpan", ArbitraryProfileSpans,
+    {
+        {"cross_section_start", CrossSections, "Cross-section start not defined in current model"},
+        {"cross_section_end", CrossSections, "Cross-section end not defined in current model"},
+    },
+    {p("length"), p("type_of_css"), p("cross_section_start"), p("cross_section_end"), p("alignment")},
+};
+
+const Creation rectangular{
+    "RectangularCrossSection", CrossSections, {}, {new_id(), name_arg(), p("material"), p("width"), p("height")},
+};
+
+const Creation circular{
+    "CircularCrossSection", CrossSections, {}, {new_id(), name_arg(), p("material"), p("diameter")},
+};
+
+const Creation circular_hollow{
+    "CircularHollowCrossSection", CrossSections, {},
+    {new_id(), name_arg(), p("material"), p("diameter"), p("thickness")},
+};
+
+const Creation circular_composed{
+    "CircularComposedCrossSection", CrossSections, {},
+    {new_id(), name_arg(), p("material"), p("material_2"), p("diameter"), p("thickness")},
+};
+
+#define SECTION_VALUES(X)                                                                                     \
+    X(A) X(Ay) X(Az) X(AL) X(AD) X(cYUCS) X(cZUCS) X(alpha) X(Iy) X(Iz) X(Wely) X(Welz) X(Wply) X(Wplz)       \
+    X(Mply_plus) X(Mply_min) X(Mplz_plus) X(Mplz_min) X(dy) X(dz) X(It) X(Iw) X(beta_y) X(beta_z)
+
+#define AS_KEYWORD(v) kw(#v),
+const Creation numerical{
+    "NumericalCrossSection", CrossSections, {},
+    {new_id(), name_arg(), p("material"), SECTION_VALUES(AS_KEYWORD)},
+};
+#undef AS_KEYWORD
+
+const Creation library{
+    "LibraryCrossSection", CrossSections, {},
+    {new_id(), name_arg(), p("material"), p("section"), p("profile")},
+    "CS",
+};
+
+const Creation general_element{
+    "GeneralCrossSectionElement", GeneralCrossSectionElements, {},
+    {name_arg(), p("element_type"), p("points"), kw("material")},
+};
+
+// Exactly one polygon; its material becomes the cross-section's.
+int polygon_material(Call& c, Ref* prepared) {
+    Ref polygon = global(c, {"GeneralCrossSectionElement", "Type", "POLYGON"});
+    Ref it(polygon ? PyObject_GetIter(c.arg<"elements">()) : nullptr);
+    if (!it) return -1;
+    Ref found;
+    Py_ssize_t count = 0;
+    while (PyObject* item = PyIter_Next(it.get())) {
+        Ref hold(item);
+        Ref type(PyObject_GetAttr(item, id<"_element_type">()));
+        int eq = type ? equals(type.get(), polygon.get()) : -1;
+        if (eq < 0) return -1;
+        if (eq && count++ == 0) found = std::move(hold);
+    }
+    if (PyErr_Occurred()) return -1;
+    if (count != 1) return value_error("GeneralCrossSection should contain (only) one element of type POLYGON");
+    // cast(Material, polygon._material), as the module names them now.
+    Ref cast = global(c, {"cast"});
+    Ref material_cls(cast ? global(c, {"Material"}) : Ref());
+    Ref material(material_cls ? PyObject_GetAttr(found.get(), id<"_material">()) : nullptr);
+    if (!material) return -1;
+    PyObject* args[] = {material_cls.get(), material.get()};
+    prepared[0] = Ref(PyObject_Vectorcall(cast.get(), args, 2, nullptr));
+    return prepared[0] ? 0 : -1;
+}
+
+const Creation general{
+    "GeneralCrossSection", CrossSections,
+    {{"elements", GeneralCrossSectionElements, "One or more elements not defined in current model", Each}},
+    {new_id(), name_arg(), prepared_arg(0), p("elements")},
+    "CS",
+    polygon_material,
+};
+
+}  // namespace
+
+Defs parts_creators() {
+#define AS_PARAM(v) kw_opt(#v, "float"),
+    Def layer{"create_layer", {
+        opt("name", "str"),
+        kw_opt("comment", "str"),
+        kw_opt("structural_model_only", "bool"),
+        kw_opt("current_used_activity", "bool"),
+    }, "Layer", doc({
+        "Create a layer.",
+        "",
+        ":param name: name of the layer; default 'Layer{i}'",
+        ":param comment: remark on the layer",
+        ":param structural_model_only: true to keep the layer out of the calculation",
+        ":param current_used_activity: whether the layer is shown on screen",
+        ":return: the new layer",
+    }), Deco::None, create_layer};
+    return {
+        layer,
+        creator<concrete>("update_concrete_material", {
+            req("object_id", "int"),
+            req("name", "str"),
+            req("part", "Concrete.ECPart"),
+            opt("thermal_expansion", "float"),
+            opt("unit_mass", "float"),
+            opt("wet_density", "float"),
+            opt("e_modulus", "float"),
+            opt("poisson", "float"),
+            opt("g_modulus", "float"),
+            opt("log_decrement", "float"),
+            opt("specific_heat", "float"),
+            opt("thermal_conductivity", "float"),
+            kw_opt("fck", "float"),
+        }, "Concrete", doc({
+            "Update the properties of a concrete material of the struva project.",
+            "",
+            ":param object_id: id of the material in the struva project",
+            ":param name: name of the material",
+            ":param part: part of the Eurocode that applies",
+            ":param thermal_expansion: thermal expansion [m/mK]",
+            ":param unit_mass: unit mass [kg/m3]",
+            ":param wet_density: wet density [kg/m3]",
+            ":param e_modulus: Young's modulus [Pa]",
+            ":param poisson: Poisson ratio",
+            ":param g_modulus: shear modulus [Pa]",
+            ":param log_decrement: logarithmic decrement",
+            ":param specific_heat: specific heat [J/kgK]",
+            ":param thermal_conductivity: thermal conductivity [W/mK]",
+            ":param fck: characteristic compressive cylinder strength [Pa]",
+            ":return: the concrete material update",
+        })),
+        creator<nonlinear_function>("create_nonlinear_function", {
+            req("name", "str"),
+            req("function_type", "NonLinearFunction.Type"),
+            req("positive_end", "NonLinearFunction.Support"),
+            req("negative_end", "NonLinearFunction.Support"),
+            req("impulse", "List[Tuple[float, float]]"),
+        }, "NonLinearFunction", doc({
+            "Create a non-linear function.",
+            "",
+            ":param name: name of the function",
+            ":param function_type: kind of function",
+            ":param positive_end: kind of support at the positive end",
+            ":param negative_end: kind of support at the negative end",
+            ":param impulse: X-Y pairs of the function: [m, N] for TRANSLATION, [rad, Nm] for ROTATION and "
+            "[m, Pa] for NONLINEAR_SUBSOIL",
+            ":return: the new non-linear function",
+        })),
+        creator<subsoil>("create_subsoil", {
+            req("name", "str"),
+            kw_req("stiffness", "float"),
+            kw_opt("c1x", "float"),
+            kw_opt("c1y", "float"),
+            kw_opt("c1z", "Subsoil.C1z"),
+            kw_opt("nonlinear_function", "NonLinearFunction"),
+            kw_opt("c2x", "float"),
+            kw_opt("c2y", "float"),
+            kw_opt("is_drained", "bool"),
+            kw_opt("water_air_in_clay_subgrade", "bool"),
+            kw_opt("specific_weight", "float"),
+            kw_opt("fi", "float"),
+            kw_opt("sigma_oc", "float"),
+            kw_opt("c", "float"),
+            kw_opt("cu", "float"),
+        }, "Subsoil", doc({
+            "Create a subsoil.",
+            "",
+            ":param name: name of the subsoil",
+            ":param stiffness: stiffness c1z [N/m3]",
+            ":param c1x: stiffness c1x [N/m3]",
+            ":param c1y: stiffness c1y [N/m3]",
+            ":param c1z: kind of the c1z stiffness",
+            ":param nonlinear_function: non-linear function of this model, used when c1z is NONLINEAR_FUNCTION",
+            ":param c2x: stiffness c2x [N/m]",
+            ":param c2y: stiffness c2y [N/m]",
+            ":param is_drained: true for drained soil",
+            ":param water_air_in_clay_subgrade: water and air in a clay subgrade",
+            ":param specific_weight: specific weight [kg/m3]",
+            ":param fi: angle fi' [deg]",
+            ":param sigma_oc: sigma oc [Pa]",
+            ":param c: c' [Pa]",
+            ":param cu: cu [Pa]",
+            ":return: the new subsoil",
+        })),
+        creator<orthotropy>("create_orthotropy", {
+            req("name", "str"),
+            req("material", "Material"),
+            req("thickness", "float"),
+            opt("D11", "float"),
+            opt("D22", "float"),
+            opt("D12", "float"),
+            opt("D33", "float"),
+            opt("D44", "float"),
+            opt("D55", "float"),
+            opt("d11", "float"),
+            opt("d22", "float"),
+            opt("d12", "float"),
+            opt("d33", "float"),
+            opt("kxy", "float"),
+            opt("kyx", "float"),
+        }, "Orthotropy", doc({
+            "Create an orthotropy.",
+            "",
+            ":param name: name of the orthotropy",
+            ":param material: material of the orthotropy",
+            ":param thickness: thickness of the plate or wall [m]",
+            ":param D11: plate stiffness parameter D11 [Nm]",
+            ":param D22: plate stiffness parameter D22 [Nm]",
+            ":param D12: plate stiffness parameter D12 [Nm]",
+            ":param D33: plate stiffness parameter D33 [Nm]",
+            ":param D44: plate stiffness parameter D44 [N/m]",
+            ":param D55: plate stiffness parameter D55 [N/m]",
+            ":param d11: membrane stiffness parameter d11 [N/m]",
+            ":param d22: membrane stiffness parameter d22 [N/m]",
+            ":param d12: membrane stiffness parameter d12 [N/m]",
+            ":param d33: membrane stiffness parameter d33 [N/m]",
+            ":param kxy: stiffness coefficient kxy [N/m]",
+            ":param kyx: stiffness coefficient kyx [N/m]",
+            ":return: the new orthotropy",
+        })),
+        creator<selection>("create_selection", {
+            req("name", "str"),
+            req("objects", "List[StruvaObject]"),
+        }, "Selection", doc({
+            "Create a named selection of model objects.",
+            "",
+            ":param name: name of the selection",
+            ":param objects: the selected objects",
+            ":return: the new selection",
+        })),
+        creator<arbitrary_profile_span>("create_arbitrary_profile_span", {
+            req("length", "float"),
+            req("type_of_css", "ArbitraryProfileSpan.TypeOfCss"),
+            req("cross_section_start", "CrossSection"),
+            req("cross_section_end", "CrossSection"),
+            req("alignment", "ArbitraryProfileSpan.Alignment"),
+        }, "ArbitraryProfileSpan", doc({
+            "Create a span of an arbitrary profile.",
+            "",
+            ":param length: length of the span",
+            ":param type_of_css: kind of cross-section of the span",
+            ":param cross_section_start: cross-section at the start of the span",
+            ":param cross_section_end: cross-section at the end of the span",
+            ":param alignment: alignment of the span",
+            ":return: the new span",
+        })),
+        creator<rectangular>("create_rectangular_cross_section", {
+            req("name", "str"),
+            req("material", "Material"),
+            req("width", "float"),
+            req("height", "float"),
+        }, "RectangularCrossSection", doc({
+            "Create a rectangular cross-section.",
+            "",
+            ":param name: name of the cross-section",
+            ":param material: material of the cross-section",
+            ":param width: width [m]",
+            ":param height: height [m]",
+            ":return: the new cross-section",
+        })),
+        creator<circular>("create_circular_cross_section", {
+            req("name", "str"),
+            req("material", "Material"),
+            req("diameter", "float"),
+        }, "CircularCrossSection", doc({
+            "Create a circular cross-section.",
+            "",
+            ":param name: name of the cross-section",
+            ":param material: material of the cross-section",
+            ":param diameter: diameter [m]",
+            ":return: the new cross-section",
+        })),
+        creator<circular_hollow>("create_circular_hollow_cross_section", {
+            req("name", "str"),
+            req("material", "Material"),
+            req("diameter", "float"),
+            req("thickness", "float"),
+        }, "CircularHollowCrossSection", doc({
+            "Create a circular hollow cross-section.",
+            "",
+            ":param name: name of the cross-section",
+            ":param material: material of the cross-section",
+            ":param diameter: diameter [m]",
+            ":param thickness: wall thickness [m]",
+            ":return: the new cross-section",
+        })),
+        creator<circular_composed>("create_circular_composed_cross_section", {
+            req("name", "str"),
+            req("material", "Material"),
+            req("material_2", "Material"),
+            req("diameter", "float"),
+            req("thickness", "float"),
+        }, "CircularComposedCrossSection", doc({
+            "Create a circular composed cross-section.",
+            "",
+            ":param name: name of the cross-section",
+            ":param material: outer material",
+            ":param material_2: inner material",
+            ":param diameter: diameter [m]",
+            ":param thickness: thickness of the outer part [m]",
+            ":return: the new cross-section",
+        })),
+        creator<numerical>("create_numerical_cross_section", {
+            req("name", "str"),
+            req("material", "Material"),
+            SECTION_VALUES(AS_PARAM)
+        }, "NumericalCrossSection", doc({
+            "Create a numerical cross-section.",
+            "",
+            ":param name: name of the cross-section",
+            ":param material: material of the cross-section",
+            ":param A: cross-sectional area [m^2]",
+            ":param Ay: shear area in y-direction [m^2]",
+            ":param Az: shear area in z-direction [m^2]",
+            ":param AL: circumference per unit length [m^2/m]",
+            ":param AD: drying surface per unit length [m^2/m]",
+            ":param cYUCS: centroid in y-direction of the input axis system [mm]",
+            ":param cZUCS: centroid in z-direction of the input axis system [mm]",
+            ":param alpha: rotation angle of the axis system [deg]",
+            ":param Iy: moment of inertia about the y-axis [m^4]",
+            ":param Iz: moment of inertia about the z-axis [m^4]",
+            ":param Wely: elastic section modulus about the y-axis [m^3]",
+            ":param Welz: elastic section modulus about the z-axis [m^3]",
+            ":param Wply: plastic section modulus about the y-axis [m^3]",
+            ":param Wplz: plastic section modulus about the z-axis [m^3]",
+            ":param Mply_plus: plastic moment about the y-axis for a positive moment [Nm]",
+            ":param Mply_min: plastic moment about the y-axis for a negative moment [Nm]",
+            ":param Mplz_plus: plastic moment about the z-axis for a positive moment [Nm]",
+            ":param Mplz_min: plastic moment about the z-axis for a negative moment [Nm]",
+            ":param dy: shear centre coordinate along y, measured from the centroid [mm]",
+            ":param dz: shear centre coordinate along z, measured from the centroid [mm]",
+            ":param It: torsional constant [m^4]",
+            ":param Iw: warping constant [m^6]",
+            ":param beta_y: mono-symmetry constant about the y-axis [mm]",
+            ":param beta_z: mono-symmetry constant about the z-axis [mm]",
+            ":return: the new cross-section",
+        })),
+        creator<library>("create_library_cross_section", {
+            req("section", "LibraryCrossSection.Section"),
+            req("profile", "str"),
+            req("material", "Material"),
+            kw_opt("name", "str"),
+        }, "LibraryCrossSection", doc({
+            "Create a cross-section from the struva library.",
+            "",
+            ":param section: kind of section",
+            ":param profile: profile name with its dimensions as the library names it, e.g. 'SHS30/30/2.0'",
+            ":param material: material of the cross-section",
+            ":param name: name of the cross-section; default 'CS{i}'",
+            ":return: the new cross-section",
+        })),
+        creator<general_element>("create_general_cross_section_element", {
+            req("name", "str"),
+            req("element_type", "GeneralCrossSectionElement.Type"),
+            req("points", "Sequence[Tuple[float, float]]"),
+            kw_opt("material", "Material"),
+        }, "GeneralCrossSectionElement", doc({
+            "Create a polygon or an opening of a general cross-section.",
+            "",
+            ":param name: name of the element",
+            ":param element_type: POLYGON or OPENING",
+            ":param points: outline of the element as coordinate pairs",
+            ":param material: material of a polygon; an opening has none",
+            ":return: the new element",
+        })),
+        creator<general>("create_general_cross_section", {
+            req("elements", "Sequence[GeneralCrossSectionElement]"),
+            kw_opt("name", "str"),
+        }, "GeneralCrossSection", doc({
+            "Create a general cross-section from one polygon and any number of openings.",
+            "",
+            ":param elements: the polygon and the openings of the cross-section",
+            ":param name: name of the cross-section; default 'CS{i}'",
+            ":return: the new cross-section",
+        })),
+    };
+#undef AS_PARAM
+}
+
+}  // namespace struva_model

@@ -1,0 +1,347 @@
+"""The drivlo module: its set-up, the declaration of DrivloAnalysis, and the job
+run end to end on the local drivlo worker, compared with the same class written
+in Python."""
+import base64
+import io
+import pydoc
+import subprocess
+import sys
+import textwrap
+import typing
+
+import pytest
+
+from kelmora import _local
+from kelmora.core import File
+from kelmora.errors import ExecutionError
+from kelmora.external import drivlo
+from kelmora.external import external_program
+
+DrivloAnalysis = drivlo.DrivloAnalysis
+KNOWN = "DRIVLO analysis error"
+KNOWN_TEXT = "Cannot complete DRIVLO analysis, please check generated input file"
+
+
+def python_twin():
+    """DrivloAnalysis as plain Python, with our docstrings."""
+    ns = {"__name__": "kelmora.external.drivlo"}
+    exec(textwrap.dedent('''
+        import base64
+        from io import BytesIO
+        from typing import Optional, Union
+        from kelmora.external.external_program import ExternalProgram, _JobContent, _get_file_body
+        from kelmora.core import File
+        from kelmora.errors import ExecutionError
+
+        class DrivloAnalysis(ExternalProgram):
+            def __init__(self, input_file: 'Union[BytesIO, File]'):
+                self.input_file = input_file
+                super().__init__("drivlo", version=1)
+
+            def _handle_execution_error(self, message: 'str') -> 'None':
+                exception_map = {"DRIVLO analysis error": (
+                    "Cannot complete DRIVLO analysis, please check generated input file", ExecutionError)}
+                exception_str, exception = exception_map.get(message, ("", None))
+                if exception is None:
+                    return None
+                raise exception(exception_str)
+
+            def _generate_job_content(self) -> '_JobContent':
+                if isinstance(self.input_file, BytesIO):
+                    content = self.input_file.getvalue()
+                else:
+                    content = self.input_file.getvalue_binary()
+                return _JobContent(body=base64.b64encode(content).decode("utf-8"))
+
+            def get_output_file(self, *, as_file: 'bool' = False) -> 'Optional[Union[BytesIO, File]]':
+                file_content = self._get_result_content()["body"]
+                body = _get_file_body(file_content)
+                if body and as_file:
+                    return File.from_data(body.getvalue())
+                return body
+    '''), ns)
+    twin = ns["DrivloAnalysis"]
+    twin.__doc__ = DrivloAnalysis.__doc__
+    for name in "__init__", "get_output_file":
+        getattr(twin, name).__doc__ = getattr(DrivloAnalysis, name).__doc__
+    return twin
+
+
+Twin = python_twin()
+
+
+def outcome(call):
+    """What a call gives: its result, or the class and text of what it raises."""
+    try:
+        return "ok", call()
+    except Exception as e:
+        return type(e), str(e)
+
+
+# ----- module set-up -------------------------------------------------------------
+
+def test_module_namespace_in_order():
+    names = [k for k in vars(drivlo) if not (k.startswith("__") and k.endswith("__"))]
+    assert names == ["base64", "BytesIO", "Optional", "Union", "ExternalProgram", "_JobContent", "_get_file_body",
+                     "File", "ExecutionError", "DrivloAnalysis"]
+    assert drivlo.base64 is base64 and drivlo.BytesIO is io.BytesIO
+    assert drivlo.Optional is typing.Optional and drivlo.Union is typing.Union
+    assert drivlo.ExternalProgram is external_program.ExternalProgram
+    assert drivlo._JobContent is external_program._JobContent
+    assert drivlo._get_file_body is external_program._get_file_body
+    assert drivlo.File is File and drivlo.ExecutionError is ExecutionError
+    assert drivlo.__all__ == ["DrivloAnalysis"] and type(drivlo.__all__) is list
+    assert drivlo.__doc__ is None and not hasattr(drivlo, "__test__")
+
+
+def test_class_declaration():
+    assert DrivloAnalysis.__bases__ == (external_program.ExternalProgram,)
+    assert type(DrivloAnalysis) is type(external_program.ExternalProgram)
+    assert DrivloAnalysis.__module__ == "kelmora.external.drivlo" and DrivloAnalysis.__qualname__ == "DrivloAnalysis"
+    own = [k for k in vars(DrivloAnalysis) if k not in ("__module__", "__qualname__", "__doc__", "__dict__",
+                                                          "__weakref__", "__abstractmethods__", "_abc_impl")]
+    assert own == ["__init__", "_handle_execution_error", "_generate_job_content", "get_output_file"]
+    assert "_multipart_job_content" not in vars(DrivloAnalysis)
+    assert DrivloAnalysis._handle_execution_error.__doc__ is None
+    assert DrivloAnalysis._generate_job_content.__doc__ is None
+
+
+@pytest.mark.parametrize("name", ["__init__", "_handle_execution_error", "_generate_job_content", "get_output_file"])
+def test_methods_match_python(name):
+    import inspect
+    ours, twin = getattr(DrivloAnalysis, name), getattr(Twin, name)
+    assert str(inspect.signature(ours)) == str(inspect.signature(twin))
+    assert ours.__defaults__ == twin.__defaults__ and ours.__kwdefaults__ == twin.__kwdefaults__
+    assert list(ours.__annotations__.items()) == list(twin.__annotations__.items())
+    assert ours.__qualname__ == f"DrivloAnalysis.{name}" and ours.__module__ == "kelmora.external.drivlo"
+
+
+def test_help_matches_python():
+    assert pydoc.render_doc(DrivloAnalysis, renderer=pydoc.plaintext) == \
+        pydoc.render_doc(Twin, renderer=pydoc.plaintext)
+
+
+def run_python(code):
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=60)
+
+
+def test_module_is_set_up_once_and_alone():
+    run = run_python('''
+        import ctypes, sys, types
+        import kelmora.external.drivlo as first
+        cls = first.DrivloAnalysis
+        print(sorted(n for n in sys.modules if n.startswith("kelmora.external.")))
+        del sys.modules["kelmora.external.drivlo"]
+        import kelmora.external.drivlo as second
+        print(first is second, second.DrivloAnalysis is cls)
+        get_def = ctypes.pythonapi.PyModule_GetDef
+        get_def.restype, get_def.argtypes = ctypes.c_void_p, [ctypes.py_object]
+        exec_def = ctypes.pythonapi.PyModule_ExecDef
+        exec_def.restype, exec_def.argtypes = ctypes.c_int, [ctypes.py_object, ctypes.c_void_p]
+        try:
+            exec_def(types.ModuleType("kelmora.external.drivlo"), get_def(first))
+        except RuntimeError as e:
+            print(e)
+        import _interpreters
+        other = _interpreters.create(_interpreters.new_config("legacy"))
+        failure = _interpreters.run_string(other, "import kelmora.external.drivlo")
+        _interpreters.destroy(other)
+        print(failure.type.__name__, failure.msg)
+    ''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [
+        "['kelmora.external.drivlo', 'kelmora.external.external_program']",
+        "True True",
+        "Module 'drivlo' has already been imported. Re-initialisation is not supported.",
+        "ImportError Interpreter change detected - this module can only be loaded into one interpreter per process.",
+    ]
+
+
+def test_failed_set_up_runs_again_on_the_next_import():
+    run = run_python('''
+        import sys, traceback
+        import kelmora.errors as errors, kelmora.external.external_program
+        saved = errors.ExecutionError
+        del errors.ExecutionError
+        try:
+            import kelmora.external.drivlo
+        except ImportError as e:
+            print(e)
+            print(traceback.extract_tb(e.__traceback__)[-1].name)
+        print("kelmora.external.drivlo" in sys.modules)
+        errors.ExecutionError = saved
+        import kelmora.external.drivlo as d
+        print(d.ExecutionError is saved)
+    ''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["cannot import name ExecutionError", "init kelmora.external.drivlo", "False",
+                                       "True"]
+
+
+# ----- the job ---------------------------------------------------------------------
+
+class Stream(io.BytesIO):
+    pass
+
+
+class Bytelike:
+    """Not a byte stream: read through getvalue_binary(), which gives what it was given."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def getvalue_binary(self):
+        return self.value
+
+
+def at_end(data):
+    stream = io.BytesIO(data)
+    stream.seek(0, io.SEEK_END)
+    return stream
+
+
+@pytest.mark.parametrize("make", [
+    lambda: io.BytesIO(b""),
+    lambda: at_end(b"DRIVLO input\r\n\x00\xff"),
+    lambda: Stream(b"ab"),
+    lambda: File.from_data(b"abcd"),
+    lambda: Bytelike(bytearray(b"abcde")),
+    lambda: Bytelike(memoryview(b"abcdef")),
+    lambda: Bytelike("text"),
+    lambda: Bytelike(None),
+    lambda: 42,
+    lambda: None,
+], ids=["empty", "position-at-end", "subclass", "file", "bytearray", "memoryview", "text", "none", "int", "None"])
+def test_job_content_matches_python(make):
+    ours, twin = DrivloAnalysis(make()), Twin(make())
+    before = ours.input_file.tell() if isinstance(ours.input_file, io.BytesIO) else None
+    got, expected = outcome(ours._generate_job_content), outcome(twin._generate_job_content)
+    assert got == expected
+    if got[0] == "ok":
+        assert list(got[1].keys()) == ["body"] and type(got[1].body) is str
+    if before is not None:
+        assert ours.input_file.tell() == before
+
+
+def test_job_content_is_read_when_the_job_runs():
+    stream = io.BytesIO()
+    job = DrivloAnalysis(input_file=stream)
+    assert job.input_file is stream
+    stream.write(b"written later")
+    assert job._generate_job_content().body == base64.b64encode(b"written later").decode()
+
+
+@pytest.mark.parametrize("message", [KNOWN, KNOWN.lower(), KNOWN + " ", "", "disk full", None, 1, ["unhashable"]])
+def test_worker_error_hook_matches_python(message):
+    job = DrivloAnalysis(io.BytesIO())
+    got = outcome(lambda: job._handle_execution_error(message))
+    assert got == outcome(lambda: Twin(io.BytesIO())._handle_execution_error(message))
+    assert got == ((ExecutionError, KNOWN_TEXT) if message == KNOWN else got)
+
+
+def test_constructor_keeps_the_input_before_the_base_constructor():
+    seen = []
+
+    class Failing(external_program.ExternalProgram):
+        def __init__(self, *args, **kwargs):
+            seen.append((args, kwargs, self.input_file))
+            raise RuntimeError("base failed")
+
+    class Job(DrivloAnalysis, Failing):
+        pass
+
+    data = io.BytesIO(b"x")
+    with pytest.raises(RuntimeError, match="base failed"):
+        Job(data)
+    assert seen == [(("drivlo",), {"version": 1}, data)]
+
+
+@pytest.mark.parametrize("call, expected", [
+    (lambda: DrivloAnalysis(), "DrivloAnalysis.__init__() missing 1 required positional argument: 'input_file'"),
+    (lambda: DrivloAnalysis(1, 2), "DrivloAnalysis.__init__() takes 2 positional arguments but 3 were given"),
+    (lambda: DrivloAnalysis(input_file=1, input_file2=2),
+     "DrivloAnalysis.__init__() got an unexpected keyword argument 'input_file2'. Did you mean 'input_file'?"),
+    (lambda: DrivloAnalysis(1, input_file=2), "DrivloAnalysis.__init__() got multiple values for argument 'input_file'"),
+    (lambda: DrivloAnalysis(1).get_output_file(True),
+     "DrivloAnalysis.get_output_file() takes 1 positional argument but 2 were given"),
+    (lambda: DrivloAnalysis(1)._handle_execution_error(),
+     "DrivloAnalysis._handle_execution_error() missing 1 required positional argument: 'message'"),
+])
+def test_refused_calls(call, expected):
+    with pytest.raises(TypeError) as e:
+        call()
+    assert str(e.value) == expected
+
+
+def run_job(data, **options):
+    job = DrivloAnalysis(io.BytesIO(data))
+    job.execute(10)
+    return job, job.get_output_file(**options)
+
+
+def test_run_on_the_worker():
+    job, output = run_job(b"line 1\nline 2\n")
+    assert type(output) is io.BytesIO
+    assert output.getvalue().startswith(b"DRIVLO OUTPUT\ninput bytes: 14\ninput lines: 2\n")
+    for as_file in True, 1:
+        as_file_output = job.get_output_file(as_file=as_file)
+        assert type(as_file_output) is File and as_file_output.getvalue_binary() == output.getvalue()
+    again = job.get_output_file()
+    assert again is not output and again.getvalue() == output.getvalue()
+
+
+@pytest.mark.parametrize("data, text, handled", [
+    (b"", KNOWN_TEXT, True),
+    (b"DRIVLO-MESSAGE disk full\nmore", "disk full", False),
+    (b"DRIVLO-MESSAGE DRIVLO analysis error \n", "DRIVLO analysis error ", False),
+])
+def test_worker_failures(data, text, handled):
+    with pytest.raises(ExecutionError) as e:
+        run_job(data)
+    assert str(e.value) == text
+    # A known message is raised by the job while the platform handles the worker's failure.
+    assert isinstance(e.value.__context__, _local.WorkerError)
+    assert e.value.__suppress_context__ != handled
+
+
+@pytest.mark.parametrize("result, as_file, expected", [
+    ({}, False, (KeyError, "'body'")),
+    ({"body": None}, False, ("ok", None)),
+    ({"body": None}, True, ("ok", None)),
+    ({"body": ""}, True, ("ok", None)),
+])
+def test_output_without_a_body(result, as_file, expected):
+    job = DrivloAnalysis(io.BytesIO())
+    job._get_result_content = lambda: result
+    assert outcome(lambda: job.get_output_file(as_file=as_file)) == expected
+
+
+# ----- leak cases -----------------------------------------------------------------
+
+def _round_trip():
+    job, _ = run_job(b"line 1\n")
+    job.get_output_file(as_file=True)
+
+
+def _failures():
+    for data in b"", b"DRIVLO-MESSAGE disk full":
+        outcome(lambda: run_job(data))
+    job = DrivloAnalysis(io.BytesIO())
+    for message in KNOWN, "other", ["unhashable"]:
+        outcome(lambda: job._handle_execution_error(message))
+    job._get_result_content = dict
+    outcome(job.get_output_file)
+
+
+def _job_contents():
+    for value in io.BytesIO(b"abc"), File.from_data(b"abc"), Bytelike(bytearray(b"ab")), Bytelike("text"), 42:
+        outcome(DrivloAnalysis(value)._generate_job_content)
+
+
+def _refused_calls():
+    for args, kwargs in ((), {}), ((1, 2), {}), ((1,), {"input_file": 2}), ((), {"input_file2": 1}):
+        outcome(lambda: DrivloAnalysis(*args, **kwargs))
+    outcome(lambda: DrivloAnalysis(1).get_output_file(True))
+
+
+LEAK_CASES = [_round_trip, _failures, _job_contents, _refused_calls]

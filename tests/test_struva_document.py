@@ -1,0 +1,323 @@
+"""The model document of the struva Model and the template request made from it."""
+import base64
+import gzip
+import io
+import json
+import math
+
+import pytest
+
+from kelmora.core import File
+from kelmora.errors import InternalError
+from kelmora.external.struva import object as o
+from kelmora.external.struva import struva as s
+
+from test_struva_model import MAT, World, _build_everything
+
+KEYS = [
+    "concrete_en1992_1_1", "concrete_en1992_2", "layers", "nonlinear_functions", "subsoils", "orthotropy_objects",
+    "selections", "cross_sections", "numerical_cross_sections", "nodes", "beams", "cross_links",
+    "arbitrary_profiles", "hinges_on_beam", "sections_on_beam", "planes", "open_slabs", "internal_edges",
+    "rigid_arms", "point_supports", "point_supports_line", "line_supports_line", "line_supports_surface",
+    "surface_supports", "hinges_on_plane", "load_cases", "load_groups", "load_combinations",
+    "nonlinear_load_combinations", "result_classes", "point_loads_node", "point_loads", "point_moments_node",
+    "line_loads", "line_moments_on_beam", "line_moments_on_plane", "line_force_surface_list", "surface_loads",
+    "thermal_loads", "thermal_surface_loads", "free_surface_loads", "free_line_loads", "free_point_loads",
+    "integration_strips", "averaging_strips", "sections_on_plane", "mesh_setup", "solver_setup", "project_data",
+]
+
+
+def forms(objects):
+    """The object forms as the encoder writes them."""
+    return json.loads(json.dumps(list(objects), default=lambda x: x._serialize()))
+
+
+def test_empty_model_document():
+    doc = s.Model()._serialize()
+    assert list(doc) == KEYS
+    assert all(doc[k] == [] for k in KEYS[:46])
+    assert doc["mesh_setup"] == {"MeshSetup": {"object_id": 1, "name": "", "division_2d_1d": 50, "average_2d": 1.0,
+                                               "average_1d": 1.0}}
+    assert doc["solver_setup"] == {"SolverSetup": {"object_id": 1, "name": ""}}
+    assert list(doc["project_data"]) == ["ProjectData"]
+
+
+def test_document_of_a_model_with_every_kind():
+    w = _build_everything()
+    m = w.m
+    doc = m._serialize()
+    assert list(doc) == KEYS
+    plain = {k.lstrip("_"): v for k, v in vars(m).items() if isinstance(v, list)}
+    for key in KEYS[:46]:
+        if key in plain and key != "cross_sections":
+            assert doc[key] == forms(plain[key]), key
+    assert doc["layers"] == forms(m.layers)
+    assert [f["Concrete"]["object_id"] for f in doc["concrete_en1992_1_1"]] == [3]
+    assert [next(iter(f)) for f in doc["cross_sections"]] == [
+        "RectangularCrossSection", "CircularCrossSection", "CircularHollowCrossSection",
+        "CircularComposedCrossSection", "LibraryCrossSection", "GeneralCrossSection"]
+    assert [f["NumericalCrossSection"]["object_id"] for f in doc["numerical_cross_sections"]] == [5]
+    general = doc["cross_sections"][-1]["GeneralCrossSection"]
+    assert general["elements"][0] == {"name": "p", "element_type": 0, "points": [[0, 0], [1, 0], [0, 1]],
+                                      "material": {"id": 1, "name": "C30/37"}}
+    assert doc["arbitrary_profiles"][0]["ArbitraryProfile"]["spans"] == [
+        {"length": 1.0, "type_of_css": 0, "cross_section_start": 1, "cross_section_end": 1, "alignment": 0}]
+    assert doc["planes"][1]["Plane"]["axis"] == [1, 1, 0] and doc["planes"][1]["Plane"]["layer"] == 1
+    assert doc["mesh_setup"] == forms([m.mesh_setup])[0]
+    second = m._serialize()
+    assert second == doc and second is not doc and second["nodes"] is not doc["nodes"]
+
+
+def test_split_keys_keep_creation_order():
+    m = s.Model()
+    parts = o.Concrete.ECPart
+    updates = [m.update_concrete_material(i, str(i), part) for i, part in
+               enumerate([parts.BRIDGES, parts.GENERAL, None, 0, o.PointMomentNode.CSys.GLOBAL, parts.GENERAL])]
+    num = m.create_numerical_cross_section("n", MAT, A=1)
+    rect = m.create_rectangular_cross_section("r", MAT, 1, 1)
+    num2 = m.create_numerical_cross_section("n2", MAT)
+    doc = m._serialize()
+    assert [f["Concrete"]["object_id"] for f in doc["concrete_en1992_1_1"]] == [1, 5]
+    assert [f["Concrete"]["object_id"] for f in doc["concrete_en1992_2"]] == [0]
+    assert doc["cross_sections"] == forms([rect])
+    assert doc["numerical_cross_sections"] == forms([num, num2])
+    assert len(updates) == 6
+
+
+def test_document_is_plain_and_shares_nothing():
+    m = s.Model()
+    name = "Kn\u00f6ten \u2713"
+    n = m.create_node(name, math.nan, math.inf, 1)
+    points = [(0, 0), (1, 0)]
+    m.create_general_cross_section_element("p", o.GeneralCrossSectionElement.Type.POLYGON, points, material=MAT)
+    doc = m._serialize()
+    node = doc["nodes"][0]["Node"]
+    assert node["name"] == name and math.isnan(node["x"]) and node["y"] == math.inf
+    doc["nodes"].clear()
+    assert m.nodes == (n,)
+
+
+def test_document_uses_module_globals_at_call_time(monkeypatch):
+    seen = {}
+
+    class FakeJson:
+        @staticmethod
+        def dumps(doc, **kw):
+            seen["keys"], seen["kw"] = list(doc), list(kw)
+            seen["hook"] = kw["default"]
+            return json.dumps(doc, **kw)
+
+        @staticmethod
+        def loads(text):
+            seen["text"] = text
+            return "decoded"
+
+    monkeypatch.setattr(s, "json", FakeJson)
+    m = s.Model()
+    m.create_node("a", 1, 2, 3)
+    assert m._serialize() == "decoded"
+    assert seen["keys"] == KEYS and seen["kw"] == ["default"]
+    assert seen["hook"](o.Node(3, "n", 0, 0, 0)) == {"Node": {"object_id": 3, "name": "n", "x": 0, "y": 0, "z": 0}}
+    assert seen["text"].startswith('{"concrete_en1992_1_1": [], "concrete_en1992_2": [], "layers": []')
+    monkeypatch.undo()
+    # A class replaced in the module decides the split.
+    monkeypatch.setattr(s, "NumericalCrossSection", o.RectangularCrossSection)
+    m.create_rectangular_cross_section("r", MAT, 1, 1)
+    doc = m._serialize()
+    assert doc["cross_sections"] == [] and len(doc["numerical_cross_sections"]) == 1
+
+
+class Odd:
+    """A foreign object whose form holds what the encoder treats in ways of its own."""
+
+    def __init__(self, form):
+        self.form = form
+
+    def _serialize(self):
+        return self.form
+
+
+class Flag(int):
+    pass
+
+
+@pytest.mark.parametrize("form", [
+    {"k": (1, (2.5, [None, True]), {"t": ()})},
+    {"n": [math.inf, -0.0, 10 ** 30, "\udc80"]},
+    {"sub": Flag(3)},
+    {1: "int key", None: "none key", "a": [o.Material(2, "m")]},
+    [Odd({"deep": Odd((1, 2))})],
+])
+def test_document_equals_the_encoders_road(monkeypatch, form):
+    m = World().m
+    m._nodes.append(Odd(form))
+    shared = m._nodes[-1].form
+    fast = m._serialize()
+
+    class Json:  # the same functions under another module object: the encoder's road is taken
+        dumps, loads = staticmethod(json.dumps), staticmethod(json.loads)
+
+    monkeypatch.setattr(s, "json", Json)
+    slow = m._serialize()
+    assert json.dumps(fast) == json.dumps(slow) and fast == slow
+    assert m._nodes[-1].form is shared and m._nodes[-1].form == form  # nothing of the model was changed
+
+
+def test_errors_carry_the_encoders_notes():
+    m = s.Model()
+    m._nodes.append(Odd({"x": [object()]}))
+    with pytest.raises(AttributeError) as info:
+        m._serialize()
+    with pytest.raises(AttributeError) as expected:
+        json.dumps({"nodes": [Odd({"x": [object()]})]}, default=lambda x: x._serialize())
+    assert getattr(info.value, "__notes__", None) == getattr(expected.value, "__notes__", None)
+
+
+def test_collector_state_is_kept():
+    import gc
+    m = World().m
+    assert gc.isenabled()
+    m._serialize()
+    assert gc.isenabled()
+    m._nodes.append(Odd({"x": object()}))
+    with pytest.raises(AttributeError):
+        m._serialize()
+    assert gc.isenabled()
+    gc.disable()
+    try:
+        m._nodes.pop()
+        m._serialize()
+        assert not gc.isenabled()
+    finally:
+        gc.enable()
+
+
+def test_document_errors_pass_through():
+    m = s.Model()
+    m._nodes.append(object())
+    with pytest.raises(AttributeError):
+        m._serialize()
+    m = s.Model()
+    m._concrete_materials.append(o.Node(1, "n", 0, 0, 0))
+    with pytest.raises(AttributeError):
+        m._serialize()
+    m = s.Model()
+    m._beams.append(m._beams)
+    with pytest.raises(ValueError, match="Circular reference"):
+        m._serialize()
+
+
+# ----- the template request -----------------------------------------------------------
+
+def packed(data):
+    return base64.b64encode(gzip.compress(data)).decode()
+
+
+@pytest.fixture
+def service(monkeypatch):
+    """Replaces the platform's post with a recording one that answers with two files."""
+    calls = []
+
+    def post(path, data, timeout=None):
+        calls.append((path, data, timeout))
+        return {"input_file": packed(b"<xml/>"), "def_file": packed(b"def"), "other": 1}
+
+    monkeypatch.setattr(s, "_post_on_addon_endpoint", post)
+    return calls
+
+
+def test_request_and_streams(service):
+    m = s.Model()
+    m.create_node("N\u00e9", 0, 0, 0)
+    xml, definition = m.generate_xml_input()
+    assert type(xml) is io.BytesIO and xml.tell() == 0 and xml.read() == b"<xml/>" and definition.read() == b"def"
+    (path, data, timeout), = service
+    assert path == "fillstruvatemplate/v10/jobs/" and timeout == 60 and list(data) == ["input"]
+    assert data["input"].isascii()
+    text = gzip.decompress(base64.b64decode(data["input"])).decode("utf-8")
+    assert text == json.dumps(m._serialize()) and "N\\u00e9" in text
+    again = m.generate_xml_input(False)
+    assert len(service) == 2 and again[0] is not xml
+
+
+@pytest.mark.parametrize("flag", [True, 1, "yes"])
+def test_files(service, flag):
+    xml, definition = s.Model().generate_xml_input(as_file=flag)
+    assert isinstance(xml, File) and xml.getvalue_binary() == b"<xml/>" and definition.getvalue_binary() == b"def"
+
+
+@pytest.mark.parametrize("reply, message", [
+    ({}, "Could not generate xml input file"),
+    ({"def_file": packed(b"d")}, "Could not generate xml input file"),
+    ({"input_file": packed(b"x"), "def_file": ""}, "Could not generate def-file"),
+])
+def test_missing_files(monkeypatch, reply, message):
+    monkeypatch.setattr(s, "_post_on_addon_endpoint", lambda path, data, timeout: reply)
+    with pytest.raises(ValueError) as info:
+        s.Model().generate_xml_input(True)
+    assert str(info.value) == message
+    if not reply.get("input_file"):
+        with pytest.raises(KeyError):
+            s.Model().generate_xml_input()
+
+
+def test_real_service_round_trip():
+    m = World().m
+    xml, definition = m.generate_xml_input()
+    assert xml.getvalue().startswith(b"<?xml") and b"Node" in definition.getvalue()
+
+
+def test_service_failure(monkeypatch):
+    def fail(path, data, timeout):
+        raise InternalError("down")
+
+    monkeypatch.setattr(s, "_post_on_addon_endpoint", fail)
+    with pytest.raises(Exception) as info:
+        s.Model().generate_xml_input()
+    e = info.value
+    assert type(e) is Exception and e.args == ("Input file could not be generated, please check your model",)
+    assert type(e.__cause__) is InternalError and e.__suppress_context__
+
+    def other(path, data, timeout):
+        raise KeyError("x")
+
+    monkeypatch.setattr(s, "_post_on_addon_endpoint", other)
+    with pytest.raises(KeyError):
+        s.Model().generate_xml_input()
+    monkeypatch.setattr(s, "InternalError", KeyError)
+    with pytest.raises(Exception, match="Input file could not be generated"):
+        s.Model().generate_xml_input()
+
+
+def test_bad_members(monkeypatch):
+    monkeypatch.setattr(s, "_post_on_addon_endpoint",
+                        lambda path, data, timeout: {"input_file": "bm90IGd6aXA=", "def_file": "@@"})
+    with pytest.raises(gzip.BadGzipFile):  # the input file is read first
+        s.Model().generate_xml_input()
+
+
+# ----- reference-leak cases ---------------------------------------------------------------
+
+def _document():
+    w = _build_everything()
+    w.m._serialize()
+    w.m.generate_xml_input()
+    w.m.generate_xml_input(as_file=True)
+
+
+def _document_failures():
+    m = s.Model()
+    m._beams.append(m._beams)
+    try:
+        m._serialize()
+    except ValueError:
+        pass
+    m._beams.clear()
+    m._nodes.append(1j)
+    try:
+        m._serialize()
+    except AttributeError:
+        pass
+
+
+LEAK_CASES = [_document, _document_failures]
