@@ -5,6 +5,14 @@
 
 namespace pelvor {
 
+Ref sized_mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items) {
+    Ref out(_PyDict_NewPresized(Py_ssize_t(items.size())));
+    if (!out) return Ref();
+    for (auto [k, v] : items)
+        if (!k || !v || PyDict_SetItem(out.get(), k, v) < 0) return Ref();
+    return out;
+}
+
 static Ref xyz(PyObject* x, PyObject* y, PyObject* z) {
     return mapping({{id<"x">(), x}, {id<"y">(), y}, {id<"z">(), z}});
 }

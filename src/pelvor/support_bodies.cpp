@@ -10,7 +10,7 @@ namespace {
 
 // A new mapping of the keys, each the matching value or its `value` when `values` is set.
 Ref components(std::initializer_list<PyObject*> keys, PyObject* const* args, bool values) {
-    Ref out(PyDict_New());
+    Ref out(_PyDict_NewPresized(Py_ssize_t(keys.size())));
     if (!out) return Ref();
     size_t i = 0;
     for (PyObject* key : keys) {
