@@ -1,7 +1,6 @@
 // Recording helpers shared by the model-side interfaces.
 #include "bodies.hpp"
 #include "fast.hpp"
-#include <cstring>
 
 namespace pelvor {
 
