@@ -146,6 +146,27 @@ def test_find_node_member_by_equality(pv, model):
         model.node_supports._find_node_member(nodes[0])
 
 
+def test_find_node_member_of_members_made_elsewhere(pv, model):
+    class Beam:
+        """A member whose line is chosen when it is read."""
+        def __init__(self, lines):
+            self.lines = lines
+
+        @property
+        def _line(self):
+            return self.lines[0]
+
+    nodes, lines, _ = frame(pv, model, 2)
+    beam = Beam([lines[0]])
+    model.lines._members.clear()
+    model.lines._members[1] = beam
+    assert model.node_supports._find_node_member(nodes[0]) is beam
+    beam.lines[0] = lines[1]
+    assert model.node_supports._find_node_member(nodes[2]) is beam
+    with pytest.raises(ModelError, match=r"member \(line\)"):
+        model.node_supports._find_node_member(nodes[0])
+
+
 def test_node_support_sees_members_defined_later(pv, model):
     node = model.nodes.create(0.0, 0.0, 0.0)
     line = model.lines.create(node, model.nodes.create(0.0, 0.0, 3.0))

@@ -56,7 +56,7 @@ struct EndCount {
 
 struct MemberIndex {
     bool built = false;                     // `ends` holds every member but `pending`
-    bool plain = true;                      // every end node compares by identity
+    bool plain = true;                      // module members and lines, end nodes compared by identity
     std::vector<PyObject*> pending;         // members added since (held by the mapping)
     Py_ssize_t indexed = 0;                 // members in `ends`
     std::unordered_map<PyObject*, EndCount> ends;
@@ -94,6 +94,9 @@ int index_member(MemberIndex& index, PyObject* member) {
     if (!start) return -1;
     Ref end(PyObject_GetAttr(line.get(), id<"_node2">()));
     if (!end) return -1;
+    // Only the module's own members and lines keep these attributes as they were made.
+    index.plain = index.plain && Py_TYPE(member) == reinterpret_cast<PyTypeObject*>(fast::classes.Member) &&
+                  Py_TYPE(line.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.Line);
     for (PyObject* node : {start.get(), end.get()}) {
         index.plain = index.plain && compares_by_identity(node);
         EndCount& e = index.ends[node];
