@@ -166,7 +166,7 @@ def test_failed_set_up_runs_again_on_the_next_import():
         try:
             import kelmora.external.drivlo
         except ImportError as e:
-            print(e)
+            print(str(e) == f"cannot import name 'ExecutionError' from 'kelmora.errors' ({errors.__file__})", e.path == errors.__file__)
             print(traceback.extract_tb(e.__traceback__)[-1].name)
         print("kelmora.external.drivlo" in sys.modules)
         errors.ExecutionError = saved
@@ -174,7 +174,7 @@ def test_failed_set_up_runs_again_on_the_next_import():
         print(d.ExecutionError is saved)
     ''')
     assert run.returncode == 0, run.stderr
-    assert run.stdout.splitlines() == ["cannot import name ExecutionError", "init kelmora.external.drivlo", "False",
+    assert run.stdout.splitlines() == ["True True", "init kelmora.external.drivlo", "False",
                                        "True"]
 
 

@@ -333,7 +333,7 @@ def test_failed_set_up_runs_again():
         try:
             import kelmora.external.pelvor
         except ImportError as e:
-            print(e)
+            print(str(e) == f"cannot import name 'ModelError' from 'kelmora.errors' ({errors.__file__})")
         assert "kelmora.external.pelvor" not in sys.modules
         errors.ModelError = saved
         import kelmora.external.pelvor as P
@@ -345,4 +345,4 @@ def test_failed_set_up_runs_again():
             print(e)
     ''')
     assert run.returncode == 0, run.stderr
-    assert run.stdout.splitlines() == ["cannot import name ModelError", "Cross-section with name '1' already exists"]
+    assert run.stdout.splitlines() == ["True", "Cross-section with name '1' already exists"]

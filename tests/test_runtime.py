@@ -219,7 +219,7 @@ def test_failed_set_up_runs_again_on_the_next_import():
         try:
             import kelmora.external.struva.object
         except ImportError as e:
-            print(e)
+            print(str(e) == f"cannot import name 'Sequence' from 'typing' ({typing.__file__})", e.name)
             print(traceback.extract_tb(e.__traceback__)[-1].name)
         assert "kelmora.external.struva.object" not in sys.modules
         typing.Sequence = saved
@@ -227,7 +227,7 @@ def test_failed_set_up_runs_again_on_the_next_import():
         print(o.Sequence is typing.Sequence, len(o.__all__) > 0)
     ''')
     assert run.returncode == 0, run.stderr
-    assert run.stdout.splitlines() == ["cannot import name Sequence", "init kelmora.external.struva.object",
+    assert run.stdout.splitlines() == ["True typing", "init kelmora.external.struva.object",
                                        "True True"]
 
 

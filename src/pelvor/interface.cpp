@@ -68,6 +68,12 @@ int record(Call& c, PyObject* name, PyObject* parameters) {
         Ref list(PyObject_GetAttr(c.self(), id<"_instructions">()));
         if (!list) return -1;
         if (Py_TYPE(list.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
+            // An add_function set on the list itself is what the call finds.
+            Ref own(PyObject_GenericGetDict(list.get(), nullptr));
+            if (!own) return -1;
+            int shadowed = PyDict_Contains(own.get(), id<"add_function">());
+            if (shadowed < 0) return -1;
+            if (shadowed) return call_instructions(c, id<"add_function">(), name, parameters);
             Ref functions(PyObject_GetAttr(list.get(), id<"_functions">()));
             if (!functions) return -1;
             if (PyList_CheckExact(functions.get())) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <structmember.h>
 
 namespace rt {
@@ -29,7 +31,7 @@ int build_computed_defaults(Function* f) {
         if (p.def.tag == Default::Required) continue;
         (p.kind == Pos ? npos : nkw)++;
     }
-    // No defaults of a kind: no tuple or mapping at all, as for a def without them.
+    // No defaults of a kind: nullptr, as for a def without computed defaults.
     Ref defaults(npos ? PyTuple_New(npos) : nullptr);
     Ref kwdefaults(nkw ? PyDict_New() : nullptr);
     if ((npos && !defaults) || (nkw && !kwdefaults)) return -1;
@@ -197,6 +199,24 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
 
     if (f->kwonlycount) {
         bool missing = false;
+        // One pass over the keyword defaults, matching keys to parameter names by identity
+        // (the usual mapping holds the interned names, in parameter order); what this leaves
+        // unbound is looked up below.
+        if (kwdefaults && PyDict_CheckExact(kwdefaults.get())) {
+            Py_ssize_t pos = 0, next = argc;
+            PyObject *key, *value;
+            while (PyDict_Next(kwdefaults.get(), &pos, &key, &value)) {
+                Py_ssize_t j = next < total && PyTuple_GET_ITEM(f->varnames, next) == key ? next : -1;
+                for (Py_ssize_t k = argc; j < 0 && k < total; ++k)
+                    if (PyTuple_GET_ITEM(f->varnames, k) == key) j = k;
+                if (j < 0) continue;
+                next = j + 1;
+                if (!bound[j]) {
+                    bound[j] = Py_NewRef(value);
+                    owned |= uint64_t(1) << j;
+                }
+            }
+        }
         for (Py_ssize_t i = argc; i < total; ++i) {
             if (bound[i]) continue;
             if (kwdefaults) {
@@ -592,6 +612,34 @@ static PyObject* eval_default(const char* expr, PyObject* ns, PyObject* globals)
     return obj.release();
 }
 
+// The tuple of constant positional defaults. As the compiler folds equal
+// constants of one module into one object, functions of a module whose
+// defaults are the same constants share one tuple, made the first time.
+static PyObject* shared_defaults(const Def& d, PyObject* globals, Py_ssize_t npos) {
+    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(globals));
+    for (const Param& p : d.params) {
+        if (p.kind != Pos || p.def.tag == Default::Required) continue;
+        char part[64];
+        if (p.def.tag == Default::Int) std::snprintf(part, sizeof part, ",i%lld", p.def.i);
+        else if (p.def.tag == Default::Float) std::snprintf(part, sizeof part, ",f%a", p.def.d);
+        else std::snprintf(part, sizeof part, ",t%d", int(p.def.tag));
+        key += part;
+    }
+    static std::unordered_map<std::string, PyObject*> made;  // kept for the life of the process
+    if (auto it = made.find(key); it != made.end()) return Py_NewRef(it->second);
+    Ref t(PyTuple_New(npos));
+    if (!t) return nullptr;
+    Py_ssize_t i = 0;
+    for (const Param& p : d.params) {
+        if (p.kind != Pos || p.def.tag == Default::Required) continue;
+        PyObject* v = default_constant(p.def);
+        if (!v) return nullptr;
+        PyTuple_SET_ITEM(t.get(), i++, v);
+    }
+    made.emplace(std::move(key), Py_NewRef(t.get()));
+    return t.release();
+}
+
 PyObject* make_function(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals, PyObject* ns,
                         const char* source, int line) {
     const Py_ssize_t nparams = Py_ssize_t(d.params.size()) + 1;
@@ -606,7 +654,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     Ref qualname(PyUnicode_FromFormat("%s.%s", class_name, d.name));
     Ref varnames(PyTuple_New(nparams));
     if (!name || !qualname || !varnames) return nullptr;
-    PyTuple_SET_ITEM(varnames.get(), 0, intern("self"));
+    PyTuple_SET_ITEM(varnames.get(), 0, intern(d.deco == Deco::ClassMethod ? "cls" : "self"));
     Py_ssize_t ipos = 1, ikw = argc;
     for (const Param& p : d.params) {
         PyObject* s = intern(p.name);
@@ -651,18 +699,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
         Py_ssize_t npos = 0, nkw = 0;
         for (const Param& p : d.params)
             if (p.def.tag != Default::Required) (p.kind == Pos ? npos : nkw)++;
-        if (npos) {
-            Ref t(PyTuple_New(npos));
-            if (!t) return nullptr;
-            Py_ssize_t i = 0;
-            for (const Param& p : d.params) {
-                if (p.kind != Pos || p.def.tag == Default::Required) continue;
-                PyObject* v = default_constant(p.def);
-                if (!v) return nullptr;
-                PyTuple_SET_ITEM(t.get(), i++, v);
-            }
-            fn->defaults = t.release();
-        }
+        if (npos && !(fn->defaults = shared_defaults(d, globals, npos))) return nullptr;
         if (nkw) {
             Ref kwd(PyDict_New());
             if (!kwd) return nullptr;

@@ -32,6 +32,46 @@ void add_traceback_entry(const ModuleDecl& decl, int line) {
     Py_XDECREF(reinterpret_cast<PyObject*>(code));
 }
 
+// What `from m import n` does when m has no attribute n: a submodule m.n
+// already in the registry serves, otherwise the host's ImportError.
+static PyObject* import_from_failed(PyObject* mod, PyObject* n) {
+    PyObject* pkgname = nullptr;
+    if (PyObject_GetOptionalAttr(mod, id<"__name__">(), &pkgname) < 0) return nullptr;
+    Ref hold_name(pkgname);
+    if (pkgname && PyUnicode_Check(pkgname)) {
+        Ref full(PyUnicode_FromFormat("%U.%U", pkgname, n));
+        if (!full) return nullptr;
+        Ref sub(PyImport_GetModule(full.get()));
+        if (sub) return sub.release();
+        if (PyErr_Occurred()) return nullptr;
+    } else {
+        hold_name = Ref(PyUnicode_FromString("<unknown module name>"));
+        if (!(pkgname = hold_name.get())) return nullptr;
+    }
+    Ref path(PyModule_Check(mod) ? PyModule_GetFilenameObject(mod) : nullptr);
+    if (!path) PyErr_Clear();
+    bool initializing = false;
+    PyObject* found_by = nullptr;
+    if (path && PyObject_GetOptionalAttr(mod, id<"__spec__">(), &found_by) < 0) return nullptr;
+    if (found_by) {
+        Ref hold_found_by(found_by);
+        PyObject* flag = nullptr;
+        if (PyObject_GetOptionalAttr(found_by, id<"_initializing">(), &flag) < 0) return nullptr;
+        Ref hold_flag(flag);
+        int t = flag ? PyObject_IsTrue(flag) : 0;
+        if (t < 0) return nullptr;
+        initializing = t;
+    }
+    Ref msg(!path ? PyUnicode_FromFormat("cannot import name %R from %R (unknown location)", n, pkgname)
+            : initializing ? PyUnicode_FromFormat("cannot import name %R from partially initialized module %R "
+                                                  "(most likely due to a circular import) (%S)",
+                                                  n, pkgname, path.get())
+                           : PyUnicode_FromFormat("cannot import name %R from %R (%S)", n, pkgname, path.get()));
+    if (!msg) return nullptr;
+    PyErr_SetImportError(msg.get(), pkgname, path ? path.get() : nullptr);
+    return nullptr;
+}
+
 int bind_imports(Exec& x) {
     for (const ImportDecl& imp : x.decl->imports) {
         // Leading points name a module relative to the module's own package.
@@ -71,10 +111,7 @@ int bind_imports(Exec& x) {
             PyObject* n = PyList_GET_ITEM(names.get(), i);
             PyObject* v = nullptr;
             if (PyObject_GetOptionalAttr(mod.get(), n, &v) < 0) return -1;
-            if (!v) {
-                PyErr_Format(PyExc_ImportError, "cannot import name %S", n);
-                return -1;
-            }
+            if (!v && !(v = import_from_failed(mod.get(), n))) return -1;
             Ref hold(v);
             if (PyDict_SetItem(x.dict, n, v) < 0) return -1;
         }

@@ -79,6 +79,7 @@ const Creation rigid_arm{
 const Creation plane{
     "Plane", Planes,
     {
+        {"internal_nodes", Nodes, nullptr, Truth},  // the internal-node list is taken first
         {"corner_nodes", Nodes, "One or more corner nodes not defined in current model", Each},
         {"internal_nodes", Nodes, "One or more internal nodes not defined in current model", EachIfGiven},
         {"layer", Layers, "Layer not defined in current model", IfGiven},

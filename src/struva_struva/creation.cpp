@@ -1,5 +1,6 @@
 // The creation pattern shared by the creation methods of `Model`.
 #include "creation.hpp"
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -46,14 +47,30 @@ const char* doc(std::initializer_list<const char*> lines) {
     return texts.emplace_back(std::move(s)).c_str();
 }
 
-PyObject* next_id(PyObject* model, List list) {
-    Ref l(PyObject_GetAttr(model, list_attr(list)));
-    if (!l) return nullptr;
-    Py_ssize_t n = PyList_CheckExact(l.get()) ? PyList_GET_SIZE(l.get()) : PyObject_Size(l.get());
+PyObject* next_id_of(PyObject* l) {
+    Py_ssize_t n = PyList_CheckExact(l) ? PyList_GET_SIZE(l) : PyObject_Size(l);
     return n < 0 ? nullptr : PyLong_FromSsize_t(n + 1);
 }
 
-PyObject* default_name(const char* prefix, PyObject* id) { return PyUnicode_FromFormat("%s%S", prefix, id); }
+PyObject* next_id(PyObject* model, List list) {
+    Ref l(PyObject_GetAttr(model, list_attr(list)));
+    return l ? next_id_of(l.get()) : nullptr;
+}
+
+PyObject* default_name(const char* prefix, PyObject* id) {
+    // The usual case, an int id: written into a buffer, without the format machinery.
+    if (PyLong_CheckExact(id)) {
+        int overflow = 0;
+        long long v = PyLong_AsLongLongAndOverflow(id, &overflow);
+        if (!overflow && !(v == -1 && PyErr_Occurred())) {
+            char text[64];
+            int n = std::snprintf(text, sizeof text, "%s%lld", prefix, v);
+            if (n > 0 && size_t(n) < sizeof text) return PyUnicode_DecodeASCII(text, n, nullptr);
+        }
+        PyErr_Clear();
+    }
+    return PyUnicode_FromFormat("%s%S", prefix, id);
+}
 
 int require(PyObject* model, List list, PyObject* value, const char* message) {
     int in = member_of(model, list, value);
@@ -188,6 +205,10 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     // Reference checks, in order.
     for (const Plan::CheckStep& ch : plan->checks) {
         PyObject* v = c.a[ch.arg];
+        if (ch.test == Truth) {
+            if (truth.of(c, ch.arg) < 0) return nullptr;
+            continue;
+        }
         if (ch.test == IfGiven || ch.test == EachIfGiven) {
             int t = truth.of(c, ch.arg);
             if (t < 0) return nullptr;
@@ -207,8 +228,10 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     Ref prepared[kPrepared];
     if (how.prepare && how.prepare(c, prepared) < 0) return nullptr;
     // Object id and name.
+    Ref target(PyObject_GetAttr(model, list_attr(how.list)));  // where the new object goes
+    if (!target) return nullptr;
     Ref oid, name;
-    if (plan->needs_id && !(oid = Ref(next_id(model, how.list)))) return nullptr;
+    if (plan->needs_id && !(oid = Ref(next_id_of(target.get())))) return nullptr;
     if (plan->has_name && plan->name < 0) {
         if (!(name = Ref(default_name(how.prefix, oid.get())))) return nullptr;
     } else if (plan->has_name) {
@@ -225,7 +248,8 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     // The class call.
     const size_t nargs = plan->args.size();
     PyObject* stack[kMaxParams];
-    Ref made[kMaxParams];
+    Ref made[kPrepared];  // the new empty lists of ListIfGiven arguments
+    int nmade = 0;
     for (size_t k = 0; k < nargs; ++k) {
         const Plan::ArgStep& a = plan->args[k];
         switch (a.source) {
@@ -239,9 +263,13 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
                 if (t) {
                     stack[k] = c.a[a.arg];
                 } else {
-                    made[k] = Ref(PyList_New(0));
-                    if (!made[k]) return nullptr;
-                    stack[k] = made[k].get();
+                    if (nmade == kPrepared) {
+                        PyErr_SetString(PyExc_SystemError, "too many new lists in one call");
+                        return nullptr;
+                    }
+                    made[nmade] = Ref(PyList_New(0));
+                    if (!made[nmade]) return nullptr;
+                    stack[k] = made[nmade++].get();
                 }
                 break;
             }
@@ -250,7 +278,7 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     Ref cls = lookup_name(plan->cls, nullptr, c.f->globals);
     if (!cls) return nullptr;
     Ref obj(PyObject_Vectorcall(cls.get(), stack, size_t(plan->npos), plan->kwnames));
-    if (!obj || append_to(model, how.list, obj.get()) < 0) return nullptr;
+    if (!obj || append_to_list(model, how.list, target.get(), obj.get()) < 0) return nullptr;
     return obj.release();
 }
 

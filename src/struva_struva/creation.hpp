@@ -60,6 +60,7 @@ enum Test {
     Edge,         // a plane edge: a tuple's first item must be in the planes ("Plane not defined in current
                   // model"), any other value in the internal edges ("InternalEdge not defined in current model");
                   // `list` and `message` are not used
+    Truth,        // no check: only the value's truth is taken now, for the steps that use it later
 };
 
 // One reference check: a failed one raises ValueError(message).
@@ -149,6 +150,9 @@ PyObject* next_id(PyObject* model, List list);
 PyObject* default_name(const char* prefix, PyObject* id);
 // Appends to the model's list (as `self.<list>.append(obj)`); 0 or -1.
 int append_to(PyObject* model, List list, PyObject* obj);
+// The same two for the list `l`, already read from the model's attribute.
+PyObject* next_id_of(PyObject* l);
+int append_to_list(PyObject* model, List list, PyObject* l, PyObject* obj);
 // Takes the last item off the list when it is `obj`: undoes an append of a call that failed later.
 void undo_append(PyObject* model, List list, PyObject* obj);
 

@@ -15,6 +15,7 @@
 // The indexes are kept outside the model, so that its attributes are exactly
 // those it always had, and are dropped when the model goes (weak reference).
 #include "creation.hpp"
+#include "identity_map.hpp"
 #include <unordered_map>
 
 namespace struva_model {
@@ -27,14 +28,13 @@ struct ListIndex {
     PyObject* list = nullptr;   // the list indexed; compared by identity, not held
     Py_ssize_t size = 0;        // items covered: positions 0 .. size-1
     Py_ssize_t own_eq = 0;      // covered items whose type has an equality of its own
-    std::unordered_map<PyObject*, Py_ssize_t> at;
+    IdentityMap at;
 
     void rebuild(PyObject* l) {
         list = l;
         size = PyList_GET_SIZE(l);
         own_eq = 0;
-        at.clear();
-        at.reserve(size_t(size));
+        at.clear(size_t(size));
         for (Py_ssize_t i = 0; i < size; ++i) {
             PyObject* item = PyList_GET_ITEM(l, i);
             at.emplace(item, i);
@@ -111,9 +111,9 @@ int list_contains(PyObject* model, List which, PyObject* l, PyObject* v) {
     }
     for (;;) {
         if (ix.own_eq) return PySequence_Contains(l, v);
-        auto it = ix.at.find(v);
-        if (it != ix.at.end()) {
-            if (ix.confirmed(l, v, it->second)) return 1;
+        Py_ssize_t at = ix.at.find(v);
+        if (at >= 0) {
+            if (ix.confirmed(l, v, at)) return 1;
         } else if (fresh) {
             return 0;  // every item indexed just now, none with an equality of its own
         } else {
@@ -142,15 +142,18 @@ int member_of(PyObject* model, List which, PyObject* value) {
 
 int append_to(PyObject* model, List which, PyObject* obj) {
     Ref l(PyObject_GetAttr(model, list_attr(which)));
-    if (!l) return -1;
-    if (!PyList_CheckExact(l.get())) {
-        Ref r(PyObject_CallMethodOneArg(l.get(), id<"append">(), obj));
+    return l ? append_to_list(model, which, l.get(), obj) : -1;
+}
+
+int append_to_list(PyObject* model, List which, PyObject* l, PyObject* obj) {
+    if (!PyList_CheckExact(l)) {
+        Ref r(PyObject_CallMethodOneArg(l, id<"append">(), obj));
         return r ? 0 : -1;
     }
-    if (PyList_Append(l.get(), obj) < 0) return -1;
+    if (PyList_Append(l, obj) < 0) return -1;
     if (ModelIndex* mi = index_of(model, false)) {
         ListIndex& ix = mi->lists[which];
-        if (ix.list == l.get() && ix.size == PyList_GET_SIZE(l.get()) - 1) {
+        if (ix.list == l && ix.size == PyList_GET_SIZE(l) - 1) {
             ix.at.emplace(obj, ix.size++);
             ix.own_eq += own_equality(obj);
         }
@@ -167,8 +170,7 @@ void undo_append(PyObject* model, List which, PyObject* obj) {
             if (ModelIndex* mi = index_of(model, false)) {
                 ListIndex& ix = mi->lists[which];
                 if (ix.list == l.get() && ix.size == n) {
-                    auto it = ix.at.find(obj);
-                    if (it != ix.at.end() && it->second == n - 1) ix.at.erase(it);
+                    if (ix.at.find(obj) == n - 1) ix.at.erase(obj);
                     ix.size--;
                     ix.own_eq -= own_equality(obj);
                 }
