@@ -1,5 +1,6 @@
 // DomainInterface: domains from lines, meshes on domains, eccentricities.
 #include "bodies.hpp"
+#include "fast.hpp"
 
 namespace pelvor {
 
@@ -114,6 +115,7 @@ Ref point_or_zero(Call& c, PyObject* p) {
     int t = truth(p);
     if (t < 0) return Ref();
     if (t) return point_of(c, p);
+    if (fast::on) return float_point();  // what _Point3D makes of (0.0, 0.0, 0.0)
     Ref zero(PyTuple_Pack(3, float_zero(), float_zero(), float_zero()));
     return zero ? point_of(c, zero.get()) : Ref();
 }
