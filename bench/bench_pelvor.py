@@ -122,7 +122,7 @@ def once(m, units, extra):
     return t
 
 
-def best(implementations, units, extra, rounds=25):
+def best(implementations, units, extra, rounds=40):
     """The best time of each, the implementations taking turns so that a busy
     machine slows all of them alike."""
     times = {name: [] for name in implementations}

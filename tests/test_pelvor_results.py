@@ -194,6 +194,19 @@ def test_records_are_live(pv, model):
     assert model.results._serialize() is not record
 
 
+def test_requests_call_an_add_function_set_on_the_list(pv, model):
+    calls = []
+    model.nodes.create(0, 0, 0)
+    model.sections.create((0, 0, 0), (1, 0, 0), (0, 1, 0))
+    combination = model.load_combinations.create(pv.LoadCombination.Type.ULS, {})
+    model.results._displacement_instructions.add_function = lambda name, parameters: calls.append(name)
+    model.sections._instructions.add_function = lambda name, parameters: calls.append(name)
+    model.results.nodal_displacements()
+    model.results.section_surface_stresses(None, [combination])
+    assert calls == ["NodalDisplacementByLoadCaseId", "GetSegmentChainSurfaceStressesByLoadCombinationId"]
+    assert functions(model.results._serialize()["Displacements"]) == []
+
+
 def test_result_interface_constructed_by_hand(pv, model):
     results = pv.ResultInterface(model.nodes, model.node_supports, model.lines, model.sections)
     model.nodes.create(0, 0, 0)

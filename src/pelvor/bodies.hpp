@@ -7,8 +7,6 @@
 namespace pelvor {
 
 // ----- recording helpers (recording.cpp) --------------------------------------------------
-// A new mapping from (key, value) pairs in order, sized for them from the start.
-Ref sized_mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items);
 // {"x": 0, "y": 0, "z": 0}: the record of _Point3D(0, 0, 0).
 Ref int_zero_point();
 // _Point3D.from_tuple(p).serialize(): {"x": p[0], "y": p[1], "z": p[2]}.

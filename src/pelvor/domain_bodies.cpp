@@ -34,7 +34,7 @@ PyObject* domain_create(Call& c) {
     Ref nonlinear = elastic ? int_zero_point() : Ref();
     Ref resistance = nonlinear ? float_point() : Ref();
     if (!resistance) return nullptr;
-    Ref attributes = sized_mapping({{id<"Thickness">(), thickness},
+    Ref attributes = mapping({{id<"Thickness">(), thickness},
                               {id<"SurfaceType">(), surface.get()},
                               {id<"RefZId">(), zero.get()},
                               {id<"RefXId">(), zero.get()},
@@ -70,7 +70,7 @@ PyObject* domain_generate_mesh_on_domains(Call& c) {
     if (!surface_value) return nullptr;
     Ref geometry_value = value_of(geometry);
     if (!geometry_value) return nullptr;
-    Ref parameters = sized_mapping({{id<"MeshSize">(), size},
+    Ref parameters = mapping({{id<"MeshSize">(), size},
                               {id<"MeshType">(), type_value.get()},
                               {id<"IsFitToPointLoad">(), point_flag.get()},
                               {id<"FitToPointLoadValue">(), point_value.get()},
@@ -154,7 +154,7 @@ PyObject* domain_set_eccentricity(Call& c) {
     Ref point3 = point2 ? point_or_zero(c, p3) : Ref();
     if (!point3) return nullptr;
     Ref zero(PyLong_FromLong(0));
-    Ref excentricity = sized_mapping({{id<"ExcentricityType">(), kind_value.get()},
+    Ref excentricity = mapping({{id<"ExcentricityType">(), kind_value.get()},
                                 {id<"exc1">(), exc1.get()},
                                 {id<"exc2">(), exc2.get()},
                                 {id<"exc3">(), exc3.get()},

@@ -4,14 +4,6 @@
 
 namespace pelvor {
 
-Ref sized_mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items) {
-    Ref out(_PyDict_NewPresized(Py_ssize_t(items.size())));
-    if (!out) return Ref();
-    for (auto [k, v] : items)
-        if (!k || !v || PyDict_SetItem(out.get(), k, v) < 0) return Ref();
-    return out;
-}
-
 static Ref xyz(PyObject* x, PyObject* y, PyObject* z) {
     return mapping({{id<"x">(), x}, {id<"y">(), y}, {id<"z">(), z}});
 }
@@ -54,6 +46,12 @@ Ref remembered(Call& c, std::initializer_list<const char*> path) {
 
 Ref functions_in_place(PyObject* instructions) {
     if (fast::on && Py_TYPE(instructions) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
+        // An add_function set on the list itself is what a call would find.
+        Ref own(PyObject_GenericGetDict(instructions, nullptr));
+        if (!own) return Ref();
+        int shadowed = PyDict_Contains(own.get(), id<"add_function">());
+        if (shadowed < 0) return Ref();
+        if (shadowed) return Ref::borrow(Py_None);
         Ref functions(PyObject_GetAttr(instructions, id<"_functions">()));
         if (!functions || PyList_CheckExact(functions.get())) return functions;
     }

@@ -24,7 +24,7 @@ PyObject* section_create(Call& c) {
     Ref e = n ? point_of(c, end) : Ref();
     if (!e) return nullptr;
     Ref zero(small(0)), one(small(1)), two(small(2));
-    Ref block = sized_mapping({{id<"AnalysisType">(), zero.get()},
+    Ref block = mapping({{id<"AnalysisType">(), zero.get()},
                          {id<"CombinationType">(), zero.get()},
                          {id<"EnvelopeUID">(), zero.get()},
                          {id<"LoadCaseId">(), one.get()},
@@ -33,7 +33,7 @@ PyObject* section_create(Call& c) {
                          {id<"MinMaxType">(), two.get()},
                          {id<"ResultType">(), one.get()}});
     if (!block) return nullptr;
-    Ref section = sized_mapping({{id<"SectionType">(), segment_value.get()},
+    Ref section = mapping({{id<"SectionType">(), segment_value.get()},
                            {id<"Name">(), name.get()},
                            {id<"Visible">(), zero.get()},
                            {id<"P">(), p.get()},
