@@ -9,12 +9,12 @@ root=$PWD
 
 bash scripts/ensure-python.sh
 
-tools=(scikit-build-core pytest cmake ninja)
+tools=(scikit-build-core pytest hypothesis cmake ninja)
 make_venv() {  # interpreter, folder
   if [ ! -x "$2/bin/python" ]; then
     "$1" -m venv "$2"
   fi
-  if ! "$2/bin/python" -c 'import scikit_build_core, pytest, cmake, ninja' 2>/dev/null; then
+  if ! "$2/bin/python" -c 'import scikit_build_core, pytest, hypothesis, cmake, ninja' 2>/dev/null; then
     "$2/bin/pip" install -q --disable-pip-version-check "${tools[@]}"
   fi
 }

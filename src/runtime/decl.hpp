@@ -15,15 +15,17 @@ using CheckFn = int (*)(Call&);  // 0 to go on, -1 with an exception set
 
 // Default value of a parameter.
 struct Default {
-    enum Tag { Required, None, Int, Float, Computed } tag = Required;
+    enum Tag { Required, None, Int, Float, Computed, Text, Bool } tag = Required;
     long long i = 0;
     double d = 0.0;
-    const char* expr = nullptr;  // dotted expression, optionally ending in "(int)"
+    const char* expr = nullptr;  // dotted expression, optionally ending in "(int)"; the text of a Text default
 };
 inline constexpr Default required{};
 inline constexpr Default none{Default::None};
 constexpr Default integer(long long v) { return {Default::Int, v}; }
 constexpr Default real(double v) { return {Default::Float, 0, v}; }
+constexpr Default text(const char* v) { return {Default::Text, 0, 0.0, v}; }
+constexpr Default boolean(bool v) { return {Default::Bool, v}; }
 // A default computed once while the class is created (a nested enumeration member).
 constexpr Default computed(const char* expr) { return {Default::Computed, 0, 0.0, expr}; }
 

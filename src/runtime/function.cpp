@@ -483,6 +483,8 @@ PyObject* default_constant(const Default& d) {
         case Default::None: return Py_NewRef(Py_None);
         case Default::Int: return PyLong_FromLongLong(d.i);
         case Default::Float: return PyFloat_FromDouble(d.d);
+        case Default::Text: return PyUnicode_FromString(d.expr);
+        case Default::Bool: return PyBool_FromLong(long(d.i));
         default: PyErr_SetString(PyExc_SystemError, "no constant for this default"); return nullptr;
     }
 }

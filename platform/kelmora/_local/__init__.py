@@ -10,7 +10,9 @@ workers by queue name and version, services by endpoint path.
 - struva (version 2): checks the three files and options of the job and answers
   {"output_xml"} plus "esa_model" (result type MODEL) or "engineering_report"
   (ENGINEERING_REPORT). The output XML holds the tables "Nodes", "Load cases" and,
-  per load case, a table named after the load case followed by its "Reactions".
+  per load case, a table named after the load case followed by its "Reactions" (the
+  resultant of the case's force line loads and nodal point loads, shared equally by
+  the point supports).
   Failures use the struva exit-status messages: 4 empty project file, 5 unknown
   calculation setting or result type, 7 input XML or definition file unreadable or
   named differently, 8 report name not found in the project file; a project file

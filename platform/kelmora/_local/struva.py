@@ -90,21 +90,55 @@ def _table(parent, name, title, columns, rows):
     return table
 
 
+def _members(objects, key):
+    return [members for _, members in objects.get(key, ())]
+
+
+def _loads_per_case(objects):
+    """{load case id: [Fx, Fy, Fz]}: the resultant of the force line loads on beams and
+    of the point loads on nodes of each load case."""
+    nodes = {n["object_id"]: n for n in _members(objects, "nodes")}
+    beams = {b["object_id"]: b for b in _members(objects, "beams")}
+    totals = {}
+
+    def add(case, direction, force):
+        if direction in (0, 1, 2):
+            totals.setdefault(case, [0.0, 0.0, 0.0])[direction] += force
+
+    for load in _members(objects, "line_loads"):
+        beam = beams.get(load.get("beam"))
+        if beam is None or load.get("load_type") != 0:
+            continue
+        ends = [nodes.get(beam.get(k)) for k in ("begin_node", "end_node")]
+        if None in ends:
+            continue
+        length = sum((ends[1][k] - ends[0][k]) ** 2 for k in "xyz") ** 0.5
+        span = load["position_end"] - load["position_start"]
+        loaded = span * length if load.get("c_def") == 1 else span
+        add(load["load_case"], load.get("direction"), (load["load_start"] + load["load_end"]) / 2 * loaded)
+    for load in _members(objects, "point_loads_node"):
+        add(load["load_case"], load.get("direction", 2), load["load"])
+    return totals
+
+
 def output_xml(objects, doc_name):
     """The output document: a "Nodes" table, and per load case a table named after it
-    followed by its "Reactions" table (one row per point support)."""
+    followed by its "Reactions" table: one row per point support, each taking an equal
+    share of the load case's resultant force."""
     root = ET.Element(_tag("project"), name=str(doc_name))
     container = ET.SubElement(root, _tag("container"), id="1", t="Results")
     nodes = [members for cls, members in objects.get("nodes", ()) if cls == "Node"]
     _table(container, "Nodes", "Nodes", ("Name", "X", "Y", "Z"),
            [(n["name"], n.get("x"), n.get("y"), n.get("z")) for n in nodes])
     supports = [members["name"] for _, members in objects.get("point_supports", ())]
-    load_cases = [members["name"] for _, members in objects.get("load_cases", ())]
-    _table(container, "Load cases", "Load cases", ("Name",), [(name,) for name in load_cases])
-    for name in load_cases:
+    cases = [(members["object_id"], members["name"]) for _, members in objects.get("load_cases", ())]
+    totals = _loads_per_case(objects)
+    _table(container, "Load cases", "Load cases", ("Name",), [(name,) for _, name in cases])
+    for case_id, name in cases:
+        share = [-force / len(supports) if supports else 0.0 for force in totals.get(case_id, (0.0, 0.0, 0.0))]
         _table(container, str(name), str(name), ("Load case",), [(name,)])
         _table(container, "Reactions", "Reactions", ("Name", "Load case", "Rx", "Ry", "Rz"),
-               [(support, name, 0.0, 0.0, 0.0) for support in supports])
+               [(support, name, *(round(r, 6) + 0.0 for r in share)) for support in supports])
     stream = io.BytesIO()
     ET.ElementTree(root).write(stream, encoding="utf-8", xml_declaration=True)
     return stream.getvalue()
