@@ -14,3 +14,11 @@ def obj():
 def to_json(value):
     """Encodes a model object the way the model document does."""
     return json.loads(json.dumps(value, default=lambda o: o._serialize()))
+
+
+@pytest.fixture(scope="session")
+def pv():
+    """The pelvor module."""
+    from kelmora.external import pelvor as module
+
+    return module

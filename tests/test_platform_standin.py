@@ -79,9 +79,11 @@ class StruvaJob(ExternalProgram):
 
 
 class PelvorJob(ExternalProgram):
-    def __init__(self, command="Run", calculation=("LinearAnalysis",), template=None):
+    def __init__(self, command="Run", calculation=("LinearAnalysis",), template=None, displacements=(),
+                 sections=()):
         super().__init__(queue_name="pelvor", version=1)
         self.command, self.calculation, self.template = command, calculation, template
+        self.displacements, self.sections = list(displacements), list(sections)
 
     def _generate_job_content(self):
         def record(*names):
@@ -89,9 +91,12 @@ class PelvorJob(ExternalProgram):
 
         model = {key: record() for key in _local.pelvor.MODEL_KEYS}
         model["Nodes"] = record("Add", "Add")
+        model["Lines"] = {"Functions": [("Add", {}), ("DefineAsBeam", {"LineIndex": 1})], "Properties": []}
         model["Calculation"] = record(*self.calculation)
         results = {"LoadCombinations": [1], "LoadCases": [1, 2],
-                   "Forces": record("LineForces"), "Displacements": record(), "Sections": record()}
+                   "Forces": {"Functions": [("LineForcesByLoadCaseId", {"LineId": 1})], "Properties": []},
+                   "Displacements": {"Functions": self.displacements, "Properties": []},
+                   "Sections": {"Functions": [("Add", {}), *self.sections], "Properties": []}}
         extra = {"report_template": b64(self.template)} if self.template is not None else {}
         return _JobContent(Model=model, Results=results, command=self.command, **extra)
 
@@ -266,8 +271,11 @@ def test_pelvor_job(command, files):
     assert list(result) == ["Forces", "Displacements", "Sections", "ModelFile", "ResultFile"]
     assert (bool(result["ModelFile"]), bool(result["ResultFile"])) == files
     if command != "CreateModel":
-        assert result["Forces"] == {"1": {"Function": "LineForces", "Parameters": {"Id": 1},
-                                          "LoadCombinations": [1], "LoadCases": [1, 2]}}
+        row = dict.fromkeys(("N", "Vy", "Vz", "Mx", "My", "Mz"), 0.0)
+        assert result["Forces"] == {"1": {"Function": "LineForcesByLoadCaseId", "Parameters": {"LineId": 1},
+                                          "Results": [{"LoadCaseId": 1, **row}, {"LoadCaseId": 2, **row}]}}
+    else:
+        assert result["Forces"] == result["Displacements"] == result["Sections"] == {}
     result["Forces"] = None
     assert job._get_result_content()["Forces"] != None  # noqa: E711 - a new mapping each call
     if files[0]:
@@ -277,6 +285,31 @@ def test_pelvor_job(command, files):
 def test_pelvor_job_without_analysis_fails():
     with pytest.raises(ExecutionError, match="no analysis requested"):
         PelvorJob(calculation=()).execute(10)
+
+
+def test_pelvor_requests_answered_per_case():
+    job = PelvorJob(displacements=[("NodalDisplacementByLoadCombinationId", {"NodeId": 2})],
+                    sections=[("GetSegmentChainSurfaceStressesByLoadCombinationId",
+                               {"Index": 1, "ChainIndex": 1, "LoadCombinationId": 1})])
+    job.execute(10)
+    result = job._get_result_content()
+    assert result["Displacements"]["1"]["Results"] == [
+        {"LoadCombinationId": 1, **dict.fromkeys(("Ux", "Uy", "Uz", "Fix", "Fiy", "Fiz"), 0.0)}]
+    assert list(result["Sections"]) == ["1"]
+    assert result["Sections"]["1"]["Results"][0]["LoadCombinationId"] == 1
+
+
+@pytest.mark.parametrize("displacements, sections, message", [
+    ([("NodalDisplacementByLoadCaseId", {"NodeId": 3})], [], "names no node of the model"),
+    ([("NodalDisplacementSomehow", {"NodeId": 1})], [], "unknown result request"),
+    ([], [("GetSegmentChainSurfaceForcesByLoadCombinationId", {"Index": 2, "LoadCombinationId": 1})],
+     "names no section of the model"),
+    ([], [("GetSegmentChainSurfaceForcesByLoadCombinationId", {"Index": 1, "LoadCombinationId": 5})],
+     "names no load combination"),
+])
+def test_pelvor_request_for_what_the_model_lacks_fails(displacements, sections, message):
+    with pytest.raises(ExecutionError, match=message):
+        PelvorJob(displacements=displacements, sections=sections).execute(10)
 
 
 def test_drivlo_job():

@@ -1,7 +1,5 @@
 // The pelvor analysis job: a recorded model run on a pelvor worker.
-//
-// Declarations complete; the bodies marked "to do" raise NotImplementedError
-// until the job content and the result getters are built.
+#include "bodies.hpp"
 #include "classes.hpp"
 
 namespace pelvor {
@@ -36,33 +34,37 @@ const char* const analysis_doc =
 const char* const file_return = "Optional[Union[BytesIO, File]]";
 
 const ClassDecl PelvorAnalysis{"PelvorAnalysis", "ExternalProgram", analysis_doc, {
-    Def{"__init__",
-        {{"model", "'Model'"}, {"return_results", "bool", computed("True"), KwOnly},
-         {"return_model", "bool", computed("False"), KwOnly},
-         {"report_template", "Union[BytesIO, File]", none, KwOnly}},
-        nullptr,
-        "\n        :param model: PELVOR model (:class:`Model`).\n"
-        "        :param return_results: if True, an analysis will be run and the result file is returned.\n"
-        "        :param return_model: if True, the model file is returned.\n"
-        "        :param report_template: optional report template, which is added to the PELVOR file.\n"
-        "        ",
-        Deco::None, not_implemented},  // to do
-    Def{"_generate_job_content", {}, "_JobContent", nullptr, Deco::None, not_implemented},  // to do
+    [] {
+        Def d{"__init__",
+            {{"model", "'Model'"}, {"return_results", "bool", computed("True"), KwOnly},
+             {"return_model", "bool", computed("False"), KwOnly},
+             {"report_template", "Union[BytesIO, File]", none, KwOnly}},
+            nullptr,
+            "\n        :param model: PELVOR model (:class:`Model`).\n"
+            "        :param return_results: if True, an analysis will be run and the result file is returned.\n"
+            "        :param return_model: if True, the model file is returned.\n"
+            "        :param report_template: optional report template, which is added to the PELVOR file.\n"
+            "        ",
+            Deco::None, analysis_init};
+        d.calls_super = true;
+        return d;
+    }(),
+    Def{"_generate_job_content", {}, "_JobContent", nullptr, Deco::None, generate_job_content},
     Def{"get_results", {}, "dict",
         method_doc("Get the results of the analysis (only available if return_results = True, after "
                    ":meth:`~.ExternalProgram.execute`).",
                    {":returns: dict with members 'Forces', 'Displacements' and 'Sections'."}),
-        Deco::None, not_implemented},  // to do
+        Deco::None, get_results},
     Def{"get_model_file", {{"as_file", "bool", computed("False"), KwOnly}}, file_return,
         method_doc("Get the model file (only available if return_model = True, after "
                    ":meth:`~.ExternalProgram.execute`).",
                    {":param as_file: return as BytesIO (default) or File."}),
-        Deco::None, not_implemented},  // to do
+        Deco::None, get_model_file},
     Def{"get_result_file", {{"as_file", "bool", computed("False"), KwOnly}}, file_return,
         method_doc("Get the result file (only available if return_results = True, after "
                    ":meth:`~.ExternalProgram.execute`).",
                    {":param as_file: return as BytesIO (default) or File."}),
-        Deco::None, not_implemented},  // to do
+        Deco::None, get_result_file},
 }};
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The domain interface: surface domains from lines, their meshes and eccentricities.
-//
-// Declarations complete; the bodies marked "to do" raise NotImplementedError.
+#include "bodies.hpp"
 #include "classes.hpp"
 
 namespace pelvor {
@@ -20,7 +19,7 @@ const ClassDecl DomainInterface{"DomainInterface", "_Interface", interface_doc("
                         ":param surface_type: finite element surface type.",
                         ":param thickness: thickness of the surface [m].",
                         ":param material: material of the surface."}),
-            Deco::None, not_implemented},  // to do
+            Deco::None, domain_create},
         Def{"generate_mesh_on_domains",
             {{"domains", "List[Domain]"}, {"mesh_geometry", "Domain.MeshGeometry"}, {"mesh_size", "float"},
              {"mesh_type", "Domain.MeshType", computed("Domain.MeshType.UNIFORM"), KwOnly},
@@ -36,7 +35,7 @@ const ClassDecl DomainInterface{"DomainInterface", "_Interface", interface_doc("
                         ":param fit_to_line_loads: fit the mesh to line loads (default: off).",
                         ":param fit_to_surface_loads: fit the mesh to surface loads (default: off).",
                         ":param quad_mesh_quality: smoothing quality, 1 to 6 (default: 2)."}),
-            Deco::None, not_implemented},  // to do
+            Deco::None, domain_generate_mesh_on_domains},
         Def{"set_eccentricity",
             {{"domain", "Domain"}, {"eccentricity_type", "Domain.EccentricityType"}, {"ecc_1", "float", none, KwOnly},
              {"p1", tuple3, none, KwOnly}, {"ecc_2", "float", none, KwOnly}, {"p2", tuple3, none, KwOnly},
@@ -51,7 +50,7 @@ const ClassDecl DomainInterface{"DomainInterface", "_Interface", interface_doc("
                         ":param p2: (x, y, z) position [m] of reference point 2.",
                         ":param ecc_3: eccentricity [m] at reference point 3.",
                         ":param p3: (x, y, z) position [m] of reference point 3."}),
-            Deco::None, not_implemented},  // to do
+            Deco::None, domain_set_eccentricity},
     })};
 
 }  // namespace

@@ -44,10 +44,10 @@ const ClassDecl CrossSection{"CrossSection", "Object", handle_doc, {
 PyObject* line_define_as_beam(Call& c) {
     Ref interface(read_attr(c.self(), id<"_interface">()));
     if (!interface) return nullptr;
-    Ref kwnames(PyTuple_Pack(1, id<"local_z_reference">()));
-    if (!kwnames) return nullptr;
+    static PyObject* kwnames = nullptr;  // made once, kept for the process
+    if (!kwnames && !(kwnames = PyTuple_Pack(1, id<"local_z_reference">()))) return nullptr;
     PyObject* a[] = {interface.get(), c.a[0], c.a[1], c.a[2], c.a[3], c.a[4]};
-    return PyObject_VectorcallMethod(id<"define_as_beam">(), a, 5 | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames.get());
+    return PyObject_VectorcallMethod(id<"define_as_beam">(), a, 5 | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames);
 }
 
 // self._interface.split_by_number(self, n); returns None.

@@ -49,7 +49,7 @@ Ref next_id(Call& c) {
 }
 
 Ref mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items) {
-    Ref out(PyDict_New());
+    Ref out(_PyDict_NewPresized(Py_ssize_t(items.size())));  // sized for its keys, as a dict display is
     if (!out) return Ref();
     for (auto [k, v] : items)
         if (!k || !v || PyDict_SetItem(out.get(), k, v) < 0) return Ref();

@@ -1,6 +1,5 @@
 // The load case, load and load combination interfaces.
-//
-// Declarations complete; the bodies marked "to do" raise NotImplementedError.
+#include "bodies.hpp"
 #include "classes.hpp"
 
 namespace pelvor {
@@ -13,7 +12,7 @@ const ClassDecl LoadCaseInterface{"LoadCaseInterface", "_Interface", interface_d
     with_container("LoadCase", {
         Def{"create", {{"name", "str", none}}, "LoadCase",
             method_doc("Create a load case.", {":param name: name of the load case (default: automatic)."}),
-            Deco::None, not_implemented},  // to do
+            Deco::None, load_case_create},
     })};
 
 const char* const load_case_line = ":param load_case: load case of the load.";
@@ -36,7 +35,7 @@ const ClassDecl LoadInterface{"LoadInterface", "_Interface", interface_doc("load
                         ":param point_3: (x, y, z) position [m] of reference point 3.",
                         ":param distribution_type: distribution type of the load.",
                         ":param load_on_hole: if False, loads disappear on holes."}),
-            Deco::None, not_implemented},  // to do
+            Deco::None, create_domain_linear},
         Def{"create_domain_constant",
             {{"load_case", "LoadCase"}, {"domain", "Domain"}, {"load", tuple3},
              {"distribution_type", "Load.SurfaceDistributionType",
@@ -48,15 +47,15 @@ const ClassDecl LoadInterface{"LoadInterface", "_Interface", interface_doc("load
                         ":param load: (x, y, z) components [kN] of the load.",
                         ":param distribution_type: distribution type of the load.",
                         ":param system: coordinate system of the load."}),
-            Deco::None, not_implemented},  // to do
+            Deco::None, create_domain_constant},
         Def{"create_domain_self_weight", {{"load_case", "LoadCase"}, {"domain", "Domain"}}, "Load",
             method_doc("Create the self-weight of a domain.",
                        {load_case_line, ":param domain: domain of which the self-weight is applied."}),
-            Deco::None, not_implemented},  // to do
+            Deco::None, create_domain_self_weight},
         Def{"create_beam_self_weight", {{"load_case", "LoadCase"}, {"member", "Member"}}, "Load",
             method_doc("Create the self-weight of a beam.",
                        {load_case_line, ":param member: member of which the self-weight is applied."}),
-            Deco::None, not_implemented},  // to do
+            Deco::None, create_beam_self_weight},
     })};
 
 const ClassDecl LoadCombinationInterface{"LoadCombinationInterface", "_Interface",
@@ -70,7 +69,7 @@ const ClassDecl LoadCombinationInterface{"LoadCombinationInterface", "_Interface
                        {":param combination_type: load combination type.",
                         ":param load_case_factors: factorised load cases: {load case: factor}.",
                         ":param name: name of the load combination (default: automatic)."}),
-            Deco::None, not_implemented},  // to do
+            Deco::None, load_combination_create},
     })};
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The section interface and the result interface.
-//
-// Declarations complete; the bodies marked "to do" raise NotImplementedError.
+#include "bodies.hpp"
 #include "classes.hpp"
 
 namespace pelvor {
@@ -19,7 +18,7 @@ const ClassDecl SectionInterface{"SectionInterface", "_Interface", interface_doc
                         ":param end_point: (x, y, z) position [m] of the end point.",
                         ":param normal_vector: (x, y, z) components of the section plane's normal vector.",
                         ":param name: name of the section (default: automatic)."}),
-            Deco::None, not_implemented},  // to do
+            Deco::None, section_create},
     })};
 
 PyObject* results_init(Call& c) {
@@ -35,21 +34,21 @@ PyObject* results_init(Call& c) {
 }
 
 Def object_request(const char* name, const char* param, const char* annotation, const char* first,
-                   const char* line) {
+                   const char* line, BodyFn body) {
     return Def{name, {{param, annotation, none}, {"by_load_case", "bool", computed("True"), KwOnly}}, "None",
                method_doc(first, {line, ":param by_load_case: if True, the results are requested for all load cases, "
                                         "otherwise for all load combinations."}),
-               Deco::None, not_implemented};  // to do
+               Deco::None, body};
 }
 
-Def section_request(const char* name, const char* first) {
+Def section_request(const char* name, const char* first, BodyFn body) {
     return Def{name, {{"sections", "List[Section]"}, {"cases", "List[LoadCombination]"},
                       {"chain_index", "int", integer(1)}},
                "None",
                method_doc(first, {":param sections: sections to request the results for (None: all sections).",
                                   ":param cases: load combinations to request the results for.",
                                   ":param chain_index: index of the segment chain (default: 1)."}),
-               Deco::None, not_implemented};  // to do
+               Deco::None, body};
 }
 
 const ClassDecl ResultInterface{"ResultInterface", nullptr, nullptr, {
@@ -57,14 +56,18 @@ const ClassDecl ResultInterface{"ResultInterface", nullptr, nullptr, {
                      {"lines", "LineInterface"}, {"sections", "SectionInterface"}},
         "None", nullptr, Deco::None, results_init},
     object_request("nodal_displacements", "nodes", "List[Node]", "Request nodal displacements.",
-                   ":param nodes: nodes to request the displacements for (default: all nodes)."),
+                   ":param nodes: nodes to request the displacements for (default: all nodes).",
+                   nodal_displacements),
     object_request("nodal_support_forces", "node_supports", "List[NodeSupport]", "Request nodal support forces.",
-                   ":param node_supports: node supports to request the forces for (default: all node supports)."),
+                   ":param node_supports: node supports to request the forces for (default: all node supports).",
+                   nodal_support_forces),
     object_request("line_forces", "members", "List[Member]", "Request line forces.",
-                   ":param members: members to request the forces for (default: all members)."),
-    section_request("section_surface_forces", "Request surface forces on sections."),
-    section_request("section_surface_stresses", "Request surface stresses on sections."),
-    Def{"_serialize", {}, "dict", nullptr, Deco::None, not_implemented},  // to do
+                   ":param members: members to request the forces for (default: all members).",
+                   line_forces),
+    section_request("section_surface_forces", "Request surface forces on sections.", section_surface_forces),
+    section_request("section_surface_stresses", "Request surface stresses on sections.",
+                    section_surface_stresses),
+    Def{"_serialize", {}, "dict", nullptr, Deco::None, results_serialize},
 }};
 
 }  // namespace

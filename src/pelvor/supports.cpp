@@ -1,6 +1,5 @@
 // The node support and line support interfaces.
-//
-// Declarations complete; the bodies marked "to do" raise NotImplementedError.
+#include "bodies.hpp"
 #include "classes.hpp"
 
 namespace pelvor {
@@ -25,7 +24,7 @@ const ClassDecl NodeSupportInterface{"NodeSupportInterface", "_Interface", inter
             d.calls_super = true;
             return d;
         }(),
-        Def{"_find_node_member", {{"node", "Node"}}, "Member", nullptr, Deco::None, not_implemented},  // to do
+        Def{"_find_node_member", {{"node", "Node"}}, "Member", nullptr, Deco::None, find_node_member},
         Def{"create_relative_to_member",
             {{"node", "Node"}, stiffness("stiffness_x"), stiffness("stiffness_y"), stiffness("stiffness_z"),
              stiffness("stiffness_xx"), stiffness("stiffness_yy"), stiffness("stiffness_zz"),
@@ -55,7 +54,7 @@ const ClassDecl NodeSupportInterface{"NodeSupportInterface", "_Interface", inter
                         ":param non_linearity_xx: rotational non-linearity around local x-direction.",
                         ":param non_linearity_yy: rotational non-linearity around local y-direction.",
                         ":param non_linearity_zz: rotational non-linearity around local z-direction."}),
-            Deco::None, not_implemented},  // to do
+            Deco::None, create_relative_to_member},
     })};
 
 const ClassDecl LineSupportInterface{"LineSupportInterface", "_Interface", interface_doc("line_supports"),
@@ -76,7 +75,7 @@ const ClassDecl LineSupportInterface{"LineSupportInterface", "_Interface", inter
                         ":param resistance_fx: resistance in local x-direction [kN/m].",
                         ":param resistance_fy: resistance in local y-direction [kN/m].",
                         ":param resistance_fz: resistance in local z-direction [kN/m]."}),
-            Deco::None, not_implemented},  // to do
+            Deco::None, create_on_member},
     })};
 
 }  // namespace

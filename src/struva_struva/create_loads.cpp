@@ -207,12 +207,41 @@ const Creation thermal_surface_load{
 
 // ----- free loads -------------------------------------------------------------------
 
+// The selected planes are tested in turn, the first missing one ends the test.
+// The selection reaches the load unchanged; only a one-pass iterator, which the
+// test has used up, reaches it as the list of the planes that it gave.
+int selected_planes(Call& c, Ref* prepared) {
+    PyObject* selection = c.arg<"selection">();
+    int given = PyObject_IsTrue(selection);
+    if (given < 0) return -1;
+    if (given) {
+        Ref it(PyObject_GetIter(selection));
+        if (!it) return -1;
+        Ref kept;
+        if (it.get() == selection && !(kept = Ref(PyList_New(0)))) return -1;
+        while (PyObject* item = PyIter_Next(it.get())) {
+            Ref hold(item);
+            if (require(c.self(), Planes, item, "One or more planes are not defined in current model") < 0 ||
+                (kept && PyList_Append(kept.get(), item) < 0))
+                return -1;
+        }
+        if (PyErr_Occurred()) return -1;
+        if (kept) {
+            prepared[0] = std::move(kept);
+            return 0;
+        }
+    }
+    prepared[0] = Ref::borrow(selection);
+    return 0;
+}
+
 const Creation free_surface_load{
     "FreeSurfaceLoad", FreeSurfaceLoads,
-    {load_case_check,
-     {"selection", Planes, "One or more planes are not defined in current model", EachIfGiven}},
+    {load_case_check},
     {new_id(), name_arg(), p("load_case"), p("direction"), p("q1"), p("q2"), p("q3"), p("points"),
-     kw("distribution"), kw("selection")},
+     kw("distribution"), kw("selection", prepared_arg(0))},
+    nullptr,
+    selected_planes,
 };
 
 const Creation free_line_load{

@@ -337,7 +337,7 @@ Defs document_defs() {
     return {
         Def{"generate_xml_input", {{"as_file", "bool", computed("False")}},
             "Union[Tuple[BytesIO, BytesIO], Tuple[File, File]]", doc({
-                "Generate the input XML file of the struva model and its definition file.",
+                "Return the input XML of the struva model and the corresponding definition file.",
                 "",
                 ":param as_file: true to get File objects, false (the default) to get BytesIO streams",
                 ":return: the input XML file and the corresponding definition file",

@@ -1,0 +1,160 @@
+// PelvorAnalysis: the job content built from the model, the results and the two files.
+#include "bodies.hpp"
+
+namespace pelvor {
+
+namespace {
+
+Ref call_method(PyObject* self, PyObject* name) {
+    return Ref(PyObject_VectorcallMethod(name, &self, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+}
+
+// The `id` of every object that iterating self._model.<attr> yields.
+Ref ids_from_model(PyObject* model, PyObject* attr) {
+    Ref interface(PyObject_GetAttr(model, attr));
+    return interface ? ids_of(interface.get()) : Ref();
+}
+
+}  // namespace
+
+// __init__(model, *, return_results=True, return_model=False, report_template=None)
+PyObject* analysis_init(Call& c) {
+    PyObject* args[] = {id<"pelvor">(), nullptr};
+    Ref version(PyLong_FromLong(1));
+    if (!version) return nullptr;
+    args[1] = version.get();
+    Ref kwnames(PyTuple_Pack(2, id<"queue_name">(), id<"version">()));
+    if (!kwnames || super_init(c, args, 2, kwnames.get()) < 0) return nullptr;
+    if (set_attrs(c, {{id<"_model">(), c.a[1]},
+                      {id<"_return_results">(), c.a[2]},
+                      {id<"_return_model">(), c.a[3]},
+                      {id<"_report_template">(), c.a[4]}}) < 0)
+        return nullptr;
+    Py_RETURN_NONE;
+}
+
+// _generate_job_content(): the _JobContent of Model, Results, command and the report template.
+PyObject* generate_job_content(Call& c) {
+    PyObject* self = c.self();
+    // The command, from the truth of the two options, each read anew.
+    PyObject* command = nullptr;
+    for (int step = 0; step < 3 && !command; ++step) {
+        Ref results(PyObject_GetAttr(self, id<"_return_results">()));
+        int r = results ? truth(results.get()) : -1;
+        if (r < 0) return nullptr;
+        Ref model(PyObject_GetAttr(self, id<"_return_model">()));
+        int m = model ? truth(model.get()) : -1;
+        if (m < 0) return nullptr;
+        if (step == 0 && r && m) command = id<"RunReturnModel">();
+        if (step == 1 && r && !m) command = id<"Run">();
+        if (step == 2 && !r && m) command = id<"CreateModel">();
+    }
+    if (!command) return value_error("At least one of 'return_results' or 'return_model' should be True."), nullptr;
+
+    Ref model(PyObject_GetAttr(self, id<"_model">()));
+    if (!model) return nullptr;
+    Ref combinations = ids_from_model(model.get(), id<"load_combinations">());
+    if (!combinations) return nullptr;
+    Ref cases = ids_from_model(model.get(), id<"load_cases">());
+    if (!cases) return nullptr;
+    Ref results = mapping({{id<"LoadCombinations">(), combinations.get()}, {id<"LoadCases">(), cases.get()}});
+    if (!results) return nullptr;
+    Ref result_interface(PyObject_GetAttr(model.get(), id<"results">()));
+    Ref requests = result_interface ? call_method(result_interface.get(), id<"_serialize">()) : Ref();
+    if (!requests || PyDict_Update(results.get(), requests.get()) < 0) return nullptr;
+
+    Ref template_(PyObject_GetAttr(self, id<"_report_template">()));
+    int has_template = template_ ? truth(template_.get()) : -1;
+    if (has_template < 0) return nullptr;
+    Ref text;
+    if (has_template) {
+        Ref bytes_io = global(c, {"BytesIO"});
+        if (!bytes_io) return nullptr;
+        int is_stream = PyObject_IsInstance(template_.get(), bytes_io.get());
+        if (is_stream < 0) return nullptr;
+        Ref data = call_method(template_.get(), is_stream ? id<"getvalue">() : id<"getvalue_binary">());
+        if (!data) return nullptr;
+        Ref record = call_method(model.get(), id<"_serialize">());
+        if (!record) return nullptr;
+        Ref encoder = global(c, {"base64", "b64encode"});
+        Ref encoded(encoder ? PyObject_CallOneArg(encoder.get(), data.get()) : nullptr);
+        if (!encoded) return nullptr;
+        PyObject* a[] = {encoded.get(), id<"utf-8">()};
+        text = Ref(PyObject_VectorcallMethod(id<"decode">(), a, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+        if (!text) return nullptr;
+        Ref content_class = global(c, {"_JobContent"});
+        Ref kwnames(PyTuple_Pack(4, id<"Model">(), id<"Results">(), id<"command">(), id<"report_template">()));
+        if (!content_class || !kwnames) return nullptr;
+        PyObject* kw[] = {record.get(), results.get(), command, text.get()};
+        return PyObject_Vectorcall(content_class.get(), kw, 0, kwnames.get());
+    }
+    Ref record = call_method(model.get(), id<"_serialize">());
+    if (!record) return nullptr;
+    Ref content_class = global(c, {"_JobContent"});
+    Ref kwnames(PyTuple_Pack(3, id<"Model">(), id<"Results">(), id<"command">()));
+    if (!content_class || !kwnames) return nullptr;
+    PyObject* kw[] = {record.get(), results.get(), command};
+    return PyObject_Vectorcall(content_class.get(), kw, 0, kwnames.get());
+}
+
+// get_results(): the worker's result mapping without the two file entries.
+PyObject* get_results(Call& c) {
+    Ref content = call_method(c.self(), id<"_get_result_content">());
+    Ref items = content ? call_method(content.get(), id<"items">()) : Ref();
+    Ref it(items ? PyObject_GetIter(items.get()) : nullptr);
+    if (!it) return nullptr;
+    Ref out(PyDict_New());
+    if (!out) return nullptr;
+    while (PyObject* pair = PyIter_Next(it.get())) {
+        Ref hold(pair);
+        PyObject *key = nullptr, *value = nullptr;
+        if (!PyArg_ParseTuple(pair, "OO", &key, &value)) return nullptr;
+        int skip = equals(key, id<"ModelFile">());
+        if (skip == 0) skip = equals(key, id<"ResultFile">());
+        if (skip < 0) return nullptr;
+        if (!skip && PyDict_SetItem(out.get(), key, value) < 0) return nullptr;
+    }
+    if (PyErr_Occurred()) return nullptr;
+    return out.release();
+}
+
+namespace {
+
+// A file of the finished run: refused unless its option was set; the body of the
+// result entry, as a File when asked for and present.
+PyObject* result_file(Call& c, PyObject* option, PyObject* entry_key, const char* refusal) {
+    Ref wanted(PyObject_GetAttr(c.self(), option));
+    int w = wanted ? truth(wanted.get()) : -1;
+    if (w < 0) return nullptr;
+    if (!w) return value_error(refusal), nullptr;
+    Ref content = call_method(c.self(), id<"_get_result_content">());
+    Ref entry(content ? PyObject_GetItem(content.get(), entry_key) : nullptr);
+    if (!entry) return nullptr;
+    Ref get_body = global(c, {"_get_file_body"});
+    Ref body(get_body ? PyObject_CallOneArg(get_body.get(), entry.get()) : nullptr);
+    if (!body) return nullptr;
+    int has_body = truth(body.get());
+    if (has_body < 0) return nullptr;
+    int as_file = has_body ? truth(c.a[1]) : 0;
+    if (as_file < 0) return nullptr;
+    if (!as_file) return body.release();
+    Ref data = call_method(body.get(), id<"getvalue">());
+    Ref file = data ? global(c, {"File"}) : Ref();
+    if (!file) return nullptr;
+    PyObject* a[] = {file.get(), data.get()};
+    return PyObject_VectorcallMethod(id<"from_data">(), a, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+}
+
+}  // namespace
+
+PyObject* get_model_file(Call& c) {
+    return result_file(c, id<"_return_model">(), id<"ModelFile">(),
+                       "The model is not available when return_model = False");
+}
+
+PyObject* get_result_file(Call& c) {
+    return result_file(c, id<"_return_results">(), id<"ResultFile">(),
+                       "The result file is not available when return_results = False");
+}
+
+}  // namespace pelvor

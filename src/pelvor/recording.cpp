@@ -1,0 +1,182 @@
+// Recording helpers shared by the model-side interfaces.
+#include "bodies.hpp"
+#include "fast.hpp"
+
+namespace pelvor {
+
+static Ref xyz(PyObject* x, PyObject* y, PyObject* z) {
+    return mapping({{id<"x">(), x}, {id<"y">(), y}, {id<"z">(), z}});
+}
+
+Ref int_zero_point() {
+    PyObject* zero = PyLong_FromLong(0);  // the interpreter's own small integer
+    Ref record = xyz(zero, zero, zero);
+    Py_XDECREF(zero);
+    return record;
+}
+
+Ref point_of(Call& c, PyObject* p) { return point_record(c, p); }
+
+Ref remembered(Call& c, std::initializer_list<const char*> path) {
+    // Members of the enumerations nested in the module's (watched) classes stay
+    // what they were while the module is as set up: remember them then, by the
+    // (static) texts of their path.
+    struct Kept {
+        const char* parts[3];
+        PyObject* value;
+    };
+    static Kept kept[32];
+    static int count = 0;
+    const char* parts[3] = {};
+    size_t n = 0;
+    for (const char* part : path) {
+        if (n < 3) parts[n] = part;
+        ++n;
+    }
+    const bool rememberable = n == 3;
+    if (fast::on && rememberable)
+        for (int i = 0; i < count; ++i)
+            if (kept[i].parts[0] == parts[0] && kept[i].parts[1] == parts[1] && kept[i].parts[2] == parts[2])
+                return Ref::borrow(kept[i].value);
+    Ref v = global(c, path);
+    if (v && fast::on && rememberable && count < 32)
+        kept[count++] = Kept{{parts[0], parts[1], parts[2]}, Py_NewRef(v.get())};
+    return v;
+}
+
+Ref functions_in_place(PyObject* instructions) {
+    if (fast::on && Py_TYPE(instructions) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
+        // An add_function set on the list itself is what a call would find.
+        Ref own(PyObject_GenericGetDict(instructions, nullptr));
+        if (!own) return Ref();
+        int shadowed = PyDict_Contains(own.get(), id<"add_function">());
+        if (shadowed < 0) return Ref();
+        if (shadowed) return Ref::borrow(Py_None);
+        Ref functions(PyObject_GetAttr(instructions, id<"_functions">()));
+        if (!functions || PyList_CheckExact(functions.get())) return functions;
+    }
+    return Ref::borrow(Py_None);
+}
+
+int append_instruction(PyObject* instructions, PyObject* functions, PyObject* name, PyObject* parameters) {
+    if (functions != Py_None) {
+        Ref pair(PyTuple_Pack(2, name, parameters));
+        return pair ? PyList_Append(functions, pair.get()) : -1;
+    }
+    return add_function(instructions, name, parameters);
+}
+
+Ref ids_of(PyObject* iterable) {
+    Ref out(PyList_New(0));
+    if (!out) return Ref();
+    Ref it(PyObject_GetIter(iterable));
+    if (!it) return Ref();
+    while (PyObject* item = PyIter_Next(it.get())) {
+        Ref hold(item);
+        Ref v = id_of(item);
+        if (!v || PyList_Append(out.get(), v.get()) < 0) return Ref();
+    }
+    if (PyErr_Occurred()) return Ref();
+    return out;
+}
+
+Ref value_of(PyObject* o) {
+    // `member.value` runs Enum.value, a property written in Python that returns
+    // `self._value_`; when that is the descriptor the member's class finds, read
+    // `_value_` in place.
+    static PyObject* enum_value = nullptr;
+    if (!enum_value) {
+        Ref enum_class(PyImport_ImportModuleAttrString("enum", "Enum"));
+        if (!enum_class) return Ref();
+        enum_value = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(enum_class.get()), id<"value">());
+        if (!enum_value) return Ref(PyObject_GetAttr(o, id<"value">()));
+        Py_INCREF(enum_value);  // kept for the process
+    }
+    if (_PyType_Lookup(Py_TYPE(o), id<"value">()) == enum_value)
+        return Ref(PyObject_GenericGetAttr(o, id<"_value_">()));
+    return Ref(PyObject_GetAttr(o, id<"value">()));
+}
+
+Ref unique_name(Call& c, PyObject* name, PyObject* new_id, const char* taken) {
+    int t = truth(name);
+    if (t < 0) return Ref();
+    Ref chosen(t ? Py_NewRef(name) : PyObject_Str(new_id));
+    if (!chosen) return Ref();
+    // The names of the objects made so far, in creation order, then membership.
+    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    if (!objects) return Ref();
+    Ref names(PyList_New(0));
+    if (!names) return Ref();
+    Ref it(PyObject_GetIter(objects.get()));
+    if (!it) return Ref();
+    while (PyObject* o = PyIter_Next(it.get())) {
+        Ref hold(o);
+        Ref n(PyObject_GetAttr(o, id<"name">()));
+        if (!n || PyList_Append(names.get(), n.get()) < 0) return Ref();
+    }
+    if (PyErr_Occurred()) return Ref();
+    int in = PySequence_Contains(names.get(), chosen.get());
+    if (in < 0) return Ref();
+    if (in) {
+        Ref shown(PyObject_Format(chosen.get(), nullptr));
+        if (shown) model_error(c, Ref(PyUnicode_FromFormat("%s%U' already exists", taken, shown.get())).get());
+        return Ref();
+    }
+    return chosen;
+}
+
+int add_function(PyObject* instructions, PyObject* name, PyObject* parameters) {
+    PyObject* a[] = {instructions, name, parameters};
+    Ref r(PyObject_VectorcallMethod(id<"add_function">(), a, 3 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    return r ? 0 : -1;
+}
+
+PyObject* make_and_adopt(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
+    return adopt(c, make(c, cls, args));
+}
+
+PyObject* new_handle(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
+    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    if (!objects) return nullptr;
+    const bool list = PyList_CheckExact(objects.get());
+    const Py_ssize_t count = list ? PyList_GET_SIZE(objects.get()) : PyObject_Size(objects.get());
+    if (count < 0) return nullptr;
+    Ref new_id(PyLong_FromSsize_t(count + 1));
+    if (!new_id) return nullptr;
+    PyObject* stack[8] = {new_id.get()};
+    size_t n = 1;
+    for (PyObject* a : args) {
+        if (n == 8) return PyErr_SetString(PyExc_SystemError, "too many handle arguments"), nullptr;
+        stack[n++] = a;
+    }
+    Ref handle;
+    if (PyObject* known = fast::handle_class(cls)) {
+        handle = fast::construct(known, stack, n);
+    } else {
+        Ref type = global(c, {cls});
+        if (type) handle = Ref(PyObject_Vectorcall(type.get(), stack, n, nullptr));
+    }
+    if (!handle) return nullptr;
+    if (list) {
+        if (PyList_Append(objects.get(), handle.get()) < 0) return nullptr;
+    } else {
+        Ref r(PyObject_CallMethodOneArg(objects.get(), id<"append">(), handle.get()));
+        if (!r) return nullptr;
+    }
+    return handle.release();
+}
+
+int equal(PyObject* a, PyObject* b) {
+    const auto plain = PyBaseObject_Type.tp_richcompare;
+    if (Py_TYPE(a)->tp_richcompare == plain && Py_TYPE(b)->tp_richcompare == plain) return a == b;
+    return PyObject_RichCompareBool(a, b, Py_EQ);
+}
+
+int unequal(PyObject* a, PyObject* b) {
+    const auto plain = PyBaseObject_Type.tp_richcompare;
+    if (Py_TYPE(a)->tp_richcompare == plain && Py_TYPE(b)->tp_richcompare == plain) return a != b;
+    Ref r(PyObject_RichCompare(a, b, Py_NE));
+    return r ? PyObject_IsTrue(r.get()) : -1;
+}
+
+}  // namespace pelvor

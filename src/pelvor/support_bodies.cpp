@@ -1,0 +1,253 @@
+// NodeSupportInterface and LineSupportInterface: supports on beam members.
+#include "bodies.hpp"
+#include "fast.hpp"
+#include <unordered_map>
+#include <vector>
+
+namespace pelvor {
+
+namespace {
+
+// A new mapping of the keys, each the matching value or its `value` when `values` is set.
+Ref components(std::initializer_list<PyObject*> keys, PyObject* const* args, bool values) {
+    Ref out(_PyDict_NewPresized(Py_ssize_t(keys.size())));
+    if (!out) return Ref();
+    size_t i = 0;
+    for (PyObject* key : keys) {
+        Ref v = values ? value_of(args[i]) : Ref::borrow(args[i]);
+        if (!v || PyDict_SetItem(out.get(), key, v.get()) < 0) return Ref();
+        ++i;
+    }
+    return out;
+}
+
+// Whether `member._type` equals one of the members of Member._Type named; -1 on error.
+int member_type_is(Call& c, PyObject* member, std::initializer_list<const char*> kinds) {
+    Ref type(PyObject_GetAttr(member, id<"_type">()));
+    if (!type) return -1;
+    for (const char* kind : kinds) {
+        Ref wanted = remembered(c, {"Member", "_Type", kind});
+        if (!wanted) return -1;
+        int eq = equal(type.get(), wanted.get());
+        if (eq) return eq;
+    }
+    return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// ----- the end nodes of the members, indexed --------------------------------------------------
+//
+// Finding the member of a node means looking at the end nodes of every member
+// of the line interface. While the module is as set up (its classes unchanged),
+// a node that compares by identity matches only itself, and the interface's
+// members mapping is watched, the answer is kept per mapping: for each end node
+// how often it occurs and the first member it belongs to. Members added to the
+// mapping are indexed at the next search; any other change of the mapping starts
+// the index anew. The index reads `_line`, `_node1` and `_node2` once per member,
+// which no part of the system reassigns.
+
+struct EndCount {
+    int count = 0;
+    PyObject* first = nullptr;  // the member (held by the mapping)
+};
+
+struct MemberIndex {
+    bool built = false;                     // `ends` holds every member but `pending`
+    bool plain = true;                      // module members and lines, end nodes compared by identity
+    std::vector<PyObject*> pending;         // members added since (held by the mapping)
+    Py_ssize_t indexed = 0;                 // members in `ends`
+    std::unordered_map<PyObject*, EndCount> ends;
+};
+
+std::unordered_map<PyObject*, MemberIndex>& indexes() {
+    static std::unordered_map<PyObject*, MemberIndex> by_mapping;
+    return by_mapping;
+}
+
+int watcher = -2;  // -2: not yet asked for; -1: none to be had
+
+int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject*, PyObject* new_value) {
+    auto it = indexes().find(dict);
+    if (it == indexes().end()) return 0;
+    if (event == PyDict_EVENT_DEALLOCATED) {
+        indexes().erase(it);
+    } else if (event == PyDict_EVENT_ADDED && it->second.built) {
+        it->second.pending.push_back(new_value);
+    } else {
+        it->second = MemberIndex{};
+    }
+    return 0;
+}
+
+bool compares_by_identity(PyObject* o) {
+    return Py_TYPE(o)->tp_richcompare == PyBaseObject_Type.tp_richcompare;
+}
+
+// Adds a member's two end nodes; -1 with the host's error when one cannot be read.
+int index_member(MemberIndex& index, PyObject* member) {
+    Ref line(PyObject_GetAttr(member, id<"_line">()));
+    if (!line) return -1;
+    Ref start(PyObject_GetAttr(line.get(), id<"_node1">()));
+    if (!start) return -1;
+    Ref end(PyObject_GetAttr(line.get(), id<"_node2">()));
+    if (!end) return -1;
+    // Only the module's own members and lines keep these attributes as they were made.
+    index.plain = index.plain && Py_TYPE(member) == reinterpret_cast<PyTypeObject*>(fast::classes.Member) &&
+                  Py_TYPE(line.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.Line);
+    for (PyObject* node : {start.get(), end.get()}) {
+        index.plain = index.plain && compares_by_identity(node);
+        EndCount& e = index.ends[node];
+        if (!e.count++) e.first = member;
+    }
+    ++index.indexed;
+    return 0;
+}
+
+// The index of the mapping, brought up to date; nullptr when it cannot serve
+// (then the members are searched one by one), with an exception set on error.
+MemberIndex* current_index(PyObject* members) {
+    if (!fast::on || !PyDict_CheckExact(members)) return nullptr;
+    if (watcher == -2) {
+        watcher = PyDict_AddWatcher(on_members_change);
+        if (watcher < 0) PyErr_Clear();
+    }
+    if (watcher < 0) return nullptr;
+    auto found = indexes().find(members);
+    if (found == indexes().end()) {
+        if (PyDict_Watch(watcher, members) < 0) return PyErr_Clear(), nullptr;
+        found = indexes().emplace(members, MemberIndex{}).first;
+    }
+    MemberIndex& index = found->second;
+    const Py_ssize_t size = PyDict_GET_SIZE(members);
+    if (index.built && index.indexed + Py_ssize_t(index.pending.size()) != size) index = MemberIndex{};
+    if (!index.built) {
+        Py_ssize_t pos = 0;
+        PyObject *key, *member;
+        while (PyDict_Next(members, &pos, &key, &member)) {
+            Ref hold = Ref::borrow(member);
+            if (index_member(index, member) < 0) return index = MemberIndex{}, nullptr;
+        }
+        index.built = true;
+        if (PyDict_GET_SIZE(members) != index.indexed) return index = MemberIndex{}, nullptr;
+    }
+    while (!index.pending.empty()) {
+        PyObject* member = index.pending.front();
+        index.pending.erase(index.pending.begin());
+        Ref hold = Ref::borrow(member);
+        if (index_member(index, member) < 0) return index = MemberIndex{}, nullptr;
+    }
+    return index.plain ? &index : nullptr;
+}
+
+// The member search one member at a time: the end nodes of every member's line,
+// start then end, in the mapping's order; then the count of `node` among them.
+PyObject* search_members(Call& c, PyObject* members_map, PyObject* node) {
+    Ref members(PyMapping_Values(members_map));
+    if (!members) return nullptr;
+    const Py_ssize_t n = PyList_GET_SIZE(members.get());
+    Ref ends(PyList_New(2 * n));
+    if (!ends) return nullptr;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        Ref line(PyObject_GetAttr(PyList_GET_ITEM(members.get(), i), id<"_line">()));
+        if (!line) return nullptr;
+        PyObject* start = PyObject_GetAttr(line.get(), id<"_node1">());
+        if (!start) return nullptr;
+        PyList_SET_ITEM(ends.get(), 2 * i, start);
+        PyObject* end = PyObject_GetAttr(line.get(), id<"_node2">());
+        if (!end) return nullptr;
+        PyList_SET_ITEM(ends.get(), 2 * i + 1, end);
+    }
+    Py_ssize_t count = PySequence_Count(ends.get(), node);
+    if (count < 0) return nullptr;
+    if (count == 0) return model_error(c, "node is not part of a member (line)"), nullptr;
+    if (count > 1)
+        return model_error(c, "cannot create a nodal support on a node that is part of 2 or more members"), nullptr;
+    Py_ssize_t position = PySequence_Index(ends.get(), node);
+    if (position < 0) return nullptr;
+    // A fresh list of the members, read again from the mapping.
+    Ref fresh(PyMapping_Values(members_map));
+    if (!fresh) return nullptr;
+    return PySequence_GetItem(fresh.get(), position / 2);
+}
+
+}  // namespace
+
+// _find_node_member(node): the one member whose line starts or ends at `node`.
+PyObject* find_node_member(Call& c) {
+    PyObject* node = c.a[1];
+    Ref lines(PyObject_GetAttr(c.self(), id<"_lines">()));
+    if (!lines) return nullptr;
+    Ref members(PyObject_GetAttr(lines.get(), id<"_members">()));
+    if (!members) return nullptr;
+    MemberIndex* index = compares_by_identity(node) ? current_index(members.get()) : nullptr;
+    if (!index) {
+        if (PyErr_Occurred()) return nullptr;
+        return search_members(c, members.get(), node);
+    }
+    auto it = index->ends.find(node);
+    const int count = it == index->ends.end() ? 0 : it->second.count;
+    if (count == 0) return model_error(c, "node is not part of a member (line)"), nullptr;
+    if (count > 1)
+        return model_error(c, "cannot create a nodal support on a node that is part of 2 or more members"), nullptr;
+    return Py_NewRef(it->second.first);
+}
+
+// create_relative_to_member(node, *, stiffness_x.._zz, resistance_x.._zz, non_linearity_x.._zz)
+PyObject* create_relative_to_member(Call& c) {
+    PyObject* node = c.a[1];
+    PyObject* a[] = {c.self(), node};
+    Ref member(PyObject_VectorcallMethod(id<"_find_node_member">(), a, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    if (!member) return nullptr;
+    int kind = member_type_is(c, member.get(), {"BEAM", "RIB"});
+    if (kind < 0) return nullptr;
+    if (!kind)
+        return model_error(c, "node is not part of a member of one of following types: (beam, rib)"), nullptr;
+
+    const auto keys = {id<"x">(), id<"y">(), id<"z">(), id<"xx">(), id<"yy">(), id<"zz">()};
+    Ref stiffnesses = components(keys, c.a + 2, false);
+    if (!stiffnesses) return nullptr;
+    Ref nonlinearity = components(keys, c.a + 14, true);
+    if (!nonlinearity) return nullptr;
+    Ref resistances = components(keys, c.a + 8, false);
+    if (!resistances) return nullptr;
+    Ref node_id = id_of(node);
+    if (!node_id) return nullptr;
+    Ref beam_id = id_of(member.get());
+    if (!beam_id) return nullptr;
+    Ref params = mapping({{id<"Stiffnesses">(), stiffnesses.get()},
+                          {id<"NonLinearity">(), nonlinearity.get()},
+                          {id<"Resistances">(), resistances.get()},
+                          {id<"NodeId">(), node_id.get()},
+                          {id<"BeamId">(), beam_id.get()}});
+    if (!params || record(c, id<"AddNodalBeamRelative">(), params.get()) < 0) return nullptr;
+    return new_handle(c, "NodeSupport", {});
+}
+
+// create_on_member(member, k_x, k_y, k_z, *, non_linearity_x.._z, resistance_fx.._fz)
+PyObject* create_on_member(Call& c) {
+    PyObject* member = c.a[1];
+    int beam = member_type_is(c, member, {"BEAM"});
+    if (beam < 0) return nullptr;
+    if (!beam) return model_error(c, "member must be of type 'beam'"), nullptr;
+
+    Ref beam_id = id_of(member);
+    if (!beam_id) return nullptr;
+    const auto keys = {id<"x">(), id<"y">(), id<"z">()};
+    Ref stiffnesses = components(keys, c.a + 2, false);
+    if (!stiffnesses) return nullptr;
+    Ref nonlinearity = components(keys, c.a + 5, true);
+    if (!nonlinearity) return nullptr;
+    Ref resistances = components(keys, c.a + 8, false);
+    if (!resistances) return nullptr;
+    Ref params = mapping({{id<"BeamId">(), beam_id.get()},
+                          {id<"StiffnessesXYZ">(), stiffnesses.get()},
+                          {id<"NonLinearityXYZ">(), nonlinearity.get()},
+                          {id<"ResistancesXYZ">(), resistances.get()}});
+    if (!params || record(c, id<"AddBeamElasticFoundation">(), params.get()) < 0) return nullptr;
+    return new_handle(c, "LineSupport", {});
+}
+
+}  // namespace pelvor

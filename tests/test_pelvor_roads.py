@@ -1,0 +1,90 @@
+"""The model-side interfaces give the same records whether they work in place (the
+module as set up) or look every name up and call it (after a module name was set
+again); each case runs in a process of its own."""
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+RECIPE = """
+import json
+from kelmora.external import pelvor as pv
+
+def build():
+    model = pv.Model()
+    material = model.materials.add_from_catalog("S235", pv.Material.DesignCode.EURO_CODE)
+    section = model.cross_sections.create_rectangular(0.2, 0.4)
+    nodes = [model.nodes.create(float(i), 0.0, 0.0) for i in range(4)]
+    lines = [model.lines.create(nodes[i], nodes[i + 1]) for i in range(3)]
+    members = [line.define_as_beam(material, section) for line in lines]
+    model.node_supports.create_relative_to_member(nodes[0], stiffness_x=1.0,
+                                                  non_linearity_y=pv.LineSupport.NonLinearity.TENSION_ONLY)
+    model.node_supports.create_relative_to_member(nodes[3])
+    for call in (lambda: model.node_supports.create_relative_to_member(nodes[1]),
+                 lambda: model.line_supports.create_on_member(pv.Member(lines[0], pv.Member._Type.RIB), 1, 2, 3),
+                 lambda: model.loads.create_domain_linear(None, None, (1, 2, 3), component=pv.Load.Axis.XX,
+                                                          point_1=0, point_2=0, point_3=0)):
+        try:
+            call()
+        except pv.ModelError as exc:
+            print("refused:", exc)
+    model.line_supports.create_on_member(members[1], 1, 2, 3, resistance_fz=4.0)
+    domain = model.domains.create(lines, surface_type=pv.Domain.SurfaceType.SHELL, thickness=0.2, material=material)
+    domain.generate_mesh(pv.Domain.MeshGeometry.QUAD, 0.5, fit_to_point_loads=0)
+    domain.set_eccentricity(pv.Domain.EccentricityType.ONE_WAY, ecc_1=1, ecc_2=2, p1=(1, 2, 3), p2=[4, 5, 6])
+    dead, live = model.load_cases.create(), model.load_cases.create("Live")
+    model.loads.create_domain_linear(dead, domain, (1, 2, 3), component=pv.Load.Axis.Z, point_1=(0, 0, 0),
+                                     point_2=(1, 0, 0), point_3=(0, 1, 0), load_on_hole=True)
+    model.loads.create_domain_constant(live, domain, (0, 0, -1), system=pv.Load.System.LOCAL)
+    model.loads.create_domain_self_weight(dead, domain)
+    model.loads.create_beam_self_weight(dead, members[2])
+    uls = model.load_combinations.create(pv.LoadCombination.Type.ULS, {dead: 1.35, live: 1.5})
+    cut = model.sections.create((0, 0, 0), (1, 0, 0), (0, 1, 0), name="cut")
+    model.results.nodal_displacements()
+    model.results.nodal_support_forces(by_load_case=False)
+    model.results.line_forces()
+    model.results.section_surface_forces(None, [uls])
+    model.results.section_surface_stresses([cut], [uls], 2)
+    content = pv.PelvorAnalysis(model, return_model=True)._generate_job_content()
+    return json.dumps(content.to_dict(), sort_keys=False)
+
+before = build()
+"""
+
+
+@pytest.mark.parametrize("change", [
+    "pv.Node = pv.Node",
+    "pv.Load = pv.Load",
+    "pv.Member._Type = pv.Member._Type",
+    "pv._InstructionList.serialize = pv._InstructionList.serialize",
+])
+def test_same_records_on_both_roads(change):
+    script = RECIPE + textwrap.dedent(f"""
+        {change}
+        after = build()
+        assert after == before, (before, after)
+        print("same")
+    """)
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.count("refused:") == 6 and run.stdout.endswith("same\n")
+
+
+def test_replaced_handle_class_is_called():
+    script = RECIPE + textwrap.dedent("""
+        made = []
+        class Load(pv.Load):
+            def __init__(self, id_):
+                made.append(id_)
+                super().__init__(id_)
+        pv.Load = Load
+        model = pv.Model()
+        case = model.load_cases.create()
+        load = model.loads.create_domain_self_weight(case, pv.Domain(1, model.domains))
+        assert type(load) is Load and made == [1] and load.id == 1
+        print("called")
+    """)
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.endswith("called\n")
