@@ -1,5 +1,6 @@
 // PelvorAnalysis: the job content built from the model, the results and the two files.
 #include "bodies.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 
@@ -11,7 +12,7 @@ Ref call_method(PyObject* self, PyObject* name) {
 
 // The `id` of every object that iterating self._model.<attr> yields.
 Ref ids_from_model(PyObject* model, PyObject* attr) {
-    Ref interface(PyObject_GetAttr(model, attr));
+    Ref interface(read_attr(model, attr));
     return interface ? ids_of(interface.get()) : Ref();
 }
 
@@ -39,10 +40,10 @@ PyObject* generate_job_content(Call& c) {
     // The command, from the truth of the two options, each read anew.
     PyObject* command = nullptr;
     for (int step = 0; step < 3 && !command; ++step) {
-        Ref results(PyObject_GetAttr(self, id<"_return_results">()));
+        Ref results(read_attr(self, id<"_return_results">()));
         int r = results ? truth(results.get()) : -1;
         if (r < 0) return nullptr;
-        Ref model(PyObject_GetAttr(self, id<"_return_model">()));
+        Ref model(read_attr(self, id<"_return_model">()));
         int m = model ? truth(model.get()) : -1;
         if (m < 0) return nullptr;
         if (step == 0 && r && m) command = id<"RunReturnModel">();
@@ -51,7 +52,7 @@ PyObject* generate_job_content(Call& c) {
     }
     if (!command) return value_error("At least one of 'return_results' or 'return_model' should be True."), nullptr;
 
-    Ref model(PyObject_GetAttr(self, id<"_model">()));
+    Ref model(read_attr(self, id<"_model">()));
     if (!model) return nullptr;
     Ref combinations = ids_from_model(model.get(), id<"load_combinations">());
     if (!combinations) return nullptr;
@@ -59,11 +60,11 @@ PyObject* generate_job_content(Call& c) {
     if (!cases) return nullptr;
     Ref results = mapping({{id<"LoadCombinations">(), combinations.get()}, {id<"LoadCases">(), cases.get()}});
     if (!results) return nullptr;
-    Ref result_interface(PyObject_GetAttr(model.get(), id<"results">()));
+    Ref result_interface(read_attr(model.get(), id<"results">()));
     Ref requests = result_interface ? call_method(result_interface.get(), id<"_serialize">()) : Ref();
     if (!requests || PyDict_Update(results.get(), requests.get()) < 0) return nullptr;
 
-    Ref template_(PyObject_GetAttr(self, id<"_report_template">()));
+    Ref template_(read_attr(self, id<"_report_template">()));
     int has_template = template_ ? truth(template_.get()) : -1;
     if (has_template < 0) return nullptr;
     Ref text;
@@ -123,7 +124,7 @@ namespace {
 // A file of the finished run: refused unless its option was set; the body of the
 // result entry, as a File when asked for and present.
 PyObject* result_file(Call& c, PyObject* option, PyObject* entry_key, const char* refusal) {
-    Ref wanted(PyObject_GetAttr(c.self(), option));
+    Ref wanted(read_attr(c.self(), option));
     int w = wanted ? truth(wanted.get()) : -1;
     if (w < 0) return nullptr;
     if (!w) return value_error(refusal), nullptr;

@@ -1,6 +1,7 @@
 // DomainInterface: domains from lines, meshes on domains, eccentricities.
 #include "bodies.hpp"
 #include "fast.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 
@@ -103,7 +104,7 @@ int is_one_of(Call& c, PyObject* kind, std::initializer_list<const char*> member
 
 // ModelError("'<name>' must be set for eccentricity_type = <member name>"); returns -1.
 int not_set(Call& c, const char* name, PyObject* kind) {
-    Ref member_name(PyObject_GetAttr(kind, id<"name">()));
+    Ref member_name(read_attr(kind, id<"name">()));
     if (!member_name) return -1;
     return model_error(c, Ref(PyUnicode_FromFormat("'%s' must be set for eccentricity_type = %S", name,
                                                    member_name.get()))

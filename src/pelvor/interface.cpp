@@ -2,9 +2,9 @@
 // tables, and the helpers that creation bodies share.
 #include "classes.hpp"
 #include "fast.hpp"
+#include "../runtime/lookup.hpp"
 #include <deque>
 #include <unordered_map>
-#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 

@@ -1,6 +1,7 @@
 // Recording helpers shared by the model-side interfaces.
 #include "bodies.hpp"
 #include "fast.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 
@@ -52,7 +53,7 @@ Ref functions_in_place(PyObject* instructions) {
         int shadowed = PyDict_Contains(own.get(), id<"add_function">());
         if (shadowed < 0) return Ref();
         if (shadowed) return Ref::borrow(Py_None);
-        Ref functions(PyObject_GetAttr(instructions, id<"_functions">()));
+        Ref functions(read_attr(instructions, id<"_functions">()));
         if (!functions || PyList_CheckExact(functions.get())) return functions;
     }
     return Ref::borrow(Py_None);
@@ -103,7 +104,7 @@ Ref unique_name(Call& c, PyObject* name, PyObject* new_id, const char* taken) {
     Ref chosen(t ? Py_NewRef(name) : PyObject_Str(new_id));
     if (!chosen) return Ref();
     // The names of the objects made so far, in creation order, then membership.
-    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    Ref objects(read_attr(c.self(), id<"_objects">()));
     if (!objects) return Ref();
     Ref names(PyList_New(0));
     if (!names) return Ref();
@@ -111,7 +112,7 @@ Ref unique_name(Call& c, PyObject* name, PyObject* new_id, const char* taken) {
     if (!it) return Ref();
     while (PyObject* o = PyIter_Next(it.get())) {
         Ref hold(o);
-        Ref n(PyObject_GetAttr(o, id<"name">()));
+        Ref n(read_attr(o, id<"name">()));
         if (!n || PyList_Append(names.get(), n.get()) < 0) return Ref();
     }
     if (PyErr_Occurred()) return Ref();
@@ -136,7 +137,7 @@ PyObject* make_and_adopt(Call& c, const char* cls, std::initializer_list<PyObjec
 }
 
 PyObject* new_handle(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
-    Ref objects(PyObject_GetAttr(c.self(), id<"_objects">()));
+    Ref objects(read_attr(c.self(), id<"_objects">()));
     if (!objects) return nullptr;
     const bool list = PyList_CheckExact(objects.get());
     const Py_ssize_t count = list ? PyList_GET_SIZE(objects.get()) : PyObject_Size(objects.get());

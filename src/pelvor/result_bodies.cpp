@@ -1,5 +1,6 @@
 // SectionInterface and ResultInterface: result sections and the requests for results.
 #include "bodies.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 
@@ -63,7 +64,7 @@ PyObject* request_each(Call& c, PyObject* objects, PyObject* list_attr, PyObject
     PyObject* name = by_case ? by_case_name : by_combination_name;
     Ref it(PyObject_GetIter(objects));
     if (!it) return nullptr;
-    Ref list(PyObject_GetAttr(c.self(), list_attr));
+    Ref list(read_attr(c.self(), list_attr));
     Ref functions = list ? functions_in_place(list.get()) : Ref();
     if (!functions) return nullptr;
     while (PyObject* o = PyIter_Next(it.get())) {
@@ -79,7 +80,7 @@ PyObject* request_each(Call& c, PyObject* objects, PyObject* list_attr, PyObject
 // The argument, or a new list of everything the interface self.<attr> holds now.
 Ref chosen_or_all(Call& c, PyObject* given, PyObject* attr) {
     if (given != Py_None) return Ref::borrow(given);
-    Ref interface(PyObject_GetAttr(c.self(), attr));
+    Ref interface(read_attr(c.self(), attr));
     return interface ? Ref(PySequence_List(interface.get())) : Ref();
 }
 
@@ -107,8 +108,8 @@ PyObject* line_forces(Call& c) {
     if (c.a[1] != Py_None) {
         members = Ref::borrow(c.a[1]);
     } else {
-        Ref lines(PyObject_GetAttr(c.self(), id<"_lines">()));
-        Ref map(lines ? PyObject_GetAttr(lines.get(), id<"_members">()) : nullptr);
+        Ref lines(read_attr(c.self(), id<"_lines">()));
+        Ref map(lines ? read_attr(lines.get(), id<"_members">()) : nullptr);
         if (!map) return nullptr;
         members = Ref(PyMapping_Values(map.get()));
     }
@@ -128,8 +129,8 @@ PyObject* section_requests(Call& c, PyObject* name) {
     Ref case_it(PyObject_GetIter(cases));
     if (!case_it) return nullptr;
     Ref one(small(1)), zero(small(0));
-    Ref interface(PyObject_GetAttr(c.self(), id<"_sections">()));
-    Ref list(interface ? PyObject_GetAttr(interface.get(), id<"_instructions">()) : nullptr);
+    Ref interface(read_attr(c.self(), id<"_sections">()));
+    Ref list(interface ? read_attr(interface.get(), id<"_instructions">()) : nullptr);
     Ref functions = list ? functions_in_place(list.get()) : Ref();
     if (!functions) return nullptr;
     while (PyObject* case_ = PyIter_Next(case_it.get())) {
@@ -171,14 +172,14 @@ PyObject* section_surface_stresses(Call& c) {
 
 // _serialize(): {"Forces", "Displacements", "Sections"}, the records of the live lists.
 PyObject* results_serialize(Call& c) {
-    Ref forces_list(PyObject_GetAttr(c.self(), id<"_force_instructions">()));
+    Ref forces_list(read_attr(c.self(), id<"_force_instructions">()));
     Ref forces = forces_list ? serialized(forces_list.get()) : Ref();
     if (!forces) return nullptr;
-    Ref displacements_list(PyObject_GetAttr(c.self(), id<"_displacement_instructions">()));
+    Ref displacements_list(read_attr(c.self(), id<"_displacement_instructions">()));
     Ref displacements = displacements_list ? serialized(displacements_list.get()) : Ref();
     if (!displacements) return nullptr;
-    Ref sections(PyObject_GetAttr(c.self(), id<"_sections">()));
-    Ref sections_list(sections ? PyObject_GetAttr(sections.get(), id<"_instructions">()) : nullptr);
+    Ref sections(read_attr(c.self(), id<"_sections">()));
+    Ref sections_list(sections ? read_attr(sections.get(), id<"_instructions">()) : nullptr);
     Ref sections_record = sections_list ? serialized(sections_list.get()) : Ref();
     if (!sections_record) return nullptr;
     return mapping({{id<"Forces">(), forces.get()},

@@ -1,6 +1,7 @@
 // The section interface and the result interface.
 #include "bodies.hpp"
 #include "classes.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 
@@ -26,9 +27,9 @@ PyObject* results_init(Call& c) {
                       {id<"_sections">(), c.a[4]}}) < 0)
         return nullptr;
     Ref forces = make(c, "_InstructionList", {});
-    if (!forces || PyObject_SetAttr(c.self(), id<"_force_instructions">(), forces.get()) < 0) return nullptr;
+    if (!forces || store_attr(c.self(), id<"_force_instructions">(), forces.get()) < 0) return nullptr;
     Ref displacements = make(c, "_InstructionList", {});
-    if (!displacements || PyObject_SetAttr(c.self(), id<"_displacement_instructions">(), displacements.get()) < 0)
+    if (!displacements || store_attr(c.self(), id<"_displacement_instructions">(), displacements.get()) < 0)
         return nullptr;
     Py_RETURN_NONE;
 }

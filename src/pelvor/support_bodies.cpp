@@ -1,6 +1,7 @@
 // NodeSupportInterface and LineSupportInterface: supports on beam members.
 #include "bodies.hpp"
 #include "fast.hpp"
+#include "../runtime/lookup.hpp"
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +24,7 @@ Ref components(std::initializer_list<PyObject*> keys, PyObject* const* args, boo
 
 // Whether `member._type` equals one of the members of Member._Type named; -1 on error.
 int member_type_is(Call& c, PyObject* member, std::initializer_list<const char*> kinds) {
-    Ref type(PyObject_GetAttr(member, id<"_type">()));
+    Ref type(read_attr(member, id<"_type">()));
     if (!type) return -1;
     for (const char* kind : kinds) {
         Ref wanted = remembered(c, {"Member", "_Type", kind});
@@ -67,8 +68,6 @@ std::unordered_map<PyObject*, MemberIndex>& indexes() {
     return by_mapping;
 }
 
-int watcher = -2;  // -2: not yet asked for; -1: none to be had
-
 int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject*, PyObject* new_value) {
     auto it = indexes().find(dict);
     if (it == indexes().end()) return 0;
@@ -88,11 +87,11 @@ bool compares_by_identity(PyObject* o) {
 
 // Adds a member's two end nodes; -1 with the host's error when one cannot be read.
 int index_member(MemberIndex& index, PyObject* member) {
-    Ref line(PyObject_GetAttr(member, id<"_line">()));
+    Ref line(read_attr(member, id<"_line">()));
     if (!line) return -1;
-    Ref start(PyObject_GetAttr(line.get(), id<"_node1">()));
+    Ref start(read_attr(line.get(), id<"_node1">()));
     if (!start) return -1;
-    Ref end(PyObject_GetAttr(line.get(), id<"_node2">()));
+    Ref end(read_attr(line.get(), id<"_node2">()));
     if (!end) return -1;
     // Only the module's own members and lines keep these attributes as they were made.
     index.plain = index.plain && Py_TYPE(member) == reinterpret_cast<PyTypeObject*>(fast::classes.Member) &&
@@ -110,14 +109,10 @@ int index_member(MemberIndex& index, PyObject* member) {
 // (then the members are searched one by one), with an exception set on error.
 MemberIndex* current_index(PyObject* members) {
     if (!fast::on || !PyDict_CheckExact(members)) return nullptr;
-    if (watcher == -2) {
-        watcher = PyDict_AddWatcher(on_members_change);
-        if (watcher < 0) PyErr_Clear();
-    }
-    if (watcher < 0) return nullptr;
     auto found = indexes().find(members);
     if (found == indexes().end()) {
-        if (PyDict_Watch(watcher, members) < 0) return PyErr_Clear(), nullptr;
+        // Through the dict watcher the runtime shares (it tells the mappings apart).
+        if (!rt::watch_dict(members, on_members_change)) return nullptr;
         found = indexes().emplace(members, MemberIndex{}).first;
     }
     MemberIndex& index = found->second;
@@ -151,12 +146,12 @@ PyObject* search_members(Call& c, PyObject* members_map, PyObject* node) {
     Ref ends(PyList_New(2 * n));
     if (!ends) return nullptr;
     for (Py_ssize_t i = 0; i < n; ++i) {
-        Ref line(PyObject_GetAttr(PyList_GET_ITEM(members.get(), i), id<"_line">()));
+        Ref line(read_attr(PyList_GET_ITEM(members.get(), i), id<"_line">()));
         if (!line) return nullptr;
-        PyObject* start = PyObject_GetAttr(line.get(), id<"_node1">());
+        PyObject* start = read_attr(line.get(), id<"_node1">());
         if (!start) return nullptr;
         PyList_SET_ITEM(ends.get(), 2 * i, start);
-        PyObject* end = PyObject_GetAttr(line.get(), id<"_node2">());
+        PyObject* end = read_attr(line.get(), id<"_node2">());
         if (!end) return nullptr;
         PyList_SET_ITEM(ends.get(), 2 * i + 1, end);
     }
@@ -178,9 +173,9 @@ PyObject* search_members(Call& c, PyObject* members_map, PyObject* node) {
 // _find_node_member(node): the one member whose line starts or ends at `node`.
 PyObject* find_node_member(Call& c) {
     PyObject* node = c.a[1];
-    Ref lines(PyObject_GetAttr(c.self(), id<"_lines">()));
+    Ref lines(read_attr(c.self(), id<"_lines">()));
     if (!lines) return nullptr;
-    Ref members(PyObject_GetAttr(lines.get(), id<"_members">()));
+    Ref members(read_attr(lines.get(), id<"_members">()));
     if (!members) return nullptr;
     MemberIndex* index = compares_by_identity(node) ? current_index(members.get()) : nullptr;
     if (!index) {

@@ -1,6 +1,7 @@
 // The node support and line support interfaces.
 #include "bodies.hpp"
 #include "classes.hpp"
+#include "../runtime/lookup.hpp"
 
 namespace pelvor {
 
@@ -8,7 +9,7 @@ namespace {
 
 PyObject* node_supports_init(Call& c) {
     if (super_init(c, nullptr, 0) < 0) return nullptr;
-    if (PyObject_SetAttr(c.self(), id<"_lines">(), c.a[1]) < 0) return nullptr;
+    if (store_attr(c.self(), id<"_lines">(), c.a[1]) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 

@@ -1,7 +1,7 @@
 // Creation of nodes, beams and beam attachments, planes, slabs, edges and strips.
 #include "creation.hpp"
-#include <tuple>
 #include "../runtime/lookup.hpp"
+#include <tuple>
 
 namespace struva_model {
 

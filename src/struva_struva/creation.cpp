@@ -1,10 +1,10 @@
 // The creation pattern shared by the creation methods of `Model`.
 #include "creation.hpp"
+#include "../runtime/lookup.hpp"
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
-#include "../runtime/lookup.hpp"
 
 namespace struva_model {
 

@@ -16,8 +16,8 @@
 // those it always had, and are dropped when the model goes (weak reference).
 #include "creation.hpp"
 #include "identity_map.hpp"
-#include <unordered_map>
 #include "../runtime/lookup.hpp"
+#include <unordered_map>
 
 namespace struva_model {
 

@@ -1,9 +1,9 @@
 // The struva `Model`: its constructor, its object lists and their read-only
 // properties, and the class assembled from the runs of members of every file.
 #include "creation.hpp"
+#include "../runtime/lookup.hpp"
 #include <deque>
 #include <string>
-#include "../runtime/lookup.hpp"
 
 namespace struva_model {
 
