@@ -15,6 +15,12 @@ Ref ids_from_model(PyObject* model, PyObject* attr) {
     return interface ? ids_of(interface.get()) : Ref();
 }
 
+// The truth of self.<name>: 1, 0, or -1 on error.
+int flag(PyObject* self, PyObject* name) {
+    Ref v(PyObject_GetAttr(self, name));
+    return v ? truth(v.get()) : -1;
+}
+
 }  // namespace
 
 // __init__(model, *, return_results=True, return_model=False, report_template=None)
@@ -36,18 +42,18 @@ PyObject* analysis_init(Call& c) {
 // _generate_job_content(): the _JobContent of Model, Results, command and the report template.
 PyObject* generate_job_content(Call& c) {
     PyObject* self = c.self();
-    // The command, from the truth of the two options, each read anew.
+    // The command: three tests in order, each reading the options anew and
+    // testing their truth as `and` does (the second only when the first decides nothing).
     PyObject* command = nullptr;
+    const int wanted[3][2] = {{1, 1}, {1, 0}, {0, 1}};
+    PyObject* const commands[3] = {id<"RunReturnModel">(), id<"Run">(), id<"CreateModel">()};
     for (int step = 0; step < 3 && !command; ++step) {
-        Ref results(PyObject_GetAttr(self, id<"_return_results">()));
-        int r = results ? truth(results.get()) : -1;
+        int r = flag(self, id<"_return_results">());
         if (r < 0) return nullptr;
-        Ref model(PyObject_GetAttr(self, id<"_return_model">()));
-        int m = model ? truth(model.get()) : -1;
+        if (r != wanted[step][0]) continue;
+        int m = flag(self, id<"_return_model">());
         if (m < 0) return nullptr;
-        if (step == 0 && r && m) command = id<"RunReturnModel">();
-        if (step == 1 && r && !m) command = id<"Run">();
-        if (step == 2 && !r && m) command = id<"CreateModel">();
+        if (m == wanted[step][1]) command = commands[step];
     }
     if (!command) return value_error("At least one of 'return_results' or 'return_model' should be True."), nullptr;
 

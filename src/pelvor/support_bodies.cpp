@@ -21,15 +21,16 @@ Ref components(std::initializer_list<PyObject*> keys, PyObject* const* args, boo
     return out;
 }
 
-// Whether `member._type` equals one of the members of Member._Type named; -1 on error.
+// Whether `member._type` is one of the members of Member._Type named: 0 when it
+// is unequal (`!=`) to each of them, tested in order; -1 on error.
 int member_type_is(Call& c, PyObject* member, std::initializer_list<const char*> kinds) {
     Ref type(PyObject_GetAttr(member, id<"_type">()));
     if (!type) return -1;
     for (const char* kind : kinds) {
         Ref wanted = remembered(c, {"Member", "_Type", kind});
         if (!wanted) return -1;
-        int eq = equal(type.get(), wanted.get());
-        if (eq) return eq;
+        int ne = unequal(type.get(), wanted.get());
+        if (ne <= 0) return ne < 0 ? -1 : 1;
     }
     return 0;
 }
