@@ -177,17 +177,16 @@ PyObject* search_members(Call& c, PyObject* members_map, PyObject* node) {
     Ref members(PyMapping_Values(members_map));
     if (!members) return nullptr;
     const Py_ssize_t n = PyList_GET_SIZE(members.get());
-    Ref ends(PyList_New(2 * n));
+    // Filled by appending: the attribute reads may run code that sees the list.
+    Ref ends(PyList_New(0));
     if (!ends) return nullptr;
     for (Py_ssize_t i = 0; i < n; ++i) {
         Ref line(PyObject_GetAttr(PyList_GET_ITEM(members.get(), i), id<"_line">()));
         if (!line) return nullptr;
-        PyObject* start = PyObject_GetAttr(line.get(), id<"_node1">());
-        if (!start) return nullptr;
-        PyList_SET_ITEM(ends.get(), 2 * i, start);
-        PyObject* end = PyObject_GetAttr(line.get(), id<"_node2">());
-        if (!end) return nullptr;
-        PyList_SET_ITEM(ends.get(), 2 * i + 1, end);
+        Ref start(PyObject_GetAttr(line.get(), id<"_node1">()));
+        if (!start || PyList_Append(ends.get(), start.get()) < 0) return nullptr;
+        Ref end(PyObject_GetAttr(line.get(), id<"_node2">()));
+        if (!end || PyList_Append(ends.get(), end.get()) < 0) return nullptr;
     }
     Py_ssize_t count = PySequence_Count(ends.get(), node);
     if (count < 0) return nullptr;
