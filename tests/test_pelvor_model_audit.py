@@ -1,5 +1,7 @@
 """Pelvor model road: the member search over the current end nodes, the member type
-tests, and how the analysis job reads its two options."""
+tests, how the analysis job reads its two options, and the order in which the job's
+calls look up the platform names."""
+import io
 import types
 
 import pytest
@@ -125,6 +127,41 @@ def test_command_tests_the_options_as_and_does(pv, monkeypatch, results, model_f
     else:
         assert analysis._generate_job_content().members["command"] == command
     assert (seen["results"], seen["model"]) == counts
+
+
+@pytest.mark.parametrize("template, called", [(None, "first"), (io.BytesIO(b"t"), "second")])
+def test_job_content_class_looked_up_as_the_call_reads(pv, monkeypatch, template, called):
+    # Without a template the call's own argument makes the model record, so the class
+    # is looked up before; with one, the record is made first and the call comes after.
+    monkeypatch.setattr(pv, "_JobContent", lambda **members: "first")
+    model = pv.Model()
+    serialize = model._serialize
+
+    def serialize_and_replace():
+        monkeypatch.setattr(pv, "_JobContent", lambda **members: "second")
+        return serialize()
+
+    model._serialize = serialize_and_replace
+    assert pv.PelvorAnalysis(model, report_template=template)._generate_job_content() == called
+
+
+def test_file_class_looked_up_before_the_body_is_read(pv, monkeypatch):
+    read = []
+
+    class Body:
+        def getvalue(self):
+            read.append(1)
+            return b"data"
+
+    job = pv.PelvorAnalysis(pv.Model(), return_model=True)
+    job._get_result_content = lambda: {"ModelFile": "entry"}
+    monkeypatch.setattr(pv, "_get_file_body", lambda entry: Body())
+    monkeypatch.setattr(pv, "File", object())
+    with pytest.raises(AttributeError, match="from_data"):
+        job.get_model_file(as_file=True)
+    assert read == []
+    monkeypatch.setattr(pv, "File", types.SimpleNamespace(from_data=lambda data: ("file", data)))
+    assert job.get_model_file(as_file=True) == ("file", b"data") and read == [1]
 
 
 def _leak_reassigned_search():

@@ -42,8 +42,8 @@ PyObject* analysis_init(Call& c) {
 // _generate_job_content(): the _JobContent of Model, Results, command and the report template.
 PyObject* generate_job_content(Call& c) {
     PyObject* self = c.self();
-    // The command: three tests in order, each reading the options anew and
-    // testing their truth as `and` does (the second only when the first decides nothing).
+    // The command: three tests in order, each reading `_return_results` anew and
+    // `_return_model` only when the first operand leaves the test open, as `and` does.
     PyObject* command = nullptr;
     const int wanted[3][2] = {{1, 1}, {1, 0}, {0, 1}};
     PyObject* const commands[3] = {id<"RunReturnModel">(), id<"Run">(), id<"CreateModel">()};
@@ -94,11 +94,13 @@ PyObject* generate_job_content(Call& c) {
         PyObject* kw[] = {record.get(), results.get(), command, text.get()};
         return PyObject_Vectorcall(content_class.get(), kw, 0, kwnames.get());
     }
+    // The callee is looked up before its arguments are made, the model record among them.
+    Ref content_class = global(c, {"_JobContent"});
+    if (!content_class) return nullptr;
     Ref record = call_method(model.get(), id<"_serialize">());
     if (!record) return nullptr;
-    Ref content_class = global(c, {"_JobContent"});
     Ref kwnames(PyTuple_Pack(3, id<"Model">(), id<"Results">(), id<"command">()));
-    if (!content_class || !kwnames) return nullptr;
+    if (!kwnames) return nullptr;
     PyObject* kw[] = {record.get(), results.get(), command};
     return PyObject_Vectorcall(content_class.get(), kw, 0, kwnames.get());
 }
@@ -144,11 +146,11 @@ PyObject* result_file(Call& c, PyObject* option, PyObject* entry_key, const char
     int as_file = has_body ? truth(c.a[1]) : 0;
     if (as_file < 0) return nullptr;
     if (!as_file) return body.release();
-    Ref data = call_method(body.get(), id<"getvalue">());
-    Ref file = data ? global(c, {"File"}) : Ref();
-    if (!file) return nullptr;
-    PyObject* a[] = {file.get(), data.get()};
-    return PyObject_VectorcallMethod(id<"from_data">(), a, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+    // File.from_data(body.getvalue()): the callee first, then its argument.
+    Ref file = global(c, {"File"});
+    Ref from_data(file ? PyObject_GetAttr(file.get(), id<"from_data">()) : nullptr);
+    Ref data = from_data ? call_method(body.get(), id<"getvalue">()) : Ref();
+    return data ? PyObject_CallOneArg(from_data.get(), data.get()) : nullptr;
 }
 
 }  // namespace
