@@ -1,6 +1,6 @@
 """Pelvor model road: the member search over the current end nodes, the member type
-tests, how the analysis job reads its two options, and the order in which the job's
-calls look up the platform names."""
+tests, how the analysis job reads its two options and the worker's result items, and
+the order in which the job's calls look up the platform names."""
 import io
 import types
 
@@ -164,6 +164,44 @@ def test_file_class_looked_up_before_the_body_is_read(pv, monkeypatch):
     assert job.get_model_file(as_file=True) == ("file", b"data") and read == [1]
 
 
+class Items:
+    """A result mapping as far as get_results reads it."""
+
+    def __init__(self, *pairs):
+        self.pairs = pairs
+
+    def items(self):
+        return list(self.pairs)
+
+
+@pytest.mark.parametrize("pairs, expected", [
+    ((["A", 1], ("ModelFile", 2), "BC"), {"A": 1, "B": "C"}),
+    ((("A", 1, 2),), (ValueError, "too many values to unpack (expected 2, got 3)")),
+    ((["A"],), (ValueError, "not enough values to unpack (expected 2, got 1)")),
+    ((5,), (TypeError, "cannot unpack non-iterable int object")),
+])
+def test_results_unpack_each_item_as_a_loop_does(pv, pairs, expected):
+    job = pv.PelvorAnalysis(pv.Model())
+    job._get_result_content = lambda: Items(*pairs)
+    if isinstance(expected, dict):
+        assert job.get_results() == expected
+    else:
+        with pytest.raises(expected[0]) as refused:
+            job.get_results()
+        assert str(refused.value) == expected[1]
+
+
+def _leak_results_of_pairs():
+    import kelmora.external.pelvor as pv
+    job = pv.PelvorAnalysis(pv.Model())
+    for pairs in ((["A", 1], "BC"), (("A", 1, 2),), ([],)):
+        job._get_result_content = lambda: Items(*pairs)
+        try:
+            job.get_results()
+        except ValueError:
+            pass
+
+
 def _leak_reassigned_search():
     import kelmora.external.pelvor as pv
     model = pv.Model()
@@ -176,4 +214,4 @@ def _leak_reassigned_search():
         pass
 
 
-LEAK_CASES = [_leak_reassigned_search]
+LEAK_CASES = [_leak_reassigned_search, _leak_results_of_pairs]
