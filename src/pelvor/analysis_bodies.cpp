@@ -16,6 +16,46 @@ Ref ids_from_model(PyObject* model, PyObject* attr) {
     return interface ? ids_of(interface.get()) : Ref();
 }
 
+// `key, value = pair`, with the errors of the host's unpacking.
+int unpack_pair(PyObject* pair, Ref& key, Ref& value) {
+    if (PyTuple_CheckExact(pair) && PyTuple_GET_SIZE(pair) == 2) {
+        key = Ref::borrow(PyTuple_GET_ITEM(pair, 0));
+        value = Ref::borrow(PyTuple_GET_ITEM(pair, 1));
+        return 0;
+    }
+    Ref it(PyObject_GetIter(pair));
+    if (!it) {
+        if (PyErr_ExceptionMatches(PyExc_TypeError) && !Py_TYPE(pair)->tp_iter && !PySequence_Check(pair)) {
+            PyErr_Clear();
+            PyErr_Format(PyExc_TypeError, "cannot unpack non-iterable %.200s object", Py_TYPE(pair)->tp_name);
+        }
+        return -1;
+    }
+    Ref* slots[] = {&key, &value};
+    for (int i = 0; i < 2; ++i) {
+        *slots[i] = Ref(PyIter_Next(it.get()));
+        if (!*slots[i]) {
+            if (!PyErr_Occurred())
+                PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected 2, got %d)", i);
+            return -1;
+        }
+    }
+    Ref extra(PyIter_Next(it.get()));
+    if (!extra) return PyErr_Occurred() ? -1 : 0;
+    if (PyList_CheckExact(pair) || PyTuple_CheckExact(pair) || PyDict_CheckExact(pair))
+        PyErr_Format(PyExc_ValueError, "too many values to unpack (expected 2, got %zd)",
+                     PyDict_CheckExact(pair) ? PyDict_Size(pair) : Py_SIZE(pair));
+    else
+        PyErr_SetString(PyExc_ValueError, "too many values to unpack (expected 2)");
+    return -1;
+}
+
+// The truth of self.<name>: 1, 0, or -1 on error.
+int flag(PyObject* self, PyObject* name) {
+    Ref v(read_attr(self, name));
+    return v ? truth(v.get()) : -1;
+}
+
 }  // namespace
 
 // __init__(model, *, return_results=True, return_model=False, report_template=None)
@@ -37,18 +77,18 @@ PyObject* analysis_init(Call& c) {
 // _generate_job_content(): the _JobContent of Model, Results, command and the report template.
 PyObject* generate_job_content(Call& c) {
     PyObject* self = c.self();
-    // The command, from the truth of the two options, each read anew.
+    // The command: three tests in order, each reading `_return_results` anew and
+    // `_return_model` only when the first operand leaves the test open, as `and` does.
     PyObject* command = nullptr;
+    const int wanted[3][2] = {{1, 1}, {1, 0}, {0, 1}};
+    PyObject* const commands[3] = {id<"RunReturnModel">(), id<"Run">(), id<"CreateModel">()};
     for (int step = 0; step < 3 && !command; ++step) {
-        Ref results(read_attr(self, id<"_return_results">()));
-        int r = results ? truth(results.get()) : -1;
+        int r = flag(self, id<"_return_results">());
         if (r < 0) return nullptr;
-        Ref model(read_attr(self, id<"_return_model">()));
-        int m = model ? truth(model.get()) : -1;
+        if (r != wanted[step][0]) continue;
+        int m = flag(self, id<"_return_model">());
         if (m < 0) return nullptr;
-        if (step == 0 && r && m) command = id<"RunReturnModel">();
-        if (step == 1 && r && !m) command = id<"Run">();
-        if (step == 2 && !r && m) command = id<"CreateModel">();
+        if (m == wanted[step][1]) command = commands[step];
     }
     if (!command) return value_error("At least one of 'return_results' or 'return_model' should be True."), nullptr;
 
@@ -89,11 +129,13 @@ PyObject* generate_job_content(Call& c) {
         PyObject* kw[] = {record.get(), results.get(), command, text.get()};
         return PyObject_Vectorcall(content_class.get(), kw, 0, kwnames.get());
     }
+    // The callee is looked up before its arguments are made, the model record among them.
+    Ref content_class = global(c, {"_JobContent"});
+    if (!content_class) return nullptr;
     Ref record = call_method(model.get(), id<"_serialize">());
     if (!record) return nullptr;
-    Ref content_class = global(c, {"_JobContent"});
     Ref kwnames(PyTuple_Pack(3, id<"Model">(), id<"Results">(), id<"command">()));
-    if (!content_class || !kwnames) return nullptr;
+    if (!kwnames) return nullptr;
     PyObject* kw[] = {record.get(), results.get(), command};
     return PyObject_Vectorcall(content_class.get(), kw, 0, kwnames.get());
 }
@@ -108,12 +150,12 @@ PyObject* get_results(Call& c) {
     if (!out) return nullptr;
     while (PyObject* pair = PyIter_Next(it.get())) {
         Ref hold(pair);
-        PyObject *key = nullptr, *value = nullptr;
-        if (!PyArg_ParseTuple(pair, "OO", &key, &value)) return nullptr;
-        int skip = equals(key, id<"ModelFile">());
-        if (skip == 0) skip = equals(key, id<"ResultFile">());
+        Ref key, value;
+        if (unpack_pair(pair, key, value) < 0) return nullptr;
+        int skip = equals(key.get(), id<"ModelFile">());
+        if (skip == 0) skip = equals(key.get(), id<"ResultFile">());
         if (skip < 0) return nullptr;
-        if (!skip && PyDict_SetItem(out.get(), key, value) < 0) return nullptr;
+        if (!skip && PyDict_SetItem(out.get(), key.get(), value.get()) < 0) return nullptr;
     }
     if (PyErr_Occurred()) return nullptr;
     return out.release();
@@ -139,11 +181,11 @@ PyObject* result_file(Call& c, PyObject* option, PyObject* entry_key, const char
     int as_file = has_body ? truth(c.a[1]) : 0;
     if (as_file < 0) return nullptr;
     if (!as_file) return body.release();
-    Ref data = call_method(body.get(), id<"getvalue">());
-    Ref file = data ? global(c, {"File"}) : Ref();
-    if (!file) return nullptr;
-    PyObject* a[] = {file.get(), data.get()};
-    return PyObject_VectorcallMethod(id<"from_data">(), a, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+    // File.from_data(body.getvalue()): the callee first, then its argument.
+    Ref file = global(c, {"File"});
+    Ref from_data(file ? PyObject_GetAttr(file.get(), id<"from_data">()) : nullptr);
+    Ref data = from_data ? call_method(body.get(), id<"getvalue">()) : Ref();
+    return data ? PyObject_CallOneArg(from_data.get(), data.get()) : nullptr;
 }
 
 }  // namespace

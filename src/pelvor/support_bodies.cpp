@@ -22,15 +22,16 @@ Ref components(std::initializer_list<PyObject*> keys, PyObject* const* args, boo
     return out;
 }
 
-// Whether `member._type` equals one of the members of Member._Type named; -1 on error.
+// Whether `member._type` is one of the members of Member._Type named: 0 when it
+// is unequal (`!=`) to each of them, tested in order; -1 on error.
 int member_type_is(Call& c, PyObject* member, std::initializer_list<const char*> kinds) {
     Ref type(read_attr(member, id<"_type">()));
     if (!type) return -1;
     for (const char* kind : kinds) {
         Ref wanted = remembered(c, {"Member", "_Type", kind});
         if (!wanted) return -1;
-        int eq = equal(type.get(), wanted.get());
-        if (eq) return eq;
+        int ne = unequal(type.get(), wanted.get());
+        if (ne <= 0) return ne < 0 ? -1 : 1;
     }
     return 0;
 }
@@ -47,8 +48,10 @@ namespace {
 // members mapping is watched, the answer is kept per mapping: for each end node
 // how often it occurs and the first member it belongs to. Members added to the
 // mapping are indexed at the next search; any other change of the mapping starts
-// the index anew. The index reads `_line`, `_node1` and `_node2` once per member,
-// which no part of the system reassigns.
+// the index anew. The index reads `_line`, `_node1` and `_node2` once per member
+// and watches the attributes of the members and lines it read them from: setting
+// or deleting any of these three attributes afterwards starts every index anew,
+// so that each search answers as a search over the current values would.
 
 struct EndCount {
     int count = 0;
@@ -68,9 +71,24 @@ std::unordered_map<PyObject*, MemberIndex>& indexes() {
     return by_mapping;
 }
 
-int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject*, PyObject* new_value) {
+// Whether `key` names one of the attributes the index reads.
+bool read_by_index(PyObject* key) {
+    return key && PyUnicode_Check(key) &&
+           (PyUnicode_EqualToUTF8(key, "_line") || PyUnicode_EqualToUTF8(key, "_node1") ||
+            PyUnicode_EqualToUTF8(key, "_node2"));
+}
+
+int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject* new_value) {
     auto it = indexes().find(dict);
-    if (it == indexes().end()) return 0;
+    if (it == indexes().end()) {
+        // The attributes of an indexed member or line.
+        if (event == PyDict_EVENT_DEALLOCATED) return 0;
+        if ((event == PyDict_EVENT_ADDED || event == PyDict_EVENT_MODIFIED || event == PyDict_EVENT_DELETED) &&
+            !read_by_index(key))
+            return 0;
+        for (auto& entry : indexes()) entry.second = MemberIndex{};
+        return 0;
+    }
     if (event == PyDict_EVENT_DEALLOCATED) {
         indexes().erase(it);
     } else if (event == PyDict_EVENT_ADDED && it->second.built) {
@@ -85,6 +103,12 @@ bool compares_by_identity(PyObject* o) {
     return Py_TYPE(o)->tp_richcompare == PyBaseObject_Type.tp_richcompare;
 }
 
+// Watches the attribute mapping of a member or line (made when it has none yet).
+int watch_attributes(PyObject* o) {
+    Ref attributes(PyObject_GenericGetDict(o, nullptr));
+    return attributes && rt::watch_dict(attributes.get(), on_members_change) == 1 ? 0 : -1;
+}
+
 // Adds a member's two end nodes; -1 with the host's error when one cannot be read.
 int index_member(MemberIndex& index, PyObject* member) {
     Ref line(read_attr(member, id<"_line">()));
@@ -93,9 +117,14 @@ int index_member(MemberIndex& index, PyObject* member) {
     if (!start) return -1;
     Ref end(read_attr(line.get(), id<"_node2">()));
     if (!end) return -1;
-    // Only the module's own members and lines keep these attributes as they were made.
+    // Only the module's own members and lines keep these attributes in their own
+    // (watched) attribute mappings.
     index.plain = index.plain && Py_TYPE(member) == reinterpret_cast<PyTypeObject*>(fast::classes.Member) &&
                   Py_TYPE(line.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.Line);
+    if (index.plain && (watch_attributes(member) < 0 || watch_attributes(line.get()) < 0)) {
+        PyErr_Clear();  // unwatched: the search goes member by member
+        index.plain = false;
+    }
     for (PyObject* node : {start.get(), end.get()}) {
         index.plain = index.plain && compares_by_identity(node);
         EndCount& e = index.ends[node];
@@ -143,17 +172,16 @@ PyObject* search_members(Call& c, PyObject* members_map, PyObject* node) {
     Ref members(PyMapping_Values(members_map));
     if (!members) return nullptr;
     const Py_ssize_t n = PyList_GET_SIZE(members.get());
-    Ref ends(PyList_New(2 * n));
+    // Filled by appending: the attribute reads may run code that sees the list.
+    Ref ends(PyList_New(0));
     if (!ends) return nullptr;
     for (Py_ssize_t i = 0; i < n; ++i) {
         Ref line(read_attr(PyList_GET_ITEM(members.get(), i), id<"_line">()));
         if (!line) return nullptr;
-        PyObject* start = read_attr(line.get(), id<"_node1">());
-        if (!start) return nullptr;
-        PyList_SET_ITEM(ends.get(), 2 * i, start);
-        PyObject* end = read_attr(line.get(), id<"_node2">());
-        if (!end) return nullptr;
-        PyList_SET_ITEM(ends.get(), 2 * i + 1, end);
+        Ref start(read_attr(line.get(), id<"_node1">()));
+        if (!start || PyList_Append(ends.get(), start.get()) < 0) return nullptr;
+        Ref end(read_attr(line.get(), id<"_node2">()));
+        if (!end || PyList_Append(ends.get(), end.get()) < 0) return nullptr;
     }
     Py_ssize_t count = PySequence_Count(ends.get(), node);
     if (count < 0) return nullptr;
