@@ -1,5 +1,6 @@
-"""Times the first pelvor creation interfaces against plain-Python equivalents:
-recording nodes, lines, beams and cross-sections.
+"""Times the first pelvor creation interfaces against their plain-Python twin
+(pelvor_plain.py, the one bench_pelvor.py times too): recording nodes, lines, beams
+and cross-sections.
 
 Run: .venv/bin/python bench/bench_pelvor_first.py
 """
@@ -8,7 +9,7 @@ import sys
 import timeit
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
-import pelvor_plain_first as plain  # noqa: E402
+import pelvor_plain as plain  # noqa: E402
 from kelmora.external import pelvor as ours  # noqa: E402
 
 

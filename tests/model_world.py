@@ -171,3 +171,11 @@ def check_refused(monkeypatch, spec, method, overrides, message):
     assert calls == [] and getattr(world.m, spec.listed) == before
     getattr(world.m, method)(**spec.arguments(world))
     assert calls[0][0][0] == len(before) + 1
+
+
+def refused(errors, call, *args, **kwargs):
+    """Calls `call` for a leak case, letting through only the refusals in `errors`."""
+    try:
+        call(*args, **kwargs)
+    except errors:
+        pass

@@ -4,12 +4,12 @@ in Python."""
 import base64
 import io
 import pydoc
-import subprocess
-import sys
 import textwrap
 import typing
 
 import pytest
+
+from fresh import run_python
 
 from kelmora import _local
 from kelmora.core import File
@@ -121,27 +121,15 @@ def test_help_matches_python():
         pydoc.render_doc(Twin, renderer=pydoc.plaintext)
 
 
-def run_python(code):
-    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=60)
-
-
 def test_module_is_set_up_once_and_alone():
     run = run_python('''
-        import ctypes, sys, types
+        import sys
         import kelmora.external.drivlo as first
         cls = first.DrivloAnalysis
         print(sorted(n for n in sys.modules if n.startswith("kelmora.external.")))
         del sys.modules["kelmora.external.drivlo"]
         import kelmora.external.drivlo as second
         print(first is second, second.DrivloAnalysis is cls)
-        get_def = ctypes.pythonapi.PyModule_GetDef
-        get_def.restype, get_def.argtypes = ctypes.c_void_p, [ctypes.py_object]
-        exec_def = ctypes.pythonapi.PyModule_ExecDef
-        exec_def.restype, exec_def.argtypes = ctypes.c_int, [ctypes.py_object, ctypes.c_void_p]
-        try:
-            exec_def(types.ModuleType("kelmora.external.drivlo"), get_def(first))
-        except RuntimeError as e:
-            print(e)
         import _interpreters
         other = _interpreters.create(_interpreters.new_config("legacy"))
         failure = _interpreters.run_string(other, "import kelmora.external.drivlo")
@@ -152,30 +140,8 @@ def test_module_is_set_up_once_and_alone():
     assert run.stdout.splitlines() == [
         "['kelmora.external.drivlo', 'kelmora.external.external_program']",
         "True True",
-        "Module 'drivlo' has already been imported. Re-initialisation is not supported.",
         "ImportError Interpreter change detected - this module can only be loaded into one interpreter per process.",
     ]
-
-
-def test_failed_set_up_runs_again_on_the_next_import():
-    run = run_python('''
-        import sys, traceback
-        import kelmora.errors as errors, kelmora.external.external_program
-        saved = errors.ExecutionError
-        del errors.ExecutionError
-        try:
-            import kelmora.external.drivlo
-        except ImportError as e:
-            print(str(e) == f"cannot import name 'ExecutionError' from 'kelmora.errors' ({errors.__file__})", e.path == errors.__file__)
-            print(traceback.extract_tb(e.__traceback__)[-1].name)
-        print("kelmora.external.drivlo" in sys.modules)
-        errors.ExecutionError = saved
-        import kelmora.external.drivlo as d
-        print(d.ExecutionError is saved)
-    ''')
-    assert run.returncode == 0, run.stderr
-    assert run.stdout.splitlines() == ["True True", "init kelmora.external.drivlo", "False",
-                                       "True"]
 
 
 # ----- the job ---------------------------------------------------------------------

@@ -1,10 +1,11 @@
 """Model: creation of load groups, load cases, combinations, result classes and loads."""
 import inspect
+from functools import partial
 
 import pytest
 
 from model_world import (MATERIAL, REQUIRED, Spec, World, check_class_call, check_declaration, check_default_names,
-                         check_refused, kw, optional, recorder, required)
+                         check_refused, kw, optional, recorder, refused, required)
 from kelmora.external.struva import object as o
 from kelmora.external.struva import struva
 
@@ -486,11 +487,7 @@ def build_loads():
 _leak_world = World()
 
 
-def _refused(call, *args, **kwargs):
-    try:
-        call(*args, **kwargs)
-    except (ValueError, TypeError):
-        pass
+_refused = partial(refused, (ValueError, TypeError))
 
 
 LEAK_CASES = [

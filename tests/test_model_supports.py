@@ -1,11 +1,12 @@
 """Model: creation of supports and plane hinges."""
 import collections
 import inspect
+from functools import partial
 
 import pytest
 
 from model_world import (MATERIAL, Spec, World, check_class_call, check_declaration, check_default_names,
-                         check_refused, kw, recorder, required)
+                         check_refused, kw, recorder, refused, required)
 from kelmora.external.struva import object as o
 from kelmora.external.struva import struva
 
@@ -225,11 +226,7 @@ def build_supports():
 _leak_world = World()
 
 
-def _refused(call, *args, **kwargs):
-    try:
-        call(*args, **kwargs)
-    except (ValueError, IndexError):
-        pass
+_refused = partial(refused, (ValueError, IndexError))
 
 
 LEAK_CASES = [

@@ -2,6 +2,7 @@
 import pytest
 
 from kelmora.errors import ModelError
+from pelvor_shared import functions
 
 ZERO = {"x": 0.0, "y": 0.0, "z": 0.0}
 
@@ -17,10 +18,6 @@ def square(pv, model):
     nodes = [model.nodes.create(x, y, 0.0) for x, y in ((0, 0), (1, 0), (1, 1), (0, 1))]
     lines = [model.lines.create(nodes[i], nodes[(i + 1) % 4]) for i in range(4)]
     return material, lines
-
-
-def functions(interface):
-    return interface._serialize()["Functions"]
 
 
 def test_create_records_add_and_returns_numbered_domains(pv, model):

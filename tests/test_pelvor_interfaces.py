@@ -3,24 +3,12 @@ import pytest
 
 from kelmora.errors import ModelError
 from kelmora.external import pelvor as P
+from pelvor_shared import F0, functions, typed
 
-F0 = {"x": 0.0, "y": 0.0, "z": 0.0}
 ZERO_ARC = {"Center": F0, "NormalVector": F0, "Alfa": 0.0}
 ELLIPSE = {"Center": {"x": 0, "y": 0, "z": 0}, "NormalVector": {"x": 0, "y": 0, "z": 0}, "Alfa": 0.0, "Ratio": 0.0,
            "StartAlfa": 0.0, "EndAlfa": 0.0}
 CONCRETE = dict(e_x=3.0e7, nu_x=0.2, rho=2500.0, f_ck=30000.0, gamma_c=1.5, alpha_cc=1.0)
-
-
-def typed(value):
-    if isinstance(value, dict):
-        return {k: typed(v) for k, v in value.items()}
-    if isinstance(value, (list, tuple)):
-        return type(value)(typed(v) for v in value)
-    return (type(value).__name__, value)
-
-
-def functions(interface):
-    return interface._serialize()["Functions"]
 
 
 @pytest.fixture

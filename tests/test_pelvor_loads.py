@@ -2,15 +2,12 @@
 import pytest
 
 from kelmora.errors import ModelError
+from pelvor_shared import functions
 
 
 @pytest.fixture
 def model(pv):
     return pv.Model()
-
-
-def functions(interface):
-    return interface._serialize()["Functions"]
 
 
 class Handle:

@@ -3,17 +3,7 @@ import pytest
 
 from kelmora.errors import ModelError
 from kelmora.external import pelvor as P
-
-F0 = {"x": 0.0, "y": 0.0, "z": 0.0}
-
-
-def typed(value):
-    """A record with every number paired with its type, so 0 and 0.0 differ."""
-    if isinstance(value, dict):
-        return {k: typed(v) for k, v in value.items()}
-    if isinstance(value, (list, tuple)):
-        return type(value)(typed(v) for v in value)
-    return (type(value).__name__, value)
+from pelvor_shared import F0, typed
 
 
 def test_point_records_keep_values():

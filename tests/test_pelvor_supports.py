@@ -2,6 +2,7 @@
 import pytest
 
 from kelmora.errors import ModelError
+from pelvor_shared import functions
 
 AXES = ("x", "y", "z", "xx", "yy", "zz")
 
@@ -19,10 +20,6 @@ def frame(pv, model, count=2):
     lines = [model.lines.create(nodes[i], nodes[i + 1]) for i in range(count)]
     members = [line.define_as_beam(material, section) for line in lines]
     return nodes, lines, members
-
-
-def functions(interface):
-    return interface._serialize()["Functions"]
 
 
 def nodal(node_id, beam_id, stiffness=(0.0,) * 6, nonlinearity=(0,) * 6, resistance=(0.0,) * 6):

@@ -14,6 +14,8 @@ import weakref
 
 import pytest
 
+from fresh import run_python
+
 from kelmora.external.struva import object as o
 
 
@@ -185,20 +187,11 @@ def test_functions_are_collected_with_their_cycles():
     assert ref() is None
 
 
-def run_python(code):
-    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=60)
-
-
 def test_module_is_set_up_once():
     run = run_python('''
-        import ctypes, importlib, importlib.util, sys
+        import importlib, importlib.util, sys
         import kelmora.external.struva.object as first
         name = "kelmora.external.struva.object"
-        get_def = ctypes.pythonapi.PyModule_GetDef
-        get_def.restype, get_def.argtypes = ctypes.c_void_p, [ctypes.py_object]
-        exec_def = ctypes.pythonapi.PyModule_ExecDef
-        exec_def.restype, exec_def.argtypes = ctypes.c_int, [ctypes.py_object, ctypes.c_void_p]
-        assert exec_def(first, get_def(first)) == 0
         node_class = first.Node
         assert importlib.reload(first) is first and first.Node is node_class
         spec = importlib.util.find_spec(name)
@@ -213,27 +206,6 @@ def test_module_is_set_up_once():
     ''')
     assert run.returncode == 0, run.stderr
     assert run.stdout == "Module 'object' has already been imported. Re-initialisation is not supported.\n"
-
-
-def test_failed_set_up_runs_again_on_the_next_import():
-    run = run_python('''
-        import sys, traceback, typing
-        saved = typing.Sequence
-        del typing.Sequence
-        try:
-            import kelmora.external.struva.object
-        except ImportError as e:
-            print(str(e) == f"cannot import name 'Sequence' from 'typing' ({typing.__file__})", e.name, e.name_from,
-                  e.path == typing.__file__)
-            print(traceback.extract_tb(e.__traceback__)[-1].name)
-        assert "kelmora.external.struva.object" not in sys.modules
-        typing.Sequence = saved
-        import kelmora.external.struva.object as o
-        print(o.Sequence is typing.Sequence, len(o.__all__) > 0)
-    ''')
-    assert run.returncode == 0, run.stderr
-    assert run.stdout.splitlines() == ["True typing Sequence True", "init kelmora.external.struva.object",
-                                       "True True"]
 
 
 def test_module_attributes():

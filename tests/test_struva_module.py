@@ -7,12 +7,11 @@ import gzip
 import importlib
 import io
 import json
-import subprocess
 import sys
-import textwrap
 import typing
 import xml.etree.ElementTree
 
+from fresh import run_python
 from kelmora import core, errors, geometry
 from kelmora.external import external_program
 from kelmora.external.struva import object as o
@@ -90,30 +89,6 @@ def test_import_after_removal_gives_the_same_module():
     assert again is s and [getattr(again, n) for n in CLASSES] == classes
 
 
-def run_python(code):
-    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=60)
-
-
-def test_missing_platform_name_fails_the_import_until_it_is_there():
-    run = run_python('''
-        import sys, kelmora.core as core
-        saved = core._post_on_addon_endpoint
-        del core._post_on_addon_endpoint
-        try:
-            import kelmora.external.struva.struva
-        except ImportError as e:
-            print(type(e).__name__, e.name_from, e.name, e.path == core.__file__,
-                  str(e) == f"cannot import name '_post_on_addon_endpoint' from 'kelmora.core' ({core.__file__})")
-        print("kelmora.external.struva.struva" in sys.modules)
-        core._post_on_addon_endpoint = saved
-        import kelmora.external.struva.struva as s
-        print(s._post_on_addon_endpoint is saved, s.Model.__name__, s.__test__)
-    ''')
-    assert run.returncode == 0, run.stderr
-    assert run.stdout.splitlines() == ["ImportError _post_on_addon_endpoint kelmora.core True True", "False",
-                                       "True Model {}"]
-
-
 def test_imports_are_relative_to_the_package():
     run = run_python('''
         import sys
@@ -122,25 +97,6 @@ def test_imports_are_relative_to_the_package():
     ''')
     assert run.returncode == 0, run.stderr
     assert run.stdout.split() == ["kelmora.external.struva", "xml.etree.ElementTree", "True"]
-
-
-def test_set_up_on_another_module_object_is_refused():
-    run = run_python('''
-        import ctypes, types
-        import kelmora.external.struva.struva as s
-        get_def = ctypes.pythonapi.PyModule_GetDef
-        get_def.restype, get_def.argtypes = ctypes.c_void_p, [ctypes.py_object]
-        exec_def = ctypes.pythonapi.PyModule_ExecDef
-        exec_def.restype, exec_def.argtypes = ctypes.c_int, [ctypes.py_object, ctypes.c_void_p]
-        definition = get_def(s)
-        assert exec_def(s, definition) == 0
-        try:
-            exec_def(types.ModuleType(s.__name__), definition)
-        except RuntimeError as e:
-            print(e)
-    ''')
-    assert run.returncode == 0, run.stderr
-    assert run.stdout == "Module 'struva' has already been imported. Re-initialisation is not supported.\n"
 
 
 def _leak_reload():

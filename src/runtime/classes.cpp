@@ -95,6 +95,24 @@ int finish_class(Exec& x, PyObject* name, PyObject* cls, PyObject* cells) {
     return PyDict_SetItem(x.dict, name, cls);
 }
 
+int open_class(Exec& x, int line, const char* base, const char* base2, const char* name, const char* doc,
+               OpenClass& c) {
+    x.line = line;
+    if (class_bases(x, base, base2, c.bases, c.meta) < 0) return -1;
+    c.name = Ref(intern(name));
+    if (!c.name) return -1;
+    c.ns = prepare(c.meta, c.name.get(), c.bases.get(), x.name, c.name.get(), doc);
+    if (!c.ns) return -1;
+    c.cells = Ref(PyList_New(0));
+    return c.cells ? 0 : -1;
+}
+
+Ref close_class(Exec& x, OpenClass& c) {
+    Ref made = make_class(c.meta, c.name.get(), c.bases.get(), c.ns.get());
+    if (!made || finish_class(x, c.name.get(), made.get(), c.cells.get()) < 0) return Ref();
+    return made;
+}
+
 namespace {
 
 int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_ns) {
@@ -160,25 +178,15 @@ int bind_attr(Exec& x, const ClassAttr& a, PyObject* ns) {
 }  // namespace
 
 int create_class(Exec& x, const ClassDecl& cls) {
-    x.line = cls.line;
-    Ref bases;
-    PyObject* meta;
-    if (class_bases(x, cls.base, cls.base2, bases, meta) < 0) return -1;
-    Ref name(intern(cls.name));
-    if (!name) return -1;
-    Ref ns = prepare(meta, name.get(), bases.get(), x.name, name.get(), cls.doc);
-    if (!ns) return -1;
-    Ref cells(PyList_New(0));
-    if (!cells) return -1;
+    OpenClass c;
+    if (open_class(x, cls.line, cls.base, cls.base2, cls.name, cls.doc, c) < 0) return -1;
     for (const Member& m : cls.members) {
-        int rc = std::holds_alternative<EnumDecl>(m)  ? create_enum(x, cls.name, std::get<EnumDecl>(m), ns.get())
-                 : std::holds_alternative<ClassAttr>(m) ? bind_attr(x, std::get<ClassAttr>(m), ns.get())
-                                                        : bind_def(x, cls, std::get<Def>(m), ns.get(), cells.get());
+        int rc = std::holds_alternative<EnumDecl>(m)  ? create_enum(x, cls.name, std::get<EnumDecl>(m), c.ns.get())
+                 : std::holds_alternative<ClassAttr>(m) ? bind_attr(x, std::get<ClassAttr>(m), c.ns.get())
+                                                        : bind_def(x, cls, std::get<Def>(m), c.ns.get(), c.cells.get());
         if (rc < 0) return -1;
     }
-    Ref made = make_class(meta, name.get(), bases.get(), ns.get());
-    if (!made) return -1;
-    return finish_class(x, name.get(), made.get(), cells.get());
+    return close_class(x, c) ? 0 : -1;
 }
 
 }  // namespace rt

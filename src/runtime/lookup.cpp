@@ -45,6 +45,22 @@ PyObject* walk(PyObject* mro, Py_ssize_t start, PyObject* name) {
     return nullptr;
 }
 
+// `find(mro)` for `type`, remembered in `table` under the type's version tag
+// and `key`.
+template <class Find>
+inline PyObject* remembered(Entry* table, PyTypeObject* type, PyObject* key, Find find) {
+    unsigned int v = version_of(type);
+    if (v) {
+        Entry& e = table[slot_of(v, key)];
+        if (e.version == v && e.key == key) return e.value;
+    }
+    PyObject* mro = type->tp_mro;
+    if (!mro) return nullptr;
+    PyObject* found = find(mro);
+    if (v && v == type->tp_version_tag) table[slot_of(v, key)] = {v, key, found};
+    return found;
+}
+
 std::unordered_set<PyTypeObject*> g_own_enums;  // each held by a strong reference
 PyObject* g_value_descriptor = nullptr;         // Enum's own `value`
 
@@ -107,31 +123,15 @@ SharedWatcher* shared_watcher() {
 }  // namespace
 
 PyObject* type_lookup(PyTypeObject* type, PyObject* name) {
-    unsigned int v = version_of(type);
-    if (v) {
-        Entry& e = g_lookups[slot_of(v, name)];
-        if (e.version == v && e.key == name) return e.value;
-    }
-    PyObject* mro = type->tp_mro;
-    if (!mro) return nullptr;
-    PyObject* found = walk(mro, 0, name);
-    if (v && v == type->tp_version_tag) g_lookups[slot_of(v, name)] = {v, name, found};
-    return found;
+    return remembered(g_lookups, type, name, [name](PyObject* mro) { return walk(mro, 0, name); });
 }
 
 PyObject* next_init(PyTypeObject* type, PyObject* after) {
-    unsigned int v = version_of(type);
-    if (v) {
-        Entry& e = g_inits[slot_of(v, after)];
-        if (e.version == v && e.key == after) return e.value;
-    }
-    PyObject* mro = type->tp_mro;
-    if (!mro) return nullptr;
-    Py_ssize_t i = 0, len = PyTuple_GET_SIZE(mro);
-    while (i < len && PyTuple_GET_ITEM(mro, i) != after) ++i;
-    PyObject* found = i < len ? walk(mro, i + 1, id<"__init__">()) : nullptr;
-    if (v && v == type->tp_version_tag) g_inits[slot_of(v, after)] = {v, after, found};
-    return found;
+    return remembered(g_inits, type, after, [after](PyObject* mro) -> PyObject* {
+        Py_ssize_t i = 0, len = PyTuple_GET_SIZE(mro);
+        while (i < len && PyTuple_GET_ITEM(mro, i) != after) ++i;
+        return i < len ? walk(mro, i + 1, id<"__init__">()) : nullptr;
+    });
 }
 
 PyObject* class_name_of(PyObject* obj) {

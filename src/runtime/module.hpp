@@ -59,6 +59,22 @@ Ref make_method(Exec& x, const Def& d, const char* class_name, int line, PyObjec
 // reach its __init__ directly and binds it in the module dict.
 int finish_class(Exec& x, PyObject* name, PyObject* cls, PyObject* cells);
 
+// A class statement under way, as both ways of declaring classes run it:
+// open_class finds the bases and metaclass and prepares the namespace, the
+// caller fills `ns` (constructors that call their base go to `cells`), and
+// close_class makes the class, finishes it and binds it in the module dict.
+struct OpenClass {
+    Ref bases;
+    PyObject* meta = nullptr;
+    Ref name;
+    Ref ns;
+    Ref cells;
+};
+int open_class(Exec& x, int line, const char* base, const char* base2, const char* name, const char* doc,
+               OpenClass& c);
+// The class made, or nullptr with an exception set.
+Ref close_class(Exec& x, OpenClass& c);
+
 // `from mod import n` as the host takes one name: the attribute, else the
 // submodule registered as "<mod>.<n>", else the host's ImportError.
 Ref from_import(PyObject* mod, PyObject* n);

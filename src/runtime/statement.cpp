@@ -77,16 +77,8 @@ int create_text_enum(Exec& x, const TextEnum& e) {
 }
 
 int run_class_statement(Exec& x, const ClassStatement& cls, Ref* made) {
-    x.line = cls.line;
-    Ref bases;
-    PyObject* meta;
-    if (class_bases(x, cls.base, nullptr, bases, meta) < 0) return -1;
-    Ref name(intern(cls.name));
-    if (!name) return -1;
-    Ref ns = prepare(meta, name.get(), bases.get(), x.name, name.get(), cls.doc);
-    if (!ns) return -1;
-    Ref cells(PyList_New(0));
-    if (!cells) return -1;
+    OpenClass c;
+    if (open_class(x, cls.line, cls.base, nullptr, cls.name, cls.doc, c) < 0) return -1;
     for (const Item& item : cls.items) {
         Ref key, value;
         if (const Attr* a = std::get_if<Attr>(&item)) {
@@ -95,12 +87,12 @@ int run_class_statement(Exec& x, const ClassStatement& cls, Ref* made) {
         } else {
             const Def& d = std::get<Method>(item).def;
             key = Ref(intern(d.name));
-            value = make_method(x, d, cls.name, cls.line, ns.get(), cells.get());
+            value = make_method(x, d, cls.name, cls.line, c.ns.get(), c.cells.get());
         }
-        if (!key || !value || PyObject_SetItem(ns.get(), key.get(), value.get()) < 0) return -1;
+        if (!key || !value || PyObject_SetItem(c.ns.get(), key.get(), value.get()) < 0) return -1;
     }
-    Ref out = make_class(meta, name.get(), bases.get(), ns.get());
-    if (!out || finish_class(x, name.get(), out.get(), cells.get()) < 0) return -1;
+    Ref out = close_class(x, c);
+    if (!out) return -1;
     if (made) *made = std::move(out);
     return 0;
 }

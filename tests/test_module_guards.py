@@ -1,0 +1,70 @@
+"""What every extension module does alike on import: it is set up once per process, refuses a second module
+object, and a set-up that failed on a missing name runs again on the next import."""
+import textwrap
+
+import pytest
+
+from fresh import run_python
+
+# module, its short name, one of its classes, a name its set-up imports (from module, name), and what the module
+# set up again after the failure shows (code run with the module as `m` and the name as `saved`, and its output)
+MODULES = [
+    ("kelmora.external.struva.object", "object", "Node", ("typing", "Sequence"),
+     "print(len(m.__all__) > 0)", ["True"]),
+    ("kelmora.external.struva.struva", "struva", "Model", ("kelmora.core", "_post_on_addon_endpoint"),
+     "print(m.__test__)", ["{}"]),
+    ("kelmora.external.pelvor", "pelvor", "Node", ("kelmora.errors", "ModelError"), """
+        css = m.CrossSectionInterface()
+        css.create_circular(0.1)
+        try:
+            css.create_circular(0.1, name="1")
+        except saved as e:
+            print(e)""", ["Cross-section with name '1' already exists"]),
+    ("kelmora.external.drivlo", "drivlo", "DrivloAnalysis", ("kelmora.errors", "ExecutionError"), "", []),
+]
+IDS = [row[1] for row in MODULES]
+
+
+@pytest.mark.parametrize("module, short, cls", [row[:3] for row in MODULES], ids=IDS)
+def test_set_up_on_another_module_object_is_refused(module, short, cls):
+    run = run_python(f'''
+        import ctypes, importlib, sys, types
+        import {module} as first
+        cls = first.{cls}
+        get_def = ctypes.pythonapi.PyModule_GetDef
+        get_def.restype, get_def.argtypes = ctypes.c_void_p, [ctypes.py_object]
+        exec_def = ctypes.pythonapi.PyModule_ExecDef
+        exec_def.restype, exec_def.argtypes = ctypes.c_int, [ctypes.py_object, ctypes.c_void_p]
+        definition = get_def(first)
+        assert exec_def(first, definition) == 0
+        try:
+            exec_def(types.ModuleType("{module}"), definition)
+        except RuntimeError as e:
+            print(e)
+        assert importlib.reload(first) is first and sys.modules["{module}"] is first and first.{cls} is cls
+    ''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == f"Module '{short}' has already been imported. Re-initialisation is not supported.\n"
+
+
+@pytest.mark.parametrize("module, short, cls, imported, then, shown", MODULES, ids=IDS)
+def test_failed_set_up_runs_again_on_the_next_import(module, short, cls, imported, then, shown):
+    source, name = imported
+    run = run_python(textwrap.dedent(f'''
+        import sys, traceback
+        import kelmora.external.external_program, {source} as source
+        saved = source.{name}
+        del source.{name}
+        try:
+            import {module}
+        except ImportError as e:
+            print(str(e) == f"cannot import name '{name}' from '{source}' ({{source.__file__}})", e.name, e.name_from,
+                  e.path == source.__file__)
+            print(traceback.extract_tb(e.__traceback__)[-1].name)
+        print("{module}" in sys.modules)
+        source.{name} = saved
+        import {module} as m
+        print(m.{name} is saved, m.{cls}.__name__)
+    ''') + textwrap.dedent(then))
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [f"True {source} {name} True", f"init {module}", "False", f"True {cls}"] + shown
