@@ -65,8 +65,8 @@ def cython_twin():
         subprocess.run(["cc", "-O2", "-shared", "-fPIC", f"-I{include}", str(out / f"{name}.c"), "-o", str(target)],
                        check=True)
     loader = importlib.machinery.ExtensionFileLoader(name, str(target))
-    spec = importlib.util.spec_from_file_location(name, target, loader=loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_file_location(name, target, loader=loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     return module
 

@@ -133,43 +133,43 @@ def kw(names, annotation="float"):
     return optional(names, annotation, kw_only=True)
 
 
-def check_class_call(monkeypatch, spec, method):
+def check_class_call(monkeypatch, entry, method):
     world = World()
-    calls = recorder(monkeypatch, spec.cls)
-    args = spec.arguments(world)
-    first = spec.count(world) + 1
+    calls = recorder(monkeypatch, entry.cls)
+    args = entry.arguments(world)
+    first = entry.count(world) + 1
     made = getattr(world.m, method)(**args)
     [(positional, keywords)] = calls
-    assert same(positional, [first] + [args[n] for n in spec.positional])
-    assert list(keywords) == spec.keywords and same(list(keywords.values()), [args[n] for n in spec.keywords])
-    assert getattr(world.m, spec.listed)[-1] is made
+    assert same(positional, [first] + [args[n] for n in entry.positional])
+    assert list(keywords) == entry.keywords and same(list(keywords.values()), [args[n] for n in entry.keywords])
+    assert getattr(world.m, entry.listed)[-1] is made
 
 
-def check_default_names(monkeypatch, spec, method):
+def check_default_names(monkeypatch, entry, method):
     world = World()
-    calls = recorder(monkeypatch, spec.cls)
-    first = spec.count(world) + 1
+    calls = recorder(monkeypatch, entry.cls)
+    first = entry.count(world) + 1
     given = [None, "", 0, "0", "given"]
     for name in given:
-        getattr(world.m, method)(**spec.arguments(world, name=name))
+        getattr(world.m, method)(**entry.arguments(world, name=name))
     assert [args[0] for args, _ in calls] == list(range(first, first + 5))
     names = [args[1] for args, _ in calls]
-    if spec.prefix:
-        assert names == [f"{spec.prefix}{first}", f"{spec.prefix}{first + 1}", f"{spec.prefix}{first + 2}", "0",
+    if entry.prefix:
+        assert names == [f"{entry.prefix}{first}", f"{entry.prefix}{first + 1}", f"{entry.prefix}{first + 2}", "0",
                          "given"]
     else:
         assert same(names, given)
 
 
-def check_refused(monkeypatch, spec, method, overrides, message):
+def check_refused(monkeypatch, entry, method, overrides, message):
     world = World()
-    calls = recorder(monkeypatch, spec.cls)
-    before = getattr(world.m, spec.listed)
+    calls = recorder(monkeypatch, entry.cls)
+    before = getattr(world.m, entry.listed)
     with pytest.raises(ValueError) as refused:
-        getattr(world.m, method)(**spec.arguments(world, **overrides))
+        getattr(world.m, method)(**entry.arguments(world, **overrides))
     assert str(refused.value) == message
-    assert calls == [] and getattr(world.m, spec.listed) == before
-    getattr(world.m, method)(**spec.arguments(world))
+    assert calls == [] and getattr(world.m, entry.listed) == before
+    getattr(world.m, method)(**entry.arguments(world))
     assert calls[0][0][0] == len(before) + 1
 
 

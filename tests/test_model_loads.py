@@ -286,13 +286,13 @@ def test_reference_checks(monkeypatch, method, overrides, message):
 ])
 def test_falsy_references_are_passed_on_untested(monkeypatch, method, overrides):
     w = World()
-    spec = SPECS[method]
-    calls = recorder(monkeypatch, spec.cls)
+    entry = SPECS[method]
+    calls = recorder(monkeypatch, entry.cls)
     [name] = overrides
-    given = spec.arguments(w, **overrides)
+    given = entry.arguments(w, **overrides)
     getattr(w.m, method)(**given)
     (args, kwargs), = calls
-    assert {**dict(zip(["object_id"] + spec.positional, args)), **kwargs}[name] is given[name]
+    assert {**dict(zip(["object_id"] + entry.positional, args)), **kwargs}[name] is given[name]
 
 
 @pytest.mark.parametrize("combinations, nonlinear", [(None, ["nlcombo"]), ([], ["nlcombo"]), (["combo"], None)])

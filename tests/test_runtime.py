@@ -194,11 +194,11 @@ def test_module_is_set_up_once():
         name = "kelmora.external.struva.object"
         node_class = first.Node
         assert importlib.reload(first) is first and first.Node is node_class
-        spec = importlib.util.find_spec(name)
-        other = importlib.util.module_from_spec(spec)
+        found = importlib.util.find_spec(name)
+        other = importlib.util.module_from_spec(found)
         assert other is not first
         try:
-            spec.loader.exec_module(other)
+            found.loader.exec_module(other)
         except RuntimeError as e:
             print(e)
         assert sys.modules[name] is first and first.Node is node_class

@@ -12,10 +12,10 @@ from test_struva_model import MAT, POLYGON, OPENING, World
 Model = s.Model
 
 
-def sig(spec, returns):
-    """The signature text of `spec`: 'name:annotation', 'name:annotation=default' or '*', comma-separated."""
+def sig(layout, returns):
+    """The signature text of `layout`: 'name:annotation', 'name:annotation=default' or '*', comma-separated."""
     parts = ["self"]
-    for item in spec.split("; ") if spec else []:
+    for item in layout.split("; ") if layout else []:
         if item == "*":
             parts.append("*")
             continue
@@ -77,10 +77,10 @@ SIGNATURES = [
 ]
 
 
-@pytest.mark.parametrize("method, spec, returns", SIGNATURES, ids=[m for m, *_ in SIGNATURES])
-def test_signature(method, spec, returns):
+@pytest.mark.parametrize("method, layout, returns", SIGNATURES, ids=[m for m, *_ in SIGNATURES])
+def test_signature(method, layout, returns):
     f = vars(Model)[method]
-    assert str(inspect.signature(f)) == sig(spec, returns)
+    assert str(inspect.signature(f)) == sig(layout, returns)
     params = list(inspect.signature(f).parameters.values())[1:]
     assert list(f.__annotations__) == [p.name for p in params] + ["return"]
     code = f.__code__

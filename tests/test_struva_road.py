@@ -123,9 +123,9 @@ def test_definition_file_names_travel_unchanged(name):
 
 def test_the_example_runs():
     path = pathlib.Path(__file__).parent.parent / "examples" / "struva_job.py"
-    spec = importlib.util.spec_from_file_location("struva_job", path)
-    example = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(example)
+    found = importlib.util.spec_from_file_location("struva_job", path)
+    example = importlib.util.module_from_spec(found)
+    found.loader.exec_module(example)
     out = io.StringIO()
     example.main(out)
     lines = out.getvalue().splitlines()
