@@ -160,6 +160,66 @@ def test_positional_default_tuples_are_module_constants():
     assert P._ReferenceData.__init__.__defaults__ == (None,) * 5
 
 
+def _kind(value):
+    if isinstance(value, property):
+        return "abstract property" if getattr(value.fget, "__isabstractmethod__", False) else "property"
+    if isinstance(value, classmethod):
+        return "classmethod"
+    if not callable(value):
+        return "attribute"
+    return "abstract" if getattr(value, "__isabstractmethod__", False) else "method"
+
+
+_KINDS = [("_type", "attribute"), ("__init__", "method"), ("_serialize", "method")]
+_NAMED = [("__init__", "method"), ("name", "property")]
+
+
+# Class bodies in binding order, nested enumerations and class bookkeeping left out.
+@pytest.mark.parametrize("cls, members", [
+    ("_Point3D", [("__init__", "method"), ("from_tuple", "classmethod"), ("serialize", "method")]),
+    ("CircleArc", [("__init__", "method"), ("_serialize", "method")]),
+    ("_InstructionList", [("__init__", "method"), ("add_function", "method"), ("add_property", "method"),
+                          ("serialize", "method")]),
+    ("Object", [("__init__", "method"), ("id", "property")]),
+    ("Reference", [("_type", "abstract property"), ("_serialize", "abstract")]),
+    *[(f"_Reference{k}", _KINDS) for k in ("Point", "Vector", "Axis", "Plane", "Angle")],
+    ("_ReferenceData", [("__init__", "method"), ("serialize", "method")]),
+    ("_Interface", [("__init__", "method"), ("__contains__", "abstract"), ("__getitem__", "abstract"),
+                    ("__iter__", "abstract"), ("__len__", "abstract"), ("_serialize", "method")]),
+    ("Material", _NAMED), ("CrossSection", _NAMED), ("LoadCase", _NAMED), ("LoadCombination", _NAMED),
+    ("Section", _NAMED),
+    ("Node", [("__init__", "method"), ("x", "property"), ("y", "property"), ("z", "property")]),
+    ("Line", [("__init__", "method"), ("start_node", "property"), ("end_node", "property"),
+              ("define_as_beam", "method"), ("split_by_number", "method")]),
+    ("Member", [("__init__", "method")]),
+    ("Domain", [("__init__", "method"), ("generate_mesh", "method"), ("set_eccentricity", "method")]),
+    ("NodeSupport", []), ("LineSupport", []), ("Load", []), ("_Calculation", []),
+])
+def test_class_body(cls, members):
+    bookkeeping = {"__module__", "__doc__", "__dict__", "__weakref__", "__abstractmethods__", "_abc_impl"}
+    body = [(k, _kind(v)) for k, v in vars(getattr(P, cls)).items()
+            if k not in bookkeeping and not isinstance(v, enum.EnumType)]
+    assert body == members
+
+
+# (property, return annotation, documented)
+@pytest.mark.parametrize("path, returns, documented", [
+    ("Object.id", "int", True), ("Reference._type", "'_Type'", None),
+    *[(f"{c}.name", "str", True) for c in ("Material", "CrossSection", "LoadCase", "LoadCombination", "Section")],
+    ("Node.x", "float", True), ("Node.y", "float", True), ("Node.z", "float", True),
+    ("Line.start_node", "Node", True), ("Line.end_node", "Node", True),
+])
+def test_property_getter(path, returns, documented):
+    prop, qualname = _function(path)
+    assert prop.fset is None and prop.fdel is None
+    getter = prop.fget
+    assert str(inspect.signature(getter)) == f"(self) -> {returns!r}"
+    assert getter.__annotations__ == {"return": returns} and getter.__defaults__ is None
+    assert getter.__qualname__ == qualname and getter.__module__ == "kelmora.external.pelvor"
+    if documented is not None:
+        assert bool(prop.__doc__ and prop.__doc__.strip()) == documented and prop.__doc__ == getter.__doc__
+
+
 def test_classmethod_takes_cls():
     f = P._Point3D.__dict__["from_tuple"].__func__
     assert str(inspect.signature(f)) == f"(cls, xyz: {T3!r}) -> \"'_Point3D'\""
