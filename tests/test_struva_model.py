@@ -1,6 +1,9 @@
 """The struva Model: its declarations, container, creation methods and reference checks."""
+import base64
+import gzip
 import inspect
 import math
+import textwrap
 
 import pytest
 
@@ -80,6 +83,18 @@ def test_class_namespace_in_declaration_order():
     assert declared[:48] == ORDER[:48]  # constructor and properties
     assert set(ORDER[48:77]) <= set(declared) and declared[-2:] == ["generate_xml_input", "_serialize"]
     assert "Example" in Model.__doc__ and "generate_xml_input()" in Model.__doc__
+
+
+def test_class_documentation_example_runs(monkeypatch):
+    packed = base64.b64encode(gzip.compress(b"<xml/>")).decode()
+    monkeypatch.setattr(s, "_post_on_addon_endpoint", lambda path, data, timeout: {"input_file": packed,
+                                                                                   "def_file": packed})
+    names = {}
+    exec(textwrap.dedent(Model.__doc__.split(".. code-block:: python")[1]), names)
+    model = names["model"]
+    assert [len(model.nodes), len(model.beams), len(model.point_supports), len(model.load_groups),
+            len(model.load_cases), len(model.load_combinations)] == [2, 1, 1, 1, 1, 1]
+    assert names["input_xml"].read() == b"<xml/>"
 
 
 def test_properties_are_getters_only_with_tuple_annotations():

@@ -33,6 +33,11 @@ CONCRETE = "; ".join(f"{v}:{F}=None" for v in (
     "thermal_expansion unit_mass wet_density e_modulus poisson g_modulus log_decrement specific_heat "
     "thermal_conductivity").split())
 ORTHOTROPY = "; ".join(f"{v}:{F}=None" for v in "D11 D22 D12 D33 D44 D55 d11 d22 d12 d33 kxy kyx".split())
+FREEDOM = o.HingeOnBeam.Freedom
+HINGE_TAIL = "; ".join(
+    [f"freedom_{c}:HingeOnBeam.Freedom={(FREEDOM.FREE if c == 'fiy' else FREEDOM.RIGID)!r}"
+     for c in ("ux", "uy", "uz", "fix", "fiy", "fiz")] +
+    [f"stiffness_{c}:{F}=0" for c in ("ux", "uy", "uz", "fix", "fiy", "fiz")])
 PLANE_TAIL = ("name:str=None; plane_type:Plane.Type=None; layer:Layer=None; internal_nodes:List[Node]=None; "
               "swap_orientation:bool=None; lcs_rotation:float=None; fem_model:Plane.FEMModel=None; "
               "orthotropy:Orthotropy=None")
@@ -65,6 +70,8 @@ SIGNATURES = [
     ("create_cross_link", "beam_1:Beam; beam_2:Beam; *; name:str=None", "CrossLink"),
     ("create_arbitrary_profile", "name:str; beam:Beam; c_def:ArbitraryProfile.CDef; cross_section:CrossSection; "
      "spans:List[ArbitraryProfileSpan]", "ArbitraryProfile"),
+    ("create_hinge_on_beam", f"beam:Beam; position:HingeOnBeam.Position; *; name:str=None; {HINGE_TAIL}",
+     "HingeOnBeam"),
     ("create_section_on_beam", "name:str; beam:Beam; c_def:SectionOnBeam.CDef; position_x:float; "
      "origin:SectionOnBeam.Origin; repeat:int; delta_x:float", "SectionOnBeam"),
     ("create_rigid_arm", "name:str; master_node:Node; slave_node:Node; hinge_on_master:bool; hinge_on_slave:bool",

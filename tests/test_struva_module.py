@@ -99,6 +99,40 @@ def test_imports_are_relative_to_the_package():
     assert run.stdout.split() == ["kelmora.external.struva", "xml.etree.ElementTree", "True"]
 
 
+def test_a_second_interpreter_is_refused():
+    run = run_python('''
+        import _interpreters
+        import kelmora.external.struva.struva
+        other = _interpreters.create(_interpreters.new_config("legacy"))
+        failure = _interpreters.run_string(other, "import kelmora.external.struva.struva")
+        _interpreters.destroy(other)
+        print(failure.type.__name__, failure.msg)
+    ''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == ("ImportError Interpreter change detected - this module can only be loaded into one "
+                          "interpreter per process.\n")
+
+
+def test_a_failing_model_default_stops_the_set_up_until_the_next_import():
+    # The enumeration defaults of Model are read while its class is created.
+    run = run_python('''
+        import sys
+        import kelmora.external.struva.object as o
+        saved = o.HingeOnBeam
+        o.HingeOnBeam = type("HingeOnBeam", (), {})
+        try:
+            import kelmora.external.struva.struva
+        except AttributeError as e:
+            print(e)
+        print("kelmora.external.struva.struva" in sys.modules)
+        o.HingeOnBeam = saved
+        import kelmora.external.struva.struva as s
+        print(s.HingeOnBeam is saved, s.Model.create_hinge_on_beam.__kwdefaults__["freedom_fiy"] is saved.Freedom.FREE)
+    ''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["type object 'HingeOnBeam' has no attribute 'Freedom'", "False", "True True"]
+
+
 def _leak_reload():
     importlib.reload(s)
 
