@@ -225,6 +225,17 @@ def test_defaults():
     assert P.ResultInterface.section_surface_forces.__defaults__ == (1,)
 
 
+def test_equal_positional_default_tuples_are_one_constant():
+    shared = {}
+    for name, _, _ in CLASSES:
+        for key, v in vars(getattr(P, name)).items():
+            f = v.fget if isinstance(v, property) else getattr(v, "__func__", v)
+            defaults = getattr(f, "__defaults__", None)
+            if defaults is not None:
+                assert shared.setdefault(defaults, defaults) is defaults, f"{name}.{key}"
+    assert set(shared) == {(None,), (None,) * 5, (1,)}
+
+
 @pytest.mark.parametrize("call", [
     lambda: P.MaterialInterface().create_concrete_eurocode(1.0),
     lambda: P.MaterialInterface().create_concrete_eurocode(e_x=1, nu_x=0.2, f_ck=1, gamma_c=1, alpha_cc=1),

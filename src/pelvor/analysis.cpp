@@ -36,8 +36,8 @@ const char* const file_return = "Optional[Union[BytesIO, File]]";
 const ClassDecl PelvorAnalysis{"PelvorAnalysis", "ExternalProgram", analysis_doc, {
     [] {
         Def d{"__init__",
-            {{"model", "'Model'"}, {"return_results", "bool", computed("True"), KwOnly},
-             {"return_model", "bool", computed("False"), KwOnly},
+            {{"model", "'Model'"}, {"return_results", "bool", boolean(true), KwOnly},
+             {"return_model", "bool", boolean(false), KwOnly},
              {"report_template", "Union[BytesIO, File]", none, KwOnly}},
             nullptr,
             "\n        :param model: PELVOR model (:class:`Model`).\n"
@@ -55,12 +55,12 @@ const ClassDecl PelvorAnalysis{"PelvorAnalysis", "ExternalProgram", analysis_doc
                    ":meth:`~.ExternalProgram.execute`).",
                    {":returns: dict with members 'Forces', 'Displacements' and 'Sections'."}),
         Deco::None, get_results},
-    Def{"get_model_file", {{"as_file", "bool", computed("False"), KwOnly}}, file_return,
+    Def{"get_model_file", {{"as_file", "bool", boolean(false), KwOnly}}, file_return,
         method_doc("Get the model file (only available if return_model = True, after "
                    ":meth:`~.ExternalProgram.execute`).",
                    {":param as_file: return as BytesIO (default) or File."}),
         Deco::None, get_model_file},
-    Def{"get_result_file", {{"as_file", "bool", computed("False"), KwOnly}}, file_return,
+    Def{"get_result_file", {{"as_file", "bool", boolean(false), KwOnly}}, file_return,
         method_doc("Get the result file (only available if return_results = True, after "
                    ":meth:`~.ExternalProgram.execute`).",
                    {":param as_file: return as BytesIO (default) or File."}),

@@ -24,7 +24,7 @@ const ClassDecl LoadInterface{"LoadInterface", "_Interface", interface_doc("load
              {"component", "Load.Axis", required, KwOnly}, {"point_1", tuple3, required, KwOnly},
              {"point_2", tuple3, required, KwOnly}, {"point_3", tuple3, required, KwOnly},
              {"distribution_type", "Load.DistributionType", computed("Load.DistributionType.GLOBAL"), KwOnly},
-             {"load_on_hole", "bool", computed("False"), KwOnly}},
+             {"load_on_hole", "bool", boolean(false), KwOnly}},
             "Load",
             method_doc("Create a linear distributed load on a domain.",
                        {load_case_line, ":param domain: domain on which the load is applied.",

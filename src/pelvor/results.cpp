@@ -36,7 +36,7 @@ PyObject* results_init(Call& c) {
 
 Def object_request(const char* name, const char* param, const char* annotation, const char* first,
                    const char* line, BodyFn body) {
-    return Def{name, {{param, annotation, none}, {"by_load_case", "bool", computed("True"), KwOnly}}, "None",
+    return Def{name, {{param, annotation, none}, {"by_load_case", "bool", boolean(true), KwOnly}}, "None",
                method_doc(first, {line, ":param by_load_case: if True, the results are requested for all load cases, "
                                         "otherwise for all load combinations."}),
                Deco::None, body};

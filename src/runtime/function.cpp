@@ -729,8 +729,14 @@ static PyObject* shared_defaults(const Def& d, PyObject* globals, Py_ssize_t npo
         char part[64];
         if (p.def.tag == Default::Int) std::snprintf(part, sizeof part, ",i%lld", p.def.i);
         else if (p.def.tag == Default::Float) std::snprintf(part, sizeof part, ",f%a", p.def.d);
+        else if (p.def.tag == Default::Bool) std::snprintf(part, sizeof part, ",b%lld", p.def.i);
         else std::snprintf(part, sizeof part, ",t%d", int(p.def.tag));
         key += part;
+        if (p.def.tag == Default::Text) {
+            // The text itself, with its length first so that no text runs into the next part.
+            key += std::to_string(std::strlen(p.def.expr)) + ":";
+            key += p.def.expr;
+        }
     }
     static std::unordered_map<std::string, PyObject*> made;  // kept for the life of the process
     if (auto it = made.find(key); it != made.end()) return Py_NewRef(it->second);
