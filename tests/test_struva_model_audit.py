@@ -7,6 +7,8 @@ import pytest
 from kelmora.external.struva import object as o
 from kelmora.external.struva import struva as s
 
+from model_world import Spec, check_class_call, check_default_names, recorder
+from model_world import World as ModelWorld
 from test_struva_model import MAT, POLYGON, OPENING, World
 
 Model = s.Model
@@ -302,3 +304,111 @@ def _refused_circular_plane():
 
 
 LEAK_CASES = [_argument_errors, _refused_circular_plane]
+
+
+# ----- the class call of every creation method of parts and members ------------------------------------------
+
+SECTION_VALUES = NUMERICAL.replace(f":{F}=None", "").replace(";", "")
+SPECS = {
+    "create_layer": Spec("Layer", "layers", "Layer", {}, "name comment structural_model_only current_used_activity"),
+    "create_nonlinear_function": Spec("NonLinearFunction", "nonlinear_functions", None, {},
+                                      "name function_type positive_end negative_end impulse"),
+    "create_subsoil": Spec("Subsoil", "subsoils", None, {"nonlinear_function": "fn"},
+                           "name stiffness c1x c1y c1z nonlinear_function c2x c2y is_drained "
+                           "water_air_in_clay_subgrade specific_weight fi sigma_oc c cu"),
+    "create_orthotropy": Spec("Orthotropy", "orthotropy_objects", None, {},
+                              "name material thickness D11 D22 D12 D33 D44 D55 d11 d22 d12 d33 kxy kyx"),
+    "create_rectangular_cross_section": Spec("RectangularCrossSection", "cross_sections", None, {},
+                                             "name material width height"),
+    "create_circular_cross_section": Spec("CircularCrossSection", "cross_sections", None, {},
+                                          "name material diameter"),
+    "create_circular_hollow_cross_section": Spec("CircularHollowCrossSection", "cross_sections", None, {},
+                                                 "name material diameter thickness"),
+    "create_circular_composed_cross_section": Spec("CircularComposedCrossSection", "cross_sections", None, {},
+                                                   "name material material_2 diameter thickness"),
+    "create_numerical_cross_section": Spec("NumericalCrossSection", "cross_sections", None, {}, "name material",
+                                           SECTION_VALUES),
+    "create_library_cross_section": Spec("LibraryCrossSection", "cross_sections", "CS", {},
+                                         "name material section profile"),
+    "create_node": Spec("Node", "nodes", None, {}, "name x y z"),
+    "create_beam": Spec("Beam", "beams", "B", {"begin_node": "n1", "end_node": "n2", "cross_section": "cs", "layer": 0},
+                        "name begin_node end_node cross_section ez lcs_rotation layer"),
+    "create_cross_link": Spec("CrossLink", "cross_links", "CL", {"beam_1": "b", "beam_2": "b"}, "name beam_1 beam_2"),
+    "create_arbitrary_profile": Spec("ArbitraryProfile", "arbitrary_profiles", None,
+                                     {"beam": "b", "cross_section": "cs", "spans": []},
+                                     "name beam c_def cross_section spans"),
+    "create_hinge_on_beam": Spec("HingeOnBeam", "hinges_on_beam", "H", {"beam": "b"},
+                                 "name beam position " + " ".join(f"{k}_{c}" for k in ("freedom", "stiffness")
+                                                                  for c in ("ux", "uy", "uz", "fix", "fiy", "fiz"))),
+    "create_section_on_beam": Spec("SectionOnBeam", "sections_on_beam", None, {"beam": "b"},
+                                   "name beam c_def position_x origin repeat delta_x"),
+    "create_section_on_plane": Spec("SectionOnPlane", "sections_on_plane", "SE", {},
+                                    "name point_1 point_2 draw direction_of_cut"),
+    "create_rigid_arm": Spec("RigidArm", "rigid_arms", None, {"master_node": "n1", "slave_node": "n2"},
+                             "name master_node slave_node hinge_on_master hinge_on_slave"),
+    "create_plane": Spec("Plane", "planes", "S", {"corner_nodes": ["n1", "n2", "n3", "n4"], "internal_nodes": ["n2"],
+                                                  "layer": 0, "orthotropy": ""},
+                         "name thickness material", "plane_type corner_nodes layer internal_nodes swap_orientation "
+                                                    "lcs_rotation fem_model orthotropy"),
+    "create_open_slab": Spec("OpenSlab", "open_slabs", None, {"plane": "p", "corner_nodes": ["n1", "n2", "n3"]},
+                             "name plane corner_nodes"),
+    "create_internal_edge": Spec("InternalEdge", "internal_edges", "ES", {"plane": "p", "node_1": "n1", "node_2": "n3"},
+                                 "name plane node_1 node_2"),
+    "create_averaging_strip": Spec("AveragingStrip", "averaging_strips", "RS", {"plane": "p"},
+                                   "name plane strip_type point_1 width length angle direction"),
+}
+
+
+@pytest.mark.parametrize("method", SPECS)
+def test_arguments_reach_the_class_in_its_order(monkeypatch, method):
+    check_class_call(monkeypatch, SPECS[method], method)
+
+
+@pytest.mark.parametrize("method", SPECS)
+def test_ids_and_default_names(monkeypatch, method):
+    check_default_names(monkeypatch, SPECS[method], method)
+
+
+# The methods whose class call is not id, name and their own parameters.
+IRREGULAR = [
+    ("Concrete", lambda w: w.m.update_concrete_material(9, None, "<part>", "<te>", fck="<fck>"),
+     lambda w: [9, None, "<part>", "<te>"] + [None] * 8, lambda w: {"fck": "<fck>"}),
+    ("GeneralCrossSectionElement", lambda w: w.m.create_general_cross_section_element(None, "<type>", "<points>"),
+     lambda w: [None, "<type>", "<points>"], lambda w: {"material": None}),
+    ("ArbitraryProfileSpan", lambda w: w.m.create_arbitrary_profile_span("<l>", "<t>", w.own["cs"], w.own["cs"], "<a>"),
+     lambda w: ["<l>", "<t>", w.own["cs"], w.own["cs"], "<a>"], lambda w: {}),
+    ("Selection", lambda w: w.m.create_selection(None, iter([w.own["b"], w.own["lc"]])),
+     lambda w: [1, None, [{"id": 1, "name": "B1", "type": "Beam"},
+                          {"id": 1, "name": "LC", "type": "PermanentLoadCase"}]], lambda w: {}),
+    ("Plane", lambda w: w.m.create_circular_plane(w.own["n1"], 4, "<th>", material="<mat>", plane_type="<pt>",
+                                                  swap_orientation="<so>", lcs_rotation="<lr>", fem_model="<fm>"),
+     lambda w: [2, "S2", "<th>", "<mat>"],
+     lambda w: {"plane_type": "<pt>", "layer": None, "center_node": w.own["n1"], "vertex_node": w.m.nodes[-1],
+                "axis": (0.0, 0.0, 1.0), "internal_nodes": [], "swap_orientation": "<so>", "lcs_rotation": "<lr>",
+                "fem_model": "<fm>", "orthotropy": None}),
+]
+
+
+@pytest.mark.parametrize("cls, call, positional, keywords", IRREGULAR, ids=[c for c, *_ in IRREGULAR])
+def test_irregular_class_calls(monkeypatch, cls, call, positional, keywords):
+    w = ModelWorld()
+    calls = recorder(monkeypatch, cls)
+    call(w)
+    [(args, kwargs)] = calls
+    assert list(args) == positional(w) and list(kwargs.items()) == list(keywords(w).items())
+
+
+@pytest.mark.parametrize("cls, attr, empty, create", [
+    ("Node", "_nodes", list, lambda m: m.create_node("n", 0, 0, 0)),
+    ("Layer", "_layers", dict, lambda m: m.create_layer()),
+])
+def test_new_object_goes_into_the_list_as_it_stands_after_the_class_call(monkeypatch, cls, attr, empty, create):
+    m, real, replacement = Model(), getattr(s, cls), empty()
+
+    def replacing(*args):
+        setattr(m, attr, replacement)
+        return real(*args)
+
+    monkeypatch.setattr(s, cls, replacing)
+    made = create(m)
+    assert list(replacement.values() if empty is dict else replacement) == [made] and made.object_id == 1

@@ -36,7 +36,9 @@ PyObject* create_layer(Call& c) {
     PyObject* args[] = {oid.get(), name.get(), c.arg<"comment">(), c.arg<"structural_model_only">(),
                         c.arg<"current_used_activity">()};
     Ref layer(PyObject_Vectorcall(cls.get(), args, 5, nullptr));
-    if (!layer || PyObject_SetItem(layers.get(), name.get(), layer.get()) < 0) return nullptr;
+    if (!layer) return nullptr;
+    layers = Ref(read_attr(self, list_attr(Layers)));  // as it stands now, after the class call
+    if (!layers || PyObject_SetItem(layers.get(), name.get(), layer.get()) < 0) return nullptr;
     return layer.release();
 }
 

@@ -226,10 +226,8 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     Ref prepared[kPrepared];
     if (how.prepare && how.prepare(c, prepared) < 0) return nullptr;
     // Object id and name.
-    Ref target(read_attr(model, list_attr(how.list)));  // where the new object goes
-    if (!target) return nullptr;
     Ref oid, name;
-    if (plan->needs_id && !(oid = Ref(next_id_of(target.get())))) return nullptr;
+    if (plan->needs_id && !(oid = Ref(next_id(model, how.list)))) return nullptr;
     if (plan->has_name && plan->name < 0) {
         if (!(name = Ref(default_name(how.prefix, oid.get())))) return nullptr;
     } else if (plan->has_name) {
@@ -276,7 +274,8 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     Ref cls = global(c, {how.cls});  // remembered while the module namespace is unchanged
     if (!cls) return nullptr;
     Ref obj(PyObject_Vectorcall(cls.get(), stack, size_t(plan->npos), plan->kwnames));
-    if (!obj || append_to_list(model, how.list, target.get(), obj.get()) < 0) return nullptr;
+    // The list is read again: the truth of the name or the class may have replaced it.
+    if (!obj || append_to(model, how.list, obj.get()) < 0) return nullptr;
     return obj.release();
 }
 
