@@ -335,7 +335,7 @@ PyObject* generate_xml_input(Call& c) {
 
 Defs document_defs() {
     return {
-        Def{"generate_xml_input", {{"as_file", "bool", computed("False")}},
+        Def{"generate_xml_input", {{"as_file", "bool", boolean(false)}},
             "Union[Tuple[BytesIO, BytesIO], Tuple[File, File]]", doc({
                 "Return the input XML of the struva model and the corresponding definition file.",
                 "",
