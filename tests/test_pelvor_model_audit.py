@@ -37,6 +37,8 @@ def outcome(search, node):
     ("start node by the mapping", {0: (NOT_PART,), 1: 0, 2: 1, 3: (TWO_MEMBERS,)}),
     ("line of the member", {0: (TWO_MEMBERS,), 1: (TWO_MEMBERS,), 2: (NOT_PART,), 3: (NOT_PART,)}),
     ("deleted start node", {0: AttributeError, 1: AttributeError}),
+    ("line attributes replaced", {0: (NOT_PART,), 1: 0, 2: 1, 3: (TWO_MEMBERS,)}),
+    ("member attributes replaced", {0: (TWO_MEMBERS,), 1: (TWO_MEMBERS,), 2: (NOT_PART,), 3: (NOT_PART,)}),
     ("unrelated attribute", {0: 0, 1: 0, 2: 1, 3: 1}),
 ])
 def test_member_search_reads_the_current_end_nodes(pv, change, answers):
@@ -50,6 +52,10 @@ def test_member_search_reads_the_current_end_nodes(pv, change, answers):
         vars(lines[0]).update(_node1=nodes[3])
     elif change == "line of the member":
         members[1]._line = lines[0]
+    elif change == "line attributes replaced":
+        lines[0].__dict__ = {**vars(lines[0]), "_node1": nodes[3]}
+    elif change == "member attributes replaced":
+        members[1].__dict__ = {**vars(members[1]), "_line": lines[0]}
     elif change == "deleted start node":
         del lines[0]._node1
     elif change == "unrelated attribute":

@@ -3,6 +3,7 @@
 #include "fast.hpp"
 #include "../runtime/lookup.hpp"
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pelvor {
@@ -51,7 +52,9 @@ namespace {
 // the index anew. The index reads `_line`, `_node1` and `_node2` once per member
 // and watches the attributes of the members and lines it read them from: setting
 // or deleting any of these three attributes afterwards starts every index anew,
-// so that each search answers as a search over the current values would.
+// and so does replacing the attribute mapping of such a member or line once the
+// old mapping is gone, so that each search answers as a search over the current
+// values would.
 
 struct EndCount {
     int count = 0;
@@ -78,11 +81,23 @@ bool read_by_index(PyObject* key) {
             PyUnicode_EqualToUTF8(key, "_node2"));
 }
 
+// The attribute mappings of the members and lines read into an index: one that goes
+// away while its object lives on was replaced (`obj.__dict__ = ...`), so the values
+// read from it may no longer be the object's.
+std::unordered_set<PyObject*>& watched_attributes() {
+    static std::unordered_set<PyObject*> dicts;
+    return dicts;
+}
+
 int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject* new_value) {
     auto it = indexes().find(dict);
     if (it == indexes().end()) {
         // The attributes of an indexed member or line.
-        if (event == PyDict_EVENT_DEALLOCATED) return 0;
+        if (event == PyDict_EVENT_DEALLOCATED) {
+            if (watched_attributes().erase(dict))
+                for (auto& entry : indexes()) entry.second = MemberIndex{};
+            return 0;
+        }
         if ((event == PyDict_EVENT_ADDED || event == PyDict_EVENT_MODIFIED || event == PyDict_EVENT_DELETED) &&
             !read_by_index(key))
             return 0;
@@ -106,7 +121,9 @@ bool compares_by_identity(PyObject* o) {
 // Watches the attribute mapping of a member or line (made when it has none yet).
 int watch_attributes(PyObject* o) {
     Ref attributes(PyObject_GenericGetDict(o, nullptr));
-    return attributes && rt::watch_dict(attributes.get(), on_members_change) == 1 ? 0 : -1;
+    if (!attributes || rt::watch_dict(attributes.get(), on_members_change) != 1) return -1;
+    watched_attributes().insert(attributes.get());
+    return 0;
 }
 
 // Adds a member's two end nodes; -1 with the host's error when one cannot be read.
