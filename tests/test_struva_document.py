@@ -127,6 +127,18 @@ def test_document_uses_module_globals_at_call_time(monkeypatch):
     assert doc["cross_sections"] == [] and len(doc["numerical_cross_sections"]) == 1
 
 
+@pytest.mark.parametrize("name", ["dumps", "loads"])
+def test_a_function_replaced_in_the_json_module_is_called(monkeypatch, name):
+    genuine, seen = getattr(json, name), []
+
+    def replaced(*args, **kw):
+        seen.append(sorted(kw))
+        return genuine(*args, **kw)
+
+    monkeypatch.setattr(json, name, replaced)
+    assert s.Model()._serialize()["nodes"] == [] and seen == [["default"] if name == "dumps" else []]
+
+
 class Odd:
     """A foreign object whose form holds what the encoder treats in ways of its own."""
 

@@ -71,8 +71,9 @@ PyObject* keyword() {
 PyObject* object_form(PyObject*, PyObject* o) { return PyObject_CallMethodNoArgs(o, id<"_serialize">()); }
 PyMethodDef object_form_def = {"default", object_form, METH_O, "default($module, o, /)\n--\n\n"};
 
-// The json module, its dumps and loads as first found, and the three
-// values that json.loads gives for the encoder's tokens NaN, Infinity and -Infinity.
+// The json module with its dumps and loads as the module's set-up found them,
+// and the three values that json.loads gives for the encoder's tokens NaN,
+// Infinity and -Infinity.
 struct Genuine {
     PyObject* module = nullptr;
     PyObject* dumps = nullptr;
@@ -81,38 +82,18 @@ struct Genuine {
     PyObject* inf = nullptr;
     PyObject* minus_inf = nullptr;
 };
+Genuine genuine;
 
-// The genuine functions when `json` is the json module with its own dumps and
-// loads in place, else nullptr.
+// The genuine functions when `json` is that module with its own dumps and
+// loads still in place, else nullptr.
 const Genuine* genuine_json(PyObject* json) {
-    static Genuine g;
-    if (!g.dumps) {
-        Ref decoder(PyImport_ImportModule("json.decoder"));
-        Ref module(decoder ? PyImport_ImportModule("json") : nullptr);
-        Ref d(module ? PyObject_GetAttrString(module.get(), "dumps") : nullptr);
-        Ref l(d ? PyObject_GetAttrString(module.get(), "loads") : nullptr);
-        Ref constants(l ? PyObject_GetAttrString(decoder.get(), "_CONSTANTS") : nullptr);
-        PyObject* values[3] = {};
-        int found = 0;
-        if (constants && PyDict_Check(constants.get())) {
-            const char* const tokens[3] = {"NaN", "Infinity", "-Infinity"};
-            while (found < 3 && PyDict_GetItemStringRef(constants.get(), tokens[found], &values[found]) > 0 &&
-                   PyFloat_CheckExact(values[found]))
-                ++found;
-        }
-        if (found < 3) {
-            for (PyObject* v : values) Py_XDECREF(v);
-            PyErr_Clear();
-            return nullptr;
-        }
-        g = {module.release(), d.release(), l.release(), values[0], values[1], values[2]};
-    }
-    if (json != g.module || !PyModule_CheckExact(json)) return nullptr;
+    if (!genuine.module || json != genuine.module) return nullptr;
     PyObject* dict = PyModule_GetDict(json);
-    return PyDict_GetItemWithError(dict, id<"dumps">()) == g.dumps &&
-                   PyDict_GetItemWithError(dict, id<"loads">()) == g.loads
-               ? &g
-               : (PyErr_Clear(), nullptr);
+    PyObject* dumps = PyDict_GetItemWithError(dict, id<"dumps">());
+    PyObject* loads = dumps ? PyDict_GetItemWithError(dict, id<"loads">()) : nullptr;
+    if (dumps == genuine.dumps && loads == genuine.loads) return &genuine;
+    PyErr_Clear();
+    return nullptr;
 }
 
 // The document as json.loads(json.dumps(doc, default=hook)) returns it, made
@@ -489,6 +470,28 @@ PyObject* generate_xml_input(Call& c) {
 }
 
 }  // namespace
+
+void remember_json(PyObject* json) {
+    if (genuine.module || !json || !PyModule_CheckExact(json)) return;
+    Ref decoder(PyImport_ImportModule("json.decoder"));
+    Ref d(decoder ? PyObject_GetAttrString(json, "dumps") : nullptr);
+    Ref l(d ? PyObject_GetAttrString(json, "loads") : nullptr);
+    Ref constants(l ? PyObject_GetAttrString(decoder.get(), "_CONSTANTS") : nullptr);
+    PyObject* values[3] = {};
+    int found = 0;
+    if (constants && PyDict_Check(constants.get())) {
+        const char* const tokens[3] = {"NaN", "Infinity", "-Infinity"};
+        while (found < 3 && PyDict_GetItemStringRef(constants.get(), tokens[found], &values[found]) > 0 &&
+               PyFloat_CheckExact(values[found]))
+            ++found;
+    }
+    if (found < 3) {
+        for (PyObject* v : values) Py_XDECREF(v);
+        PyErr_Clear();  // no genuine json: every document takes the encoder's road
+        return;
+    }
+    genuine = {Py_NewRef(json), d.release(), l.release(), values[0], values[1], values[2]};
+}
 
 Defs document_defs() {
     return {
