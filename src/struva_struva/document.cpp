@@ -107,8 +107,8 @@ const Genuine* genuine_json(PyObject* json) {
 // and every other object as the plain form of its _serialize(). A mapping or
 // list that nobody else holds (one just made by a _serialize(), whose only
 // reference is ours or its container's) is turned plain in place; anything
-// else that may be shared is copied. A part nested deeper than the encoder
-// road is ever needed for is handed to that road.
+// else that may be shared is copied. A part nested more than kDepth levels
+// deep is handed to the encoder itself (whose own markers then start afresh).
 struct Plain {
     static constexpr int kDepth = 200;
     const Genuine& json;
@@ -131,13 +131,19 @@ struct Plain {
         return false;
     }
 
+    // Adds to the exception being raised the note that the encoder adds at
+    // this place: "when serializing %T item %R" (b: the key), "... %T item %zd"
+    // (i: the position) or "... %T object". Returns -1.
     static int note(const char* format, PyObject* a, PyObject* b = nullptr, Py_ssize_t i = -1) {
         PyObject* exc = PyErr_GetRaisedException();
         if (!exc) return -1;
         static PyObject* add_note = nullptr;
-        if (!add_note) add_note = PyObject_GetAttrString(reinterpret_cast<PyObject*>(PyExc_BaseException), "add_note");
-        Ref text(!add_note ? nullptr : b ? PyUnicode_FromFormat(format, a, b) : i >= 0 ? PyUnicode_FromFormat(format, a, i)
-                                                                      : PyUnicode_FromFormat(format, a));
+        if (!add_note)
+            add_note = PyObject_GetAttrString(reinterpret_cast<PyObject*>(PyExc_BaseException), "add_note");
+        Ref text;
+        if (add_note)
+            text.reset(b ? PyUnicode_FromFormat(format, a, b)
+                         : i >= 0 ? PyUnicode_FromFormat(format, a, i) : PyUnicode_FromFormat(format, a));
         Ref done(text ? PyObject_CallFunctionObjArgs(add_note, exc, text.get(), nullptr) : nullptr);
         if (!done) {
             PyObject* failure = PyErr_GetRaisedException();
