@@ -428,4 +428,24 @@ def _document_failures():
         pass
 
 
-LEAK_CASES = [_document, _document_failures]
+def _document_odd_forms():
+    log = {}
+    for make in [
+        lambda c: [c({"a": [1, (2, c(3))]}), Text("t"), Items(a=1), Walk([1]), Real(math.inf), Flag(2), 10 ** 30],
+        lambda c: [c({1: "x", "1": c("y"), 2.5: 0, None: 1})],
+        lambda c: [c({"a": 1}), c({(1,): 2})],
+        lambda c: [c({"k": [c(1), c({"x": c(RuntimeError)})]})],
+        lambda c: [c(lambda self: {"me": [self]})],
+        lambda c: [c({"deep": nested(300, c(2))})],
+        lambda c: [c({"big": 10 ** 5000})],
+    ]:
+        m = s.Model()
+        m._nodes.extend(make(lambda form: Counted(log, form)))
+        try:
+            m._serialize()
+        except Exception:
+            pass
+    log.clear()
+
+
+LEAK_CASES = [_document, _document_failures, _document_odd_forms]
