@@ -127,6 +127,18 @@ def test_document_uses_module_globals_at_call_time(monkeypatch):
     assert doc["cross_sections"] == [] and len(doc["numerical_cross_sections"]) == 1
 
 
+@pytest.mark.parametrize("name", ["dumps", "loads"])
+def test_a_function_replaced_in_the_json_module_is_called(monkeypatch, name):
+    genuine, seen = getattr(json, name), []
+
+    def replaced(*args, **kw):
+        seen.append(sorted(kw))
+        return genuine(*args, **kw)
+
+    monkeypatch.setattr(json, name, replaced)
+    assert s.Model()._serialize()["nodes"] == [] and seen == [["default"] if name == "dumps" else []]
+
+
 class Odd:
     """A foreign object whose form holds what the encoder treats in ways of its own."""
 
@@ -141,26 +153,102 @@ class Flag(int):
     pass
 
 
+class Text(str):  # each written as the value it is, whatever its own _serialize says
+    def _serialize(self):
+        return "not the text"
+
+
+class Items(dict):  # read through its items()
+    def items(self):
+        return [("b", Odd(2)), ("a", 1)]
+
+    _serialize = Text._serialize
+
+
+class Walk(list):  # read through its iterator
+    def __iter__(self):
+        return iter(["walked", Odd(1)])
+
+    _serialize = Text._serialize
+
+
+class Real(float):
+    _serialize = Text._serialize
+
+
+class Json:  # another json: the encoder's road is taken
+    loads = staticmethod(json.loads)
+
+    @staticmethod
+    def dumps(doc, **kw):
+        return json.dumps(doc, **kw)
+
+
 @pytest.mark.parametrize("form", [
     {"k": (1, (2.5, [None, True]), {"t": ()})},
     {"n": [math.inf, -0.0, 10 ** 30, "\udc80"]},
     {"sub": Flag(3)},
     {1: "int key", None: "none key", "a": [o.Material(2, "m")]},
     [Odd({"deep": Odd((1, 2))})],
+    {"t": Text("text"), "f": Real(math.nan), "g": Real(2.5), "d": Items(a=0), "w": Walk([0])},
+    [Text("x"), Items(), Walk(), (Walk([1]),)],
+    {"1": "text key", 1: "int key", 2.5: 0, True: 1, False: 2, math.inf: 3, Text("t"): 4},
 ])
 def test_document_equals_the_encoders_road(monkeypatch, form):
     m = World().m
     m._nodes.append(Odd(form))
     shared = m._nodes[-1].form
     fast = m._serialize()
-
-    class Json:  # the same functions under another module object: the encoder's road is taken
-        dumps, loads = staticmethod(json.dumps), staticmethod(json.loads)
-
     monkeypatch.setattr(s, "json", Json)
     slow = m._serialize()
     assert json.dumps(fast) == json.dumps(slow) and fast == slow
     assert m._nodes[-1].form is shared and m._nodes[-1].form == form  # nothing of the model was changed
+
+
+class Counted:
+    """Records each call of its _serialize; its form may be made from itself or be an exception to raise."""
+
+    def __init__(self, log, form):
+        self.log, self.form, self.n = log, form, len(log.setdefault("made", []))
+        log["made"].append(self)
+
+    def _serialize(self):
+        self.log.setdefault("calls", []).append(self.n)
+        if isinstance(self.form, type):
+            raise self.form("refused")
+        return self.form(self) if callable(self.form) else self.form
+
+
+def nested(depth, leaf):
+    for _ in range(depth):
+        leaf = [leaf]
+    return leaf
+
+
+@pytest.mark.parametrize("make", [
+    lambda c: [c({"a": 1}), c({(1,): 2})],
+    lambda c: [c({"a": 1}), c(ValueError), c({"b": 2})],
+    lambda c: [c({"a": [1, c(2)]}), object()],
+    lambda c: [c({"k": [c(1), c({"x": c(RuntimeError)})]})],
+    lambda c: [c({"a": 1}), c({1: "x", "1": c("y")}), c({"f": Flag(2), "t": Text("t")})],
+    lambda c: [c(lambda self: {"me": [self]})],
+    lambda c: [c(1), c({"deep": nested(300, c(2))})],
+    lambda c: [c(1), c({"big": 10 ** 5000})],
+])
+def test_calls_and_failures_follow_the_encoders_road(monkeypatch, make):
+    def outcome():
+        log = {}
+        m = s.Model()
+        m._nodes.extend(make(lambda form: Counted(log, form)))
+        try:
+            result = m._serialize()["nodes"]
+        except Exception as e:
+            result = (type(e), str(e), getattr(e, "__notes__", None))
+        return result, log.get("calls")
+
+    fast = outcome()
+    monkeypatch.setattr(s, "json", Json)
+    assert outcome() == fast
 
 
 def test_errors_carry_the_encoders_notes():
@@ -289,11 +377,31 @@ def test_service_failure(monkeypatch):
         s.Model().generate_xml_input()
 
 
-def test_bad_members(monkeypatch):
-    monkeypatch.setattr(s, "_post_on_addon_endpoint",
-                        lambda path, data, timeout: {"input_file": "bm90IGd6aXA=", "def_file": "@@"})
-    with pytest.raises(gzip.BadGzipFile):  # the input file is read first
+@pytest.mark.parametrize("reply, error", [
+    ({"input_file": "bm90IGd6aXA=", "def_file": "@@"}, gzip.BadGzipFile),  # the input file is read first
+    ({"input_file": packed(b"x"), "def_file": "bm90IGd6aXA="}, gzip.BadGzipFile),
+    ({"input_file": packed(b"x")}, KeyError),
+])
+def test_bad_members(monkeypatch, reply, error):
+    made = []
+    monkeypatch.setattr(s, "_post_on_addon_endpoint", lambda path, data, timeout: reply)
+    monkeypatch.setattr(s, "BytesIO", lambda data: made.append(data))
+    with pytest.raises(error):
         s.Model().generate_xml_input()
+    assert made == []  # no stream is made before both members are decoded
+
+
+def test_service_failure_caught_by_a_class_that_is_no_exception(monkeypatch):
+    raised = InternalError("down")
+
+    def fail(path, data, timeout):
+        raise raised
+
+    monkeypatch.setattr(s, "_post_on_addon_endpoint", fail)
+    monkeypatch.setattr(s, "InternalError", (InternalError, int))
+    with pytest.raises(TypeError, match="catching classes that do not inherit from BaseException") as info:
+        s.Model().generate_xml_input()
+    assert info.value.__context__ is raised
 
 
 # ----- reference-leak cases ---------------------------------------------------------------
@@ -320,4 +428,24 @@ def _document_failures():
         pass
 
 
-LEAK_CASES = [_document, _document_failures]
+def _document_odd_forms():
+    log = {}
+    for make in [
+        lambda c: [c({"a": [1, (2, c(3))]}), Text("t"), Items(a=1), Walk([1]), Real(math.inf), Flag(2), 10 ** 30],
+        lambda c: [c({1: "x", "1": c("y"), 2.5: 0, None: 1})],
+        lambda c: [c({"a": 1}), c({(1,): 2})],
+        lambda c: [c({"k": [c(1), c({"x": c(RuntimeError)})]})],
+        lambda c: [c(lambda self: {"me": [self]})],
+        lambda c: [c({"deep": nested(300, c(2))})],
+        lambda c: [c({"big": 10 ** 5000})],
+    ]:
+        m = s.Model()
+        m._nodes.extend(make(lambda form: Counted(log, form)))
+        try:
+            m._serialize()
+        except Exception:
+            pass
+    log.clear()
+
+
+LEAK_CASES = [_document, _document_failures, _document_odd_forms]

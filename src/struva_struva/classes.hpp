@@ -24,6 +24,11 @@ Defs members_creators();
 Defs loads_creators();
 Defs document_defs();
 
+// Remembers the json module that the module's set-up imported, with its dumps
+// and loads as they are now: while they stay in place, the model document is
+// made without the JSON text in between (document.cpp).
+void remember_json(PyObject* json);
+
 // The class `Model`, made once from the runs above.
 const ClassDecl& model_class();
 

@@ -2,6 +2,8 @@
 // input XML and its definition file.
 #include "creation.hpp"
 #include "../runtime/lookup.hpp"
+#include <cmath>
+#include <vector>
 
 namespace struva_model {
 
@@ -69,123 +71,251 @@ PyObject* keyword() {
 PyObject* object_form(PyObject*, PyObject* o) { return PyObject_CallMethodNoArgs(o, id<"_serialize">()); }
 PyMethodDef object_form_def = {"default", object_form, METH_O, "default($module, o, /)\n--\n\n"};
 
-// The document as json.loads(json.dumps(doc, default=hook)) returns it, made
-// without the text in between: the same plain values in the same order, with
-// tuples as lists and every other object replaced by the plain form of its
-// _serialize(). A mapping or list that nobody else holds (one just made by a
-// _serialize(), whose only reference is ours or its container's) is turned
-// plain in place; anything else that may be shared is copied. Whatever the
-// encoder would treat in a way of its own (a subclass of a plain type, a key
-// that is not text, a cycle, an error on the way) stops this road; the caller
-// then takes the encoder's.
-struct Plain {
-    int depth = 0;
+// The json module with its dumps and loads as the module's set-up found them,
+// and the three values that json.loads gives for the encoder's tokens NaN,
+// Infinity and -Infinity.
+struct Genuine {
+    PyObject* module = nullptr;
+    PyObject* dumps = nullptr;
+    PyObject* loads = nullptr;
+    PyObject* nan = nullptr;
+    PyObject* inf = nullptr;
+    PyObject* minus_inf = nullptr;
+};
+Genuine genuine;
 
-    static bool scalar(PyObject* v) {
+// The genuine functions when `json` is that module with its own dumps and
+// loads still in place, else nullptr.
+const Genuine* genuine_json(PyObject* json) {
+    if (!genuine.module || json != genuine.module) return nullptr;
+    PyObject* dict = PyModule_GetDict(json);
+    PyObject* dumps = PyDict_GetItemWithError(dict, id<"dumps">());
+    PyObject* loads = dumps ? PyDict_GetItemWithError(dict, id<"loads">()) : nullptr;
+    if (dumps == genuine.dumps && loads == genuine.loads) return &genuine;
+    PyErr_Clear();
+    return nullptr;
+}
+
+// The document as json.loads(json.dumps(doc, default=hook)) returns it, made
+// without the text in between. It follows the encoder step by step: the same
+// values in the same order, the same calls of _serialize() in the same order
+// (each object once per place where it stands), and on a failure the same
+// exception with the same notes. Texts, integers and floats of any class come
+// back as plain ones (non-finite floats as the decoder's own NaN and infinity
+// values), a tuple or list of any class as a list of what iterating it gives,
+// a mapping of any class as a dict of its items with the keys written as text,
+// and every other object as the plain form of its _serialize(). A mapping or
+// list that nobody else holds (one just made by a _serialize(), whose only
+// reference is ours or its container's) is turned plain in place; anything
+// else that may be shared is copied. A part nested more than kDepth levels
+// deep is handed to the encoder itself (whose own markers then start afresh).
+struct Plain {
+    static constexpr int kDepth = 200;
+    const Genuine& json;
+    PyObject* hook;
+    int depth = 0;
+    std::vector<PyObject*> path;  // what the encoder marks while it is inside: containers and hooked objects
+
+    Plain(const Genuine& g, PyObject* h) : json(g), hook(h) { path.reserve(16); }
+
+    // A value that comes back as itself.
+    static bool same(PyObject* v) {
         PyTypeObject* t = Py_TYPE(v);
-        return v == Py_None || v == Py_True || v == Py_False || t == &PyUnicode_Type || t == &PyLong_Type ||
-               t == &PyFloat_Type;
+        if (t == &PyUnicode_Type || v == Py_None || v == Py_True || v == Py_False) return true;
+        if (t == &PyFloat_Type) return std::isfinite(PyFloat_AS_DOUBLE(v));
+        if (t == &PyLong_Type) {
+            int overflow = 0;
+            PyLong_AsLongLongAndOverflow(v, &overflow);
+            return !overflow;  // a longer one goes through its text, which may be refused
+        }
+        return false;
     }
+
+    // Adds to the exception being raised the note that the encoder adds at
+    // this place: "when serializing %T item %R" (b: the key), "... %T item %zd"
+    // (i: the position) or "... %T object". Returns -1.
+    static int note(const char* format, PyObject* a, PyObject* b = nullptr, Py_ssize_t i = -1) {
+        PyObject* exc = PyErr_GetRaisedException();
+        if (!exc) return -1;
+        static PyObject* add_note = nullptr;
+        if (!add_note)
+            add_note = PyObject_GetAttrString(reinterpret_cast<PyObject*>(PyExc_BaseException), "add_note");
+        Ref text;
+        if (add_note)
+            text.reset(b ? PyUnicode_FromFormat(format, a, b)
+                         : i >= 0 ? PyUnicode_FromFormat(format, a, i) : PyUnicode_FromFormat(format, a));
+        Ref done(text ? PyObject_CallFunctionObjArgs(add_note, exc, text.get(), nullptr) : nullptr);
+        if (!done) {
+            PyObject* failure = PyErr_GetRaisedException();
+            PyException_SetContext(failure, exc);
+            PyErr_SetRaisedException(failure);
+            return -1;
+        }
+        PyErr_SetRaisedException(exc);
+        return -1;
+    }
+
+    int enter(PyObject* v) {
+        for (PyObject* p : path)
+            if (p == v) return PyErr_SetString(PyExc_ValueError, "Circular reference detected"), -1;
+        path.push_back(v);
+        return 0;
+    }
+
     // A new reference to the plain form of `v`; `mine`: nobody else can reach `v`.
     PyObject* of(PyObject* v, bool mine) {
-        if (scalar(v)) return Py_NewRef(v);
-        if (++depth > 200) return nullptr;
-        PyTypeObject* t = Py_TYPE(v);
-        PyObject* r = t == &PyDict_Type   ? (mine ? dict_in_place(v) : dict_copy(v))
-                      : t == &PyList_Type ? (mine ? list_in_place(v) : sequence_copy(v, false))
-                      : t == &PyTuple_Type ? sequence_copy(v, mine)
-                                           : object_form(v);
+        if (same(v)) return Py_NewRef(v);
+        if (PyUnicode_Check(v)) return PyUnicode_FromObject(v);
+        if (PyLong_Check(v)) {
+            Ref text(PyLong_Type.tp_repr(v));
+            return text ? PyLong_FromUnicodeObject(text.get(), 10) : nullptr;
+        }
+        if (PyFloat_Check(v)) return real(PyFloat_AS_DOUBLE(v));
+        if (depth >= kDepth) return handed_over(v);
+        ++depth;
+        PyObject* r = PyList_Check(v) || PyTuple_Check(v) ? sequence(v, mine)
+                      : PyDict_Check(v)                   ? mapping(v, mine)
+                                                          : object_form(v);
         --depth;
         return r;
     }
-    PyObject* dict_in_place(PyObject* d) {
+    PyObject* real(double d) {
+        if (std::isfinite(d)) return PyFloat_FromDouble(d);
+        return Py_NewRef(std::isnan(d) ? json.nan : d > 0 ? json.inf : json.minus_inf);
+    }
+    PyObject* handed_over(PyObject* v) {
+        PyObject* args[] = {v, hook};
+        PyObject* kw = keyword<"default">();
+        Ref text(kw ? PyObject_Vectorcall(json.dumps, args, 1, kw) : nullptr);
+        return text ? PyObject_CallOneArg(json.loads, text.get()) : nullptr;
+    }
+
+    PyObject* sequence(PyObject* s, bool mine) {
+        // The encoder reads a list or tuple of its own class directly and any other through its iterator.
+        Ref fast(PySequence_Fast(s, "_iterencode_list needs a sequence"));
+        if (!fast) return nullptr;
+        bool in_place = mine && PyList_CheckExact(s);
+        if (!PySequence_Fast_GET_SIZE(fast.get())) return in_place ? Py_NewRef(s) : PyList_New(0);
+        if (enter(s) < 0) return nullptr;
+        bool items_mine = mine && fast.get() == s;
+        Ref out(in_place ? Py_NewRef(s) : PyList_New(0));
+        for (Py_ssize_t i = 0; out && i < PySequence_Fast_GET_SIZE(fast.get()); ++i) {
+            PyObject* item = PySequence_Fast_GET_ITEM(fast.get(), i);
+            if (in_place && same(item)) continue;
+            bool item_mine = items_mine && Py_REFCNT(item) == 1;
+            Ref hold = Ref::borrow(item);
+            Ref w(of(item, item_mine));
+            if (!w) {
+                note("when serializing %T item %zd", s, nullptr, i);
+                out.reset();
+            } else if (in_place) {
+                if (w.get() != item && PyList_SetItem(s, i, w.release()) < 0) out.reset();
+            } else if (PyList_Append(out.get(), w.get()) < 0) {
+                out.reset();
+            }
+        }
+        path.pop_back();
+        return out.release();
+    }
+
+    // A mapping key as the encoder writes it: a new reference to a text.
+    static PyObject* key_text(PyObject* k) {
+        if (PyUnicode_CheckExact(k)) return Py_NewRef(k);
+        if (PyUnicode_Check(k)) return PyUnicode_FromObject(k);
+        if (PyFloat_Check(k)) {
+            double d = PyFloat_AS_DOUBLE(k);
+            if (std::isfinite(d)) return PyFloat_Type.tp_repr(k);
+            return PyUnicode_FromString(std::isnan(d) ? "NaN" : d > 0 ? "Infinity" : "-Infinity");
+        }
+        if (k == Py_True || k == Py_False || k == Py_None)
+            return PyUnicode_FromString(k == Py_True ? "true" : k == Py_False ? "false" : "null");
+        if (PyLong_Check(k)) return PyLong_Type.tp_repr(k);
+        PyErr_Format(PyExc_TypeError, "keys must be str, int, float, bool or None, not %.100s", Py_TYPE(k)->tp_name);
+        return nullptr;
+    }
+    // One item into `out`; 0 or -1.
+    int item(PyObject* d, PyObject* out, PyObject* k, PyObject* v) {
+        Ref key(key_text(k));
+        if (!key) return -1;
+        Ref w(of(v, false));
+        if (!w) return note("when serializing %T item %R", d, k);
+        return PyDict_SetItem(out, key.get(), w.get());
+    }
+    PyObject* mapping(PyObject* d, bool mine) {
+        bool exact = PyDict_CheckExact(d);
+        if (!PyDict_GET_SIZE(d)) return mine && exact ? Py_NewRef(d) : PyDict_New();
+        bool in_place = mine && exact;
         Py_ssize_t pos = 0;
         PyObject *k, *v;
-        while (PyDict_Next(d, &pos, &k, &v)) {
-            if (!PyUnicode_CheckExact(k)) return nullptr;
-            if (scalar(v)) continue;
-            Ref w(of(v, Py_REFCNT(v) == 1));
-            if (!w) return nullptr;
-            if (w.get() != v && PyDict_SetItem(d, k, w.get()) < 0) return nullptr;
+        while (in_place && PyDict_Next(d, &pos, &k, &v)) in_place = PyUnicode_CheckExact(k);
+        if (enter(d) < 0) return nullptr;
+        Ref out(in_place ? Py_NewRef(d) : PyDict_New());
+        pos = 0;
+        if (!out) {
+        } else if (in_place) {
+            // Only the values change, so the walk over the mapping stays valid.
+            while (PyDict_Next(d, &pos, &k, &v)) {
+                if (same(v)) continue;
+                Ref w(of(v, Py_REFCNT(v) == 1));
+                if (!w) {
+                    note("when serializing %T item %R", d, k);
+                    out.reset();
+                    break;
+                }
+                if (w.get() != v && PyDict_SetItem(d, k, w.get()) < 0) {
+                    out.reset();
+                    break;
+                }
+            }
+        } else if (exact) {
+            while (PyDict_Next(d, &pos, &k, &v)) {
+                Ref hold_k = Ref::borrow(k), hold_v = Ref::borrow(v);
+                if (item(d, out.get(), k, v) < 0) {
+                    out.reset();
+                    break;
+                }
+            }
+        } else {
+            // A mapping of another class is read through its items().
+            Ref items(PyMapping_Items(d));
+            if (!items) out.reset();
+            for (Py_ssize_t i = 0; out && i < PyList_GET_SIZE(items.get()); ++i) {
+                Ref pair = Ref::borrow(PyList_GET_ITEM(items.get(), i));
+                if (!PyTuple_Check(pair.get()) || PyTuple_GET_SIZE(pair.get()) != 2) {
+                    PyErr_SetString(PyExc_ValueError, "items must return 2-tuples");
+                    out.reset();
+                } else if (item(d, out.get(), PyTuple_GET_ITEM(pair.get(), 0), PyTuple_GET_ITEM(pair.get(), 1)) < 0) {
+                    out.reset();
+                }
+            }
         }
-        return Py_NewRef(d);
-    }
-    PyObject* dict_copy(PyObject* d) {
-        Ref out(PyDict_New());
-        if (!out) return nullptr;
-        Py_ssize_t pos = 0, size = PyDict_GET_SIZE(d);
-        PyObject *k, *v;
-        while (PyDict_Next(d, &pos, &k, &v)) {
-            if (!PyUnicode_CheckExact(k)) return nullptr;
-            Ref hold_k = Ref::borrow(k), hold_v = Ref::borrow(v);
-            Ref w(of(v, false));
-            if (!w || PyDict_GET_SIZE(d) != size || PyDict_SetItem(out.get(), k, w.get()) < 0) return nullptr;
-        }
+        path.pop_back();
         return out.release();
     }
-    PyObject* list_in_place(PyObject* l) {
-        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(l); ++i) {
-            PyObject* item = PyList_GET_ITEM(l, i);
-            if (scalar(item)) continue;
-            PyObject* w = of(item, Py_REFCNT(item) == 1);
-            if (!w) return nullptr;
-            if (w == item) Py_DECREF(w);
-            else PyList_SetItem(l, i, w);
-        }
-        return Py_NewRef(l);
-    }
-    PyObject* sequence_copy(PyObject* seq, bool mine) {
-        bool list = PyList_Check(seq);
-        Py_ssize_t n = list ? PyList_GET_SIZE(seq) : PyTuple_GET_SIZE(seq);
-        Ref out(PyList_New(n));
-        if (!out) return nullptr;
-        for (Py_ssize_t i = 0; i < n; ++i) {
-            if (list && PyList_GET_SIZE(seq) != n) return nullptr;
-            PyObject* item = list ? PyList_GET_ITEM(seq, i) : PyTuple_GET_ITEM(seq, i);
-            bool item_mine = mine && Py_REFCNT(item) == 1;
-            Ref hold = Ref::borrow(item);
-            PyObject* w = of(item, item_mine);
-            if (!w) return nullptr;
-            PyList_SET_ITEM(out.get(), i, w);
-        }
-        return out.release();
-    }
+
     PyObject* object_form(PyObject* o) {
+        if (enter(o) < 0) return nullptr;
         Ref form(PyObject_CallMethodNoArgs(o, id<"_serialize">()));
-        return form ? of(form.get(), Py_REFCNT(form.get()) == 1) : nullptr;
+        PyObject* r = form ? of(form.get(), Py_REFCNT(form.get()) == 1) : nullptr;
+        if (form && !r) note("when serializing %T object", o);
+        path.pop_back();
+        return r;
     }
 };
-
-// json.dumps and json.loads as the module found them at set-up.
-bool genuine_json(PyObject* dumps, PyObject* loads) {
-    static PyObject* real[2] = {};
-    if (!real[0]) {
-        Ref json(PyImport_ImportModule("json"));
-        Ref d(json ? PyObject_GetAttrString(json.get(), "dumps") : nullptr);
-        Ref l(d ? PyObject_GetAttrString(json.get(), "loads") : nullptr);
-        if (!l) {
-            PyErr_Clear();
-            return false;
-        }
-        real[0] = d.release(), real[1] = l.release();
-    }
-    return dumps == real[0] && loads == real[1];
-}
 
 PyObject* serialize(Call& c) {
     PyObject* self = c.self();
     Ref doc(PyDict_New());
     if (!doc) return nullptr;
-    // Concrete material updates, by Eurocode part.
-    Ref concrete(read_attr(self, list_attr(ConcreteMaterials)));
-    if (!concrete) return nullptr;
+    // Concrete material updates, by Eurocode part. As in a comprehension, the
+    // list is read for each key and the part's member looked up for each update.
     for (auto [key, part] : {std::pair{"concrete_en1992_1_1", "GENERAL"}, std::pair{"concrete_en1992_2", "BRIDGES"}}) {
-        Ref member = global(c, {"Concrete", "ECPart", part});
-        if (!member) return nullptr;
-        Ref l(picked(concrete.get(), [&](PyObject* m) {
+        Ref concrete(read_attr(self, list_attr(ConcreteMaterials)));
+        Ref l(concrete ? picked(concrete.get(), [&](PyObject* m) {
             Ref ec(read_attr(m, id<"ec_part">()));
-            return ec ? equals(ec.get(), member.get()) : -1;
-        }));
+            Ref member = ec ? global(c, {"Concrete", "ECPart", part}) : Ref();
+            return member ? equals(ec.get(), member.get()) : -1;
+        }) : nullptr);
         if (set(doc.get(), key, l.get()) < 0) return nullptr;
     }
     Ref layers(read_attr(self, id<"layers">()));
@@ -193,15 +323,13 @@ PyObject* serialize(Call& c) {
     for (const ListKey& k : head_keys)
         if (set_list(self, doc.get(), k) < 0) return nullptr;
     // Cross-sections: the numerical ones under a key of their own.
-    Ref sections(read_attr(self, list_attr(CrossSections)));
-    if (!sections) return nullptr;
     for (int numerical = 0; numerical < 2; ++numerical) {
-        Ref cls = global(c, {"NumericalCrossSection"});
-        if (!cls) return nullptr;
-        Ref l(picked(sections.get(), [&](PyObject* s) {
-            int is = PyObject_IsInstance(s, cls.get());
+        Ref sections(read_attr(self, list_attr(CrossSections)));
+        Ref l(sections ? picked(sections.get(), [&](PyObject* s) {
+            Ref cls = global(c, {"NumericalCrossSection"});
+            int is = cls ? PyObject_IsInstance(s, cls.get()) : -1;
             return is < 0 ? -1 : is == numerical;
-        }));
+        }) : nullptr);
         if (set(doc.get(), numerical ? "numerical_cross_sections" : "cross_sections", l.get()) < 0) return nullptr;
     }
     for (const ListKey& k : list_keys)
@@ -212,23 +340,20 @@ PyObject* serialize(Call& c) {
         if (set(doc.get(), key, v.get()) < 0) return nullptr;
     }
     // Every object in its own form, through the encoder, then back to plain values.
-    Ref dumps = global(c, {"json", "dumps"});
-    if (dumps) {
-        Ref loads = global(c, {"json", "loads"});
-        if (!loads) return nullptr;
-        if (genuine_json(dumps.get(), loads.get())) {
-            // The document holds no cycles; the collector is held back while it
-            // is made, as its passes over a large model would cost more than
-            // making it.
-            int collecting = PyGC_Disable();
-            PyObject* plain = Plain{}.of(doc.get(), false);
-            if (collecting) PyGC_Enable();
-            if (plain) return plain;
-            PyErr_Clear();
-        }
-    }
-    Ref hook(dumps ? PyCFunction_New(&object_form_def, nullptr) : nullptr);
+    Ref json = global(c, {"json"});
+    Ref hook(json ? PyCFunction_New(&object_form_def, nullptr) : nullptr);
     if (!hook) return nullptr;
+    if (const Genuine* g = genuine_json(json.get())) {
+        // The document holds no cycles; the collector is held back while it
+        // is made, as its passes over a large model would cost more than
+        // making it.
+        int collecting = PyGC_Disable();
+        PyObject* plain = Plain(*g, hook.get()).of(doc.get(), false);
+        if (collecting) PyGC_Enable();
+        return plain;
+    }
+    Ref dumps(PyObject_GetAttr(json.get(), id<"dumps">()));
+    if (!dumps) return nullptr;
     PyObject* default_kw = keyword<"default">();
     if (!default_kw) return nullptr;
     PyObject* args[] = {doc.get(), hook.get()};
@@ -257,6 +382,14 @@ PyObject* unpacked(Call& c, PyObject* member) {
     return raw ? call1(c, {"gzip", "decompress"}, raw.get()) : nullptr;
 }
 
+// What an except clause accepts: an exception class or a tuple of them.
+bool valid_except(PyObject* cls) {
+    if (!PyTuple_Check(cls)) return PyExceptionClass_Check(cls);
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(cls); ++i)
+        if (!PyExceptionClass_Check(PyTuple_GET_ITEM(cls, i))) return false;
+    return true;
+}
+
 PyObject* generate_xml_input(Call& c) {
     Ref doc(PyObject_CallMethodNoArgs(c.self(), id<"_serialize">()));
     Ref text(doc ? call1(c, {"json", "dumps"}, doc.get()) : nullptr);
@@ -282,6 +415,13 @@ PyObject* generate_xml_input(Call& c) {
             PyObject* name_error = PyErr_GetRaisedException();
             PyException_SetContext(name_error, caught);
             PyErr_SetRaisedException(name_error);
+            return nullptr;
+        }
+        if (!valid_except(internal.get())) {
+            PyErr_SetString(PyExc_TypeError, "catching classes that do not inherit from BaseException is not allowed");
+            PyObject* refused = PyErr_GetRaisedException();
+            PyException_SetContext(refused, caught);
+            PyErr_SetRaisedException(refused);
             return nullptr;
         }
         if (!PyErr_GivenExceptionMatches(caught, internal.get())) {
@@ -321,10 +461,14 @@ PyObject* generate_xml_input(Call& c) {
             if (!t) return value_error(missing[i]), nullptr;
         }
     } else {
+        Ref contents[2];
         for (int i = 0; i < 2; ++i) {
             Ref member(PyObject_GetItem(result.get(), keys[i]));
-            Ref content(member ? unpacked(c, member.get()) : nullptr);
-            files[i] = content ? Ref(call1(c, {"BytesIO"}, content.get())) : Ref();
+            contents[i] = member ? Ref(unpacked(c, member.get())) : Ref();
+            if (!contents[i]) return nullptr;
+        }
+        for (int i = 0; i < 2; ++i) {
+            files[i] = Ref(call1(c, {"BytesIO"}, contents[i].get()));
             if (!files[i]) return nullptr;
         }
     }
@@ -332,6 +476,28 @@ PyObject* generate_xml_input(Call& c) {
 }
 
 }  // namespace
+
+void remember_json(PyObject* json) {
+    if (genuine.module || !json || !PyModule_CheckExact(json)) return;
+    Ref decoder(PyImport_ImportModule("json.decoder"));
+    Ref d(decoder ? PyObject_GetAttrString(json, "dumps") : nullptr);
+    Ref l(d ? PyObject_GetAttrString(json, "loads") : nullptr);
+    Ref constants(l ? PyObject_GetAttrString(decoder.get(), "_CONSTANTS") : nullptr);
+    PyObject* values[3] = {};
+    int found = 0;
+    if (constants && PyDict_Check(constants.get())) {
+        const char* const tokens[3] = {"NaN", "Infinity", "-Infinity"};
+        while (found < 3 && PyDict_GetItemStringRef(constants.get(), tokens[found], &values[found]) > 0 &&
+               PyFloat_CheckExact(values[found]))
+            ++found;
+    }
+    if (found < 3) {
+        for (PyObject* v : values) Py_XDECREF(v);
+        PyErr_Clear();  // no genuine json: every document takes the encoder's road
+        return;
+    }
+    genuine = {Py_NewRef(json), d.release(), l.release(), values[0], values[1], values[2]};
+}
 
 Defs document_defs() {
     return {

@@ -40,6 +40,8 @@ const char* const all_names[] = {"CalcSetting", "Model", "OutputFileParser", "Re
 int set_up(Exec& x) {
     x.line = 1;
     if (run_imports(x, imports) < 0) return -1;
+    struva_model::remember_json(PyDict_GetItemWithError(x.dict, id<"json">()));
+    PyErr_Clear();
     x.line = 2;
     Ref all(PyList_New(0));
     if (!all) return -1;
