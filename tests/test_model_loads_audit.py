@@ -156,6 +156,18 @@ def test_a_one_pass_selection_keeps_its_planes():
     assert w.m.free_surface_loads == (load,)
 
 
+@pytest.mark.parametrize("one_pass", [iter, lambda planes: (p for p in planes)], ids=["iterator", "generator"])
+@pytest.mark.parametrize("planes, select", [([], "AUTO"), (["p"], "SELECT"), (["p", "p"], "SELECT")])
+def test_a_used_up_selection_is_the_planes_it_gave(one_pass, planes, select):
+    """The plane test reads a one-pass selection once: an empty one selects automatically, as an empty list does."""
+    w = World()
+    given = w.value(planes)
+    load = w.m.create_free_surface_load("S", w.own["lc"], D.Z, 1.0, 2.0, 3.0, TRIANGLE, selection=one_pass(given))
+    form = load._serialize()["FreeSurfaceLoad"]
+    assert load._select is getattr(o.FreeLoad.Select, select) and load.selection == given
+    assert form.get("selection") == ([p.object_id for p in given] or None)
+
+
 @pytest.mark.parametrize("make", [list, tuple, lambda planes: collections.deque(planes)])
 def test_a_selection_that_can_be_iterated_again_is_passed_itself(monkeypatch, make):
     w = World()
