@@ -189,6 +189,46 @@ def test_job_content_matches_python(make):
         assert ours.input_file.tell() == before
 
 
+class FakeBase64:
+    """Stands in for the module base64 with an encoder of its own."""
+
+    def __init__(self, encoded):
+        self.b64encode = lambda content: encoded
+
+
+def stream_job(cls):
+    return cls(io.BytesIO(b"x"))._generate_job_content()
+
+
+def file_job(cls):
+    return cls(File.from_data(b"yz"))._generate_job_content()
+
+
+def known_message(cls):
+    return cls(io.BytesIO())._handle_execution_error(KNOWN)
+
+
+@pytest.mark.parametrize("name, value, call", [
+    ("base64", FakeBase64(b"own encoder"), stream_job),
+    ("base64", FakeBase64(b"own encoder"), file_job),
+    ("base64", FakeBase64("text, not bytes"), stream_job),
+    ("base64", None, file_job),
+    ("ExecutionError", None, known_message),
+    ("ExecutionError", ValueError, known_message),
+    ("ExecutionError", lambda text: text, known_message),
+])
+def test_module_names_read_at_each_call_match_python(monkeypatch, name, value, call):
+    before = outcome(lambda: call(Twin))
+    monkeypatch.setitem(Twin._generate_job_content.__globals__, name, value)
+    monkeypatch.setattr(drivlo, name, value)
+    assert outcome(lambda: call(DrivloAnalysis)) == outcome(lambda: call(Twin)) != before
+
+
+def test_standard_encoder_replaced_in_its_module(monkeypatch):
+    monkeypatch.setattr(base64, "b64encode", lambda content: b"replaced")
+    assert DrivloAnalysis(io.BytesIO(b"x"))._generate_job_content().body == "replaced"
+
+
 def test_job_content_is_read_when_the_job_runs():
     stream = io.BytesIO()
     job = DrivloAnalysis(input_file=stream)
@@ -310,4 +350,15 @@ def _refused_calls():
     outcome(lambda: DrivloAnalysis(1).get_output_file(True))
 
 
-LEAK_CASES = [_round_trip, _failures, _job_contents, _refused_calls]
+def _replaced_names():
+    for name, value, call in (("base64", FakeBase64(b"own"), stream_job), ("base64", FakeBase64("text"), file_job),
+                              ("ExecutionError", None, known_message)):
+        saved = getattr(drivlo, name)
+        setattr(drivlo, name, value)
+        try:
+            outcome(lambda: call(DrivloAnalysis))
+        finally:
+            setattr(drivlo, name, saved)
+
+
+LEAK_CASES = [_round_trip, _failures, _job_contents, _refused_calls, _replaced_names]

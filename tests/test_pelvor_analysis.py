@@ -135,10 +135,20 @@ def test_report_template(pv, model, template, data):
         assert not template.closed and template.tell() == (3 if data else 0)
 
 
-def test_report_template_that_cannot_be_read(pv, model):
+def opened_file():
+    stream = File.from_data(b"template").open_binary()
+    stream.seek(2)
+    return stream
+
+
+@pytest.mark.parametrize("make", [lambda: b"bytes", opened_file], ids=["bytes", "caller-stream"])
+def test_report_template_that_cannot_be_read(pv, model, make):
+    template = make()
     with pytest.raises(AttributeError):
-        pv.PelvorAnalysis(model, report_template=b"bytes")._generate_job_content()
+        pv.PelvorAnalysis(model, report_template=template)._generate_job_content()
     assert model._calculations._serialize()["Functions"] == []
+    if not isinstance(template, bytes):
+        assert not template.closed and template.tell() == 2
 
 
 def test_results_before_the_run(pv, model):
@@ -151,6 +161,18 @@ def test_results_before_the_run(pv, model):
     with pytest.raises(ValueError) as caught:
         pv.PelvorAnalysis(model, return_results=False, return_model=True).get_result_file(as_file=True)
     assert str(caught.value) == "The result file is not available when return_results = False"
+
+
+def test_worker_failure_is_reported_by_the_platform(pv, model):
+    other = pv.Model()
+    model.load_cases.create()
+    model.results.nodal_displacements([other.nodes.create(0, 0, 0)])
+    job = pv.PelvorAnalysis(model)
+    assert "_handle_execution_error" not in vars(pv.PelvorAnalysis)
+    with pytest.raises(ExecutionError, match="^PELVOR analysis error: .* names no node of the model"):
+        job.execute(10)
+    with pytest.raises(ExecutionError):
+        job.get_result_file()
 
 
 class FakeResults:

@@ -70,7 +70,24 @@ PyObject* handle_execution_error(Call& c) {
     if (PyDict_GetItemRef(known, c.arg<"message">(), &text) < 0) return nullptr;
     if (!text) Py_RETURN_NONE;
     Ref hold(text);
+    // The pair's exception is the class read above: None leaves the message unhandled too.
+    if (error.get() == Py_None) Py_RETURN_NONE;
     return raise_with(error.get(), text);
+}
+
+// Whether `f` is the standard library's base64.b64encode: the function that
+// module held when first asked, as long as it came from that module itself.
+int is_standard_encoder(PyObject* f) {
+    static PyObject* standard = nullptr;  // kept for the process; Py_None when unknown
+    if (!standard) {
+        Ref found(PyImport_ImportModuleAttrString("base64", "b64encode"));
+        if (!found) return -1;
+        Ref module(PyFunction_Check(found.get()) ? PyObject_GetAttr(found.get(), id<"__module__">()) : nullptr);
+        if (PyErr_Occurred()) return -1;
+        int own = module ? PyUnicode_Check(module.get()) && PyUnicode_EqualToUTF8(module.get(), "base64") : 0;
+        standard = own ? found.release() : Py_NewRef(Py_None);
+    }
+    return f == standard && standard != Py_None;
 }
 
 // _generate_job_content(self): {"body": Base64 text of the whole input}, read
@@ -88,19 +105,23 @@ PyObject* generate_job_content(Call& c) {
     if (!content) return nullptr;
     Ref job_content = global(c, {"_JobContent"});
     if (!job_content) return nullptr;
+    // base64.b64encode(content).decode("utf-8"), with the encoder read from the
+    // module at each call; the text is written directly while that encoder is
+    // the standard one and the content is bytes.
+    Ref encode = global(c, {"base64", "b64encode"});
+    if (!encode) return nullptr;
+    int standard = PyBytes_Check(content.get()) ? is_standard_encoder(encode.get()) : 0;
+    if (standard < 0) return nullptr;
     Ref text;
-    if (PyBytes_Check(content.get())) {
+    if (standard) {
         text = Ref(base64_text(reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(content.get())),
                                PyBytes_GET_SIZE(content.get())));
     } else {
-        // Any other bytes-like content, and the refusal of what is none, as
-        // the standard module gives them.
-        Ref encode = global(c, {"base64", "b64encode"});
-        if (!encode) return nullptr;
         PyObject* arg = content.get();
         Ref encoded(PyObject_Vectorcall(encode.get(), &arg, 1, nullptr));
         if (!encoded) return nullptr;
-        text = Ref(PyUnicode_FromEncodedObject(encoded.get(), "utf-8", nullptr));
+        PyObject* decode_args[] = {encoded.get(), id<"utf-8">()};
+        text = Ref(PyObject_VectorcallMethod(id<"decode">(), decode_args, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
     }
     if (!text) return nullptr;
     static PyObject* by_body = nullptr;
