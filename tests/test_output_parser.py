@@ -228,6 +228,22 @@ def test_cast_is_looked_up_in_the_module(monkeypatch):
     assert read("<s:x/>" + table("T", result("r", ["a"], [["1"]])), "T") == {"r": {"<a>": ["1"]}}
 
 
+def test_iterparse_is_looked_up_in_the_module(monkeypatch):
+    calls = []
+
+    class Recording:
+        @staticmethod
+        def iterparse(*args, **kw):
+            calls.append((args, kw))
+            return ET.iterparse(*args, **kw)
+
+    monkeypatch.setattr(struva, "ET", Recording)
+    output, source = document(REACTIONS), document("")
+    assert list(OutputFileParser.get_result(output, "Reactions")) == ["Reactions"]
+    assert struva.StruvaAnalysis.get_xml_def_name(source) == ""
+    assert calls == [((output,), {"events": ("end",)}), ((source,), {})]
+
+
 def test_parsing_error_is_looked_up_in_the_module(monkeypatch):
     class Other(Exception):
         pass

@@ -6,6 +6,7 @@ import inspect
 import io
 import json
 import xml.etree.ElementTree as ET
+from enum import Enum
 
 import pytest
 from hypothesis import given, settings
@@ -460,12 +461,70 @@ def test_json_is_looked_up_in_the_module(monkeypatch):
     assert w.calls[-1] == '"output_document": <>' and w.calls[11] == '"calculation_setting": <LIN>, '
 
 
+class Recording(StruvaAnalysis):
+    """A job that records how it calls the platform's writer and its own look-up."""
+
+    def _write_file_content_to_file(self, *args, **kw):
+        self.calls.append(("body", args, kw))
+        return super()._write_file_content_to_file(*args, **kw)
+
+    def get_xml_def_name(self, *args, **kw):
+        self.calls.append(("name", args, kw))
+        return StruvaAnalysis.get_xml_def_name(*args, **kw)
+
+
+def test_calls_of_the_writer_and_the_look_up():
+    definition = TrackedFile.make(DEF)
+    files = (io.BytesIO(INPUT), definition, io.BytesIO(ESA))
+    analysis, w = Recording(*files), Writer()
+    analysis.calls = []
+    analysis._write_job_content(w)
+    streams = (files[0], definition.opened[0], files[2])
+    assert analysis.calls == [("name", (files[0],), {})] + [
+        ("body", (w, stream), {"base64_encoding": True}) for stream in streams]
+
+
+class PlainFile:
+    """Opened like a platform file once the module's `File` names this class."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def open_binary(self):
+        return Stream(self.data)
+
+
+class OwnBytes(io.BytesIO):
+    pass
+
+
+@pytest.mark.parametrize("name, kind, former", [("File", PlainFile, File.from_data), ("BytesIO", OwnBytes, io.BytesIO)])
+def test_input_kinds_are_looked_up_in_the_module(monkeypatch, name, kind, former):
+    monkeypatch.setattr(struva, name, kind)
+    assert content(StruvaAnalysis(kind(INPUT), kind(DEF), kind(ESA))) == "".join(expected_calls())
+    with pytest.raises(NotImplementedError):
+        content(StruvaAnalysis(kind(INPUT), former(DEF), kind(ESA)))
+
+
+def test_result_type_is_looked_up_in_the_module(monkeypatch):
+    class Other(Enum):
+        MODEL = "M"
+        ENGINEERING_REPORT = "E"
+
+    analysis = job()
+    monkeypatch.setattr(struva, "ResultType", Other)
+    assert content(analysis).endswith('"result_type": "MODEL", "result_extension": "xml", "output_document": ""')
+    with pytest.raises(ValueError):
+        job(result_type=Other.ENGINEERING_REPORT)
+    assert job(result_type=ResultType.ENGINEERING_REPORT)._output_document == ""
+
+
 # ----- result getters ------------------------------------------------------------------------------
 
 class Results(StruvaAnalysis):
-    def _get_result(self, key, as_file=False):
-        self.asked = (key, as_file)
-        return key
+    def _get_result(self, *args, **kw):
+        self.asked = (args, kw)
+        return args[0]
 
 
 @pytest.mark.parametrize("getter, key", [
@@ -475,7 +534,7 @@ class Results(StruvaAnalysis):
 def test_result_getters(getter, key, call, as_file):
     analysis = Results(io.BytesIO(INPUT), io.BytesIO(DEF), io.BytesIO(ESA))
     assert getattr(analysis, getter)(*call) == key
-    assert analysis.asked == (key, as_file)
+    assert analysis.asked == ((key,), {"as_file": as_file})
 
 
 # ----- reference counts ------------------------------------------------------------------------------

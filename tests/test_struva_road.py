@@ -80,6 +80,7 @@ def test_road_with_files():
 def test_result_type_none_gives_only_the_output_xml():
     analysis = run(frame().generate_xml_input() + (io.BytesIO(PROJECT),), result_type=ResultType.NONE)
     assert analysis.get_updated_esa_model() is None and analysis.get_engineering_report() is None
+    assert analysis.get_updated_esa_model(True) is None and analysis.get_engineering_report(as_file=True) is None
     assert analysis.get_xml_output_file().getvalue().startswith(b"<?xml")
 
 
