@@ -293,6 +293,34 @@ def test_domain_forwards_to_its_interface():
                                     ("p3", None)]
 
 
+class CreatingWhileRecorded(P._InstructionList):
+    """An instruction list whose recording of the first function creates one more object."""
+
+    def __init__(self, create):
+        super().__init__()
+        self.create = create
+
+    def add_function(self, name, parameters):
+        super().add_function(name, parameters)
+        create, self.create = self.create, None
+        if create:
+            create()
+
+
+@pytest.mark.parametrize("interface, create", [
+    (P.NodeInterface, lambda i: i.create(0, 0, 0)),
+    (P.MaterialInterface, lambda i: i.add_from_catalog("C", P.Material.DesignCode.US)),
+    (P.LineInterface, lambda i: i.create(P.Node(1, 0, 0, 0), P.Node(2, 1, 0, 0))),
+])
+def test_id_is_counted_after_the_record(interface, create):
+    # These creations record first and then count the object list, so an object
+    # made while the instruction was recorded keeps ids and positions in step.
+    made = interface()
+    made._instructions = CreatingWhileRecorded(lambda: create(made))
+    outer = create(made)
+    assert [o.id for o in made] == [1, 2] and made[1] is outer
+
+
 def test_lines_forward_errors():
     class Interface:
         def split_by_number(self, line, n):
@@ -345,7 +373,11 @@ def typed(value):
     return (type(value).__name__, value)
 
 if sys.argv[1] == "rebound":
-    P.Node = P.Node  # rebinding any module name makes the bodies look every name up
+    # Setting a module name to another object makes the bodies look every name
+    # up from then on (storing the object a name already holds changes nothing).
+    kept = P.Node
+    P.Node = None
+    P.Node = kept
 model = P.Model()
 n1, n2 = model.nodes.create(0, 0, 0), model.nodes.create(1.0, 2, 3.5)
 made = [n1, n2, model.lines.create(n1, n2), model.lines.create(n2, n1, P.CircleArc([1, 2, 3], (0.0, 0, 1), 2))]
@@ -355,6 +387,9 @@ made.append(model.cross_sections.create_circular(0.5, name="C"))
 made.append(model.cross_sections.create_rectangular(1, 2))
 made.append(made[2].define_as_beam(made[4], made[6], local_z_reference=model.references.create_vector((0, 0, 0), (1, 0, 0))))
 made.append(model.references.create_plane((0, 0, 0), (1, 0, 0), [0, 1, 0, 9]))
+own = P.CircleArc((0, 0, 0), (0, 0, 1), 1)
+own._serialize = lambda: {"own": [1, 2.0]}  # what `arc._serialize()` finds first
+made.append(model.lines.create(n1, n2, own))
 for call in (lambda: model.lines.create(n1, n2, P.CircleArc((0,), (0, 0, 1), 1)),
              lambda: model.cross_sections.create_rectangular(1, 1, name="C")):
     try:
@@ -373,7 +408,7 @@ def test_rebound_module_names_give_the_same_records():
 
     runs = [subprocess.run([sys.executable, "-c", SCENARIO, mode], capture_output=True, text=True, check=True).stdout
             for mode in ("as-imported", "rebound")]
-    assert runs[0] == runs[1] and "GeomType" in runs[0]
+    assert runs[0] == runs[1] and "GeomType" in runs[0] and "'own'" in runs[0]
 
 
 def test_replaced_module_classes_are_used():

@@ -54,8 +54,8 @@ before = build()
 
 
 @pytest.mark.parametrize("change", [
-    "pv.Node = pv.Node",
-    "pv.Load = pv.Load",
+    "kept = pv.Node; pv.Node = None; pv.Node = kept",
+    "kept = pv.Load; del pv.Load; pv.Load = kept",
     "pv.Member._Type = pv.Member._Type",
     "pv._InstructionList.serialize = pv._InstructionList.serialize",
 ])

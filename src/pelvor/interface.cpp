@@ -276,10 +276,13 @@ Ref field_value(Call& c, const Field& f, PyObject* from, PyObject* alt, PyObject
 PyObject* run_creation(Call& c, const Creation& C) {
     PyObject* keys = intern_keys(C);
     if (!keys || lay_out(c, C) < 0) return nullptr;
-    Ref new_id = next_id(c);
-    if (!new_id) return nullptr;
+    // A named creation takes its id first, for the name rule; the others
+    // record first and count the object list afterwards.
+    Ref new_id;
     Ref name;
     if (C.naming) {
+        new_id = next_id(c);
+        if (!new_id) return nullptr;
         name = unique_name(c, C, new_id.get());
         if (!name) return nullptr;
     }
@@ -301,6 +304,7 @@ PyObject* run_creation(Call& c, const Creation& C) {
     }
     if (record(c, PyTuple_GET_ITEM(keys, 0), params.get()) < 0) return nullptr;
     if (!C.handle) Py_RETURN_NONE;
+    if (!new_id && !(new_id = next_id(c))) return nullptr;
     PyObject* stack[8] = {new_id.get()};
     size_t n = 1;
     const Py_ssize_t* arg_at = at + 2 * C.fields.size();

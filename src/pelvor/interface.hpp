@@ -19,13 +19,15 @@
 //        const Creation node_add{"Add", {{"x", Arg, "x"}, {"y", Arg, "y"}, {"z", Arg, "z"}},
 //                                "Node", {"x", "y", "z"}};
 //
-//      The body takes the new id (number of objects + 1), applies the name
-//      rule when `naming` is set, runs `check`, builds the mapping, records it
-//      with `self._instructions.add_function(name, mapping)`, constructs the
-//      handle class (looked up in the module at each call) with the id and the
-//      handle arguments, appends it to `self._objects` and returns it. Any
-//      failure before the record leaves the interface unchanged. A creation
-//      without a handle class records and returns None.
+//      When `naming` is set, the body takes the new id (number of objects + 1)
+//      and applies the name rule to it first. It then runs `check`, builds the
+//      mapping, records it with `self._instructions.add_function(name, mapping)`,
+//      takes the new id now if it has none yet (so an object created while the
+//      instruction was recorded is counted), constructs the handle class (looked
+//      up in the module at each call) with the id and the handle arguments,
+//      appends it to `self._objects` and returns it. Any failure before the
+//      record leaves the interface unchanged. A creation without a handle class
+//      records and returns None.
 //
 //   3. Methods that need more write a short body with the helpers below
 //      (`next_id`, `mapping`, `record`, `make`, `adopt`, `model_error`).

@@ -80,12 +80,26 @@ PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject
     return record_line(c, start, end, start_id.get(), end_id.get(), geom, arc_record.get());
 }
 
+// Whether the arc's record can be written in place: None, or a CircleArc
+// whose `_serialize` is the class's own (not one set on the arc itself).
+int arc_in_place(PyObject* given) {
+    if (given == Py_None) return 1;
+    if (Py_TYPE(given) != reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc)) return 0;
+    Ref own(PyObject_GenericGetDict(given, nullptr));
+    if (!own) return -1;
+    int shadowed = PyDict_Contains(own.get(), id<"_serialize">());
+    return shadowed < 0 ? -1 : !shadowed;
+}
+
 PyObject* line_create(Call& c) {
     PyObject* start = c.a[1];
     PyObject* end = c.a[2];
     PyObject* given = c.a[3];
-    if (fast::on && (given == Py_None || Py_TYPE(given) == reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc)))
-        return line_create_in_place(c, start, end, given);
+    if (fast::on) {
+        int in_place = arc_in_place(given);
+        if (in_place < 0) return nullptr;
+        if (in_place) return line_create_in_place(c, start, end, given);
+    }
     int has_arc = PyObject_IsTrue(given);
     if (has_arc < 0) return nullptr;
     Ref arc;
