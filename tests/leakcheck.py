@@ -37,7 +37,10 @@ def main(folder):
         sys.exit("needs a debug build of the interpreter")
     sys.path.insert(0, str(folder))
     failures, count = [], 0
-    for name, case in load_cases(folder):
+    # A case marked run_last changes the modules for good (it takes their
+    # looked-up roads), so it runs after every other case.
+    cases = sorted(load_cases(folder), key=lambda item: getattr(item[1], "run_last", False))
+    for name, case in cases:
         count += 1
         # A leak grows with every round; caches and free lists settle after a
         # while, some only after a few thousand rounds. Only growth that shows

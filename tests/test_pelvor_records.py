@@ -134,9 +134,12 @@ print(type(point).__name__, made)
 
 
 def _leak_looked_up():
-    # Rebinding a module name makes every body look its names up from then on,
-    # so this case (run last among the pelvor cases) covers those roads too.
-    P._Point3D = P._Point3D
+    # Rebinding a module name (to another object: storing the same one changes
+    # nothing) makes every body look its names up from then on, so this case
+    # runs after all the others and covers those roads too.
+    kept = P._Point3D
+    P._Point3D = None
+    P._Point3D = kept
     model = P.Model()
     n = model.nodes.create(0, 0, 0)
     line = model.lines.create(n, n)
@@ -149,6 +152,8 @@ def _leak_looked_up():
     model.references.create_plane((0, 0, 0), (1, 0, 0), (0, 1, 0))
     return model._serialize()
 
+
+_leak_looked_up.run_last = True
 
 LEAK_CASES = [
     lambda: P.CircleArc((0.0, 0.0, 0.0), (0.0, 0.0, 1.0), 1.5)._serialize(),
