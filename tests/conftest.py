@@ -22,3 +22,16 @@ def pv():
     from kelmora.external import pelvor as module
 
     return module
+
+
+class _Forwarding(type):
+    def __getattr__(cls, name):
+        if name in cls.refused:
+            raise LookupError(name)
+        return getattr(cls.real, name)
+
+
+def stand_in(real, refused=()):
+    """A class to put in place of the module class `real`: every attribute is read from `real` through code of
+    its own (a metaclass __getattr__), and those named in `refused` raise LookupError(name)."""
+    return _Forwarding(real.__name__, (), {"real": real, "refused": frozenset(refused)})

@@ -3,7 +3,7 @@ import inspect
 
 import pytest
 
-from conftest import to_json
+from conftest import stand_in, to_json
 from kelmora.external.struva import object as o
 
 FL = o.FreeLoad
@@ -203,6 +203,21 @@ def test_free_surface_load_forms():
             setattr(full, attr, None)
 
 
+class _NoDistribution(o.FreeSurfaceLoad):
+    @property
+    def distribution(self):
+        raise LookupError("distribution")
+
+
+@pytest.mark.parametrize("refused, error", [((), "distribution"), (("Distribution",), "distribution")])
+def test_a_failed_read_stops_the_load_value_check(monkeypatch, refused, error):
+    # The check reads the effective distribution first; when that fails, nothing else is looked up.
+    monkeypatch.setattr(o, "FreeSurfaceLoad", stand_in(o.FreeSurfaceLoad, refused))
+    with pytest.raises(LookupError) as err:
+        _NoDistribution(1, "FS", LC, FL.Direction.Z, 1.0, points=SQUARE)
+    assert err.value.args == (error,)
+
+
 def test_writers_fail_on_bad_stored_values():
     load = o.FreePointLoad(1, "FP", LC, None, 1.0, (0, 0))
     with pytest.raises(AttributeError):
@@ -213,7 +228,17 @@ def test_writers_fail_on_bad_stored_values():
         load._serialize()
 
 
+def _leak_failed_read():
+    real = o.FreeSurfaceLoad
+    try:
+        o.FreeSurfaceLoad = stand_in(real)
+        pytest.raises(LookupError, _NoDistribution, 1, "FS", LC, FL.Direction.Z, 1.0, points=SQUARE)
+    finally:
+        o.FreeSurfaceLoad = real
+
+
 LEAK_CASES = [
+    _leak_failed_read,
     lambda: to_json(o.FreeLineLoad(1, "FL", LC, (0, 0), (1, 0), FL.Direction.Z, 1.0, 2.0)),
     lambda: to_json(o.FreePointLoad(1, "FP", LC, FL.Direction.Z, 1.0, (0, 0))),
     lambda: to_json(surface(points=SQUARE, q2=1.0, q3=2.0, selection=[Ref(1)])).clear(),

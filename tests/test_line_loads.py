@@ -3,7 +3,7 @@ import inspect
 
 import pytest
 
-from conftest import to_json
+from conftest import stand_in, to_json
 from kelmora.external.struva import object as o
 
 LL, LMB, LMP, LFS = o.LineLoad, o.LineMomentOnBeam, o.LineMomentOnPlane, o.LineForceSurface
@@ -209,6 +209,15 @@ def test_accepted(make):
     make()
 
 
+@pytest.mark.parametrize("refused", [("CSys",), ("Location",), ("CSys", "Location")])
+def test_a_refused_member_look_up_is_raised_as_it_is(monkeypatch, refused):
+    # The members are looked up in turn; the first that fails is the error, the next is not looked up.
+    monkeypatch.setattr(o, "LineForceSurface", stand_in(LFS, refused))
+    with pytest.raises(LookupError) as err:
+        LFS(1, "F", INTERNAL, LC, 1.0)
+    assert err.value.args == (refused[0],)
+
+
 def test_malformed_tuple_edges_fail_with_host_errors():
     with pytest.raises(IndexError):
         LMP(1, "M", (QUAD,), LC, 1.0)
@@ -288,7 +297,16 @@ def test_line_force_surface_forms():
             setattr(full, attr, None)
 
 
+def _leak_refused_member():
+    try:
+        o.LineForceSurface = stand_in(LFS, ("Location",))
+        pytest.raises(LookupError, LFS, 1, "F", INTERNAL, LC, 1.0)
+    finally:
+        o.LineForceSurface = LFS
+
+
 LEAK_CASES = [
+    _leak_refused_member,
     lambda: to_json(line_load()),
     lambda: to_json(LMB(1, "M", BEAM, LC, 1.0, 2.0, LMB.Direction.Z, LMB.CDef.ABSOLUTE, 0.0, 1.0)),
     lambda: (to_json(LMP(1, "M", (QUAD, 2), LC, 1.0, 2.0)), LMP(1, "M", INTERNAL, LC, 1.0).plane),

@@ -145,6 +145,21 @@ def test_messages_format_the_values():
         read(REACTIONS, 7, parent=(1, 2))
 
 
+class Unformattable:
+    def __format__(self, spec):
+        raise LookupError("no text")
+
+
+@pytest.mark.parametrize("name, parent", [
+    (Unformattable(), None), (Unformattable(), 2.5), (Unformattable(), ...), (Unformattable(), Unformattable()),
+    ("T", Unformattable()),
+])
+def test_a_value_that_cannot_be_formatted_fails_the_message(name, parent):
+    # The values are formatted in turn, as an f-string does: the first failure is the error.
+    with pytest.raises(LookupError, match="^no text$"):
+        read(REACTIONS, name, parent=parent)
+
+
 @pytest.mark.parametrize("data", [b"", b"<a>", b"not xml", b"<a></b>"])
 def test_malformed_documents_raise_the_parser_error(data):
     stream = io.BytesIO(data)
@@ -446,4 +461,9 @@ def _leak_replaced_steps():
         struva.cast = saved
 
 
-LEAK_CASES = [_leak_read, _leak_errors, _leak_replaced_steps]
+def _leak_unformattable():
+    for parent in (2.5, Unformattable()):
+        pytest.raises(LookupError, read, REACTIONS, Unformattable(), parent=parent)
+
+
+LEAK_CASES = [_leak_read, _leak_errors, _leak_replaced_steps, _leak_unformattable]

@@ -44,11 +44,15 @@ int polygon_check(Call& c) {
 
 // The load values that the effective distribution needs (the message shows the argument).
 int load_values_check(Call& c) {
+    // Each read stops the check when it fails: none runs with an error pending.
     Ref effective(PyObject_GetAttr(c.self(), id<"distribution">()));
+    if (!effective) return -1;
     Ref dir_x = global(c, {"FreeSurfaceLoad", "Distribution", "DIR_X"});
+    if (!dir_x) return -1;
     Ref dir_y = global(c, {"FreeSurfaceLoad", "Distribution", "DIR_Y"});
+    if (!dir_y) return -1;
     Ref by_points = global(c, {"FreeSurfaceLoad", "Distribution", "POINTS"});
-    if (!effective || !dir_x || !dir_y || !by_points) return -1;
+    if (!by_points) return -1;
     PyObject* distribution = c.arg<"distribution">();
     if (c.arg<"q2">() == Py_None) {
         int need = 0;

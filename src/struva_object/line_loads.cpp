@@ -41,8 +41,9 @@ PyObject* line_force_surface_init(Call& c) {
     }
     if (positions_check(c, "LineForceSurface") < 0) return nullptr;
     Ref local = global(c, {"LineForceSurface", "CSys", "LOCAL"});
+    if (!local) return nullptr;
     Ref length = global(c, {"LineForceSurface", "Location", "LENGTH"});
-    if (!local || !length) return nullptr;
+    if (!length) return nullptr;
     PyObject* c_sys = c.arg<"c_sys">();
     int is_local = equals(c_sys, local.get());
     if (is_local < 0) return nullptr;

@@ -62,9 +62,11 @@ private:
 
 // Raises StruvaParsingError with the text made by `format` from the values.
 PyObject* parsing_error(Call& c, const char* format, PyObject* a, PyObject* b = nullptr) {
+    // The values are formatted in turn; a failure stops at once.
     Ref ta(PyObject_Format(a, nullptr));
-    Ref tb(b ? PyObject_Format(b, nullptr) : nullptr);
-    if (!ta || (b && !tb)) return nullptr;
+    if (!ta) return nullptr;
+    Ref tb;
+    if (b && !(tb = Ref(PyObject_Format(b, nullptr)))) return nullptr;
     Ref text(PyUnicode_FromFormat(format, ta.get(), tb.get()));
     Ref cls = global(c, {"StruvaParsingError"});
     if (text && cls) road::raise_new(cls.get(), text.get());
