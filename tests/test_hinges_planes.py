@@ -1,5 +1,6 @@
 """Hinges on beams and on plane edges, and planes."""
 import inspect
+import types
 
 import pytest
 
@@ -189,6 +190,26 @@ def test_hinge_on_beam_components():
         bad._serialize()
 
 
+@pytest.mark.parametrize("stored, expected", [
+    ({i: f"v{i}" for i in range(6)}, ("v0", "v1", "v2", "v3", "v4", "v5")),
+    (types.MappingProxyType({i: i * 10 for i in range(7)}), (0, 10, 20, 30, 40, 50)),
+    ({0: 1}, KeyError(1)),
+    (5, TypeError("'int' object is not subscriptable")),
+    ([1, 2, 3], IndexError("list index out of range")),
+])
+def test_hinge_components_are_read_by_subscript(stored, expected):
+    # freedom and stiffness read elements 0 to 5 as stored[i] reads them, whatever the stored value is.
+    h = o.HingeOnBeam(1, "H", Ref(1), o.HingeOnBeam.Position.END)
+    h._freedom = h._stiffness = stored
+    for name in ("freedom", "stiffness"):
+        if isinstance(expected, Exception):
+            with pytest.raises(type(expected)) as err:
+                getattr(h, name)
+            assert err.value.args == expected.args
+        else:
+            assert getattr(h, name) == expected
+
+
 # ----- planes ------------------------------------------------------------------
 
 def test_plane_orthotropy_check():
@@ -295,14 +316,16 @@ def _build_and_write():
 
 def _refused():
     p = plane()
+    h = o.HingeOnBeam(1, "h", Ref(1), o.HingeOnBeam.Position.END)
     for call in (lambda: o.HingeOnPlane(1, "h", (p, 9)), lambda: o.HingeOnPlane(1, "h", (p, 1), c_def=ABSOLUTE),
                  lambda: o.HingeOnPlane(1, "h", (p,)), lambda: o.HingeOnPlane(1, "h", (p, None)),
                  lambda: o.Plane(1, "p", 0.1, None, fem_model=o.Plane.FEMModel.ORTHOTROPIC),
                  lambda: o.HingeOnBeam(1, "h", None, None, None)._serialize(),
-                 lambda: o.HingeOnBeam(1, "h", None), lambda: o.Plane(1, "p", 0.1, None, axis=1)._serialize()):
+                 lambda: o.HingeOnBeam(1, "h", None), lambda: o.Plane(1, "p", 0.1, None, axis=1)._serialize(),
+                 lambda: setattr(h, "_freedom", {0: 1}) or h.freedom, lambda: setattr(h, "_stiffness", 5) or h.stiffness):
         try:
             call()
-        except (TypeError, ValueError, AttributeError, IndexError):
+        except (TypeError, ValueError, AttributeError, IndexError, KeyError):
             pass
 
 

@@ -21,14 +21,22 @@ PyObject* hinge_on_beam_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-// A new tuple of items 0 to 5 of the stored list `attr`.
+// A new tuple of items 0 to 5 of the stored list `attr`, each read as `items[i]`
+// (a mapping is asked for the keys 0 to 5).
 PyObject* six_of(Call& c, PyObject* attr) {
     Ref items(PyObject_GetAttr(c.self(), attr));
     if (!items) return nullptr;
     Ref out(PyTuple_New(6));
     if (!out) return nullptr;
+    const bool plain = PyList_CheckExact(items.get()) || PyTuple_CheckExact(items.get());
     for (Py_ssize_t i = 0; i < 6; ++i) {
-        PyObject* item = PySequence_GetItem(items.get(), i);
+        PyObject* item;
+        if (plain) {
+            item = PySequence_GetItem(items.get(), i);
+        } else {
+            Ref index(PyLong_FromSsize_t(i));
+            item = index ? PyObject_GetItem(items.get(), index.get()) : nullptr;
+        }
         if (!item) return nullptr;
         PyTuple_SET_ITEM(out.get(), i, item);
     }
