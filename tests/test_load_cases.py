@@ -326,6 +326,37 @@ def test_load_combination_writing_failures(attrs, error):
             comb.load_cases
 
 
+class _Items(dict):
+    """A mapping whose items are whatever the test gives."""
+
+    def __init__(self, items):
+        super().__init__()
+        self.given = items
+
+    def items(self):
+        return self.given
+
+
+def _host_unpacking_error(item):
+    try:
+        load_case, factor = item
+    except (TypeError, ValueError) as e:
+        return type(e), str(e)
+
+
+@pytest.mark.parametrize("make", [
+    lambda: 5, lambda: None, lambda: "abc", lambda: (OTHER,), lambda: [OTHER, 1, 2], lambda: (OTHER, 1, 2),
+    lambda: {OTHER: 1}, lambda: iter([OTHER]), lambda: iter([OTHER, 1, 2]),
+])
+def test_load_combination_items_unpack_as_the_host_does(make):
+    comb = o.LoadCombination(1, "K", o.LoadCombination.Type.EN_SEISMIC, {})
+    expected = _host_unpacking_error(make())
+    comb._load_cases = _Items([make()])
+    with pytest.raises(expected[0]) as err:
+        comb._serialize()
+    assert str(err.value) == expected[1]
+
+
 def _leak_groups():
     for args in [(LO.PERMANENT,), (LO.VARIABLE, RO.TOGETHER, LT.WIND), (LO.ACCIDENTAL,), (LO.SEISMIC, RO.EXCLUSIVE)]:
         to_json(G(1, "g", *args))
@@ -364,6 +395,12 @@ def _leak_combinations():
             comb.load_cases
         except TypeError:
             pass
+        for item in (5, (a,), iter([a, 1, 2])):
+            comb._load_cases = _Items([item])
+            try:
+                comb._serialize()
+            except (TypeError, ValueError):
+                pass
 
 
 LEAK_CASES = [_leak_groups, _leak_cases, _leak_combinations]

@@ -259,6 +259,27 @@ def test_iterparse_is_looked_up_in_the_module(monkeypatch):
     assert calls == [((output,), {"events": ("end",)}), ((source,), {})]
 
 
+@pytest.mark.parametrize("make", [lambda: 5, lambda: ("end",), lambda: ("end", None, None),
+                                  lambda: iter(["end", None, None])])
+def test_parser_events_unpack_as_the_host_does(monkeypatch, make):
+    try:
+        event, elem = make()
+    except (TypeError, ValueError) as e:
+        expected = (type(e), str(e))
+
+    class Odd:
+        @staticmethod
+        def iterparse(*args, **kw):
+            return iter([("end", ET.Element("x")), ("end", ET.Element("y")), make()])
+
+    monkeypatch.setattr(struva, "ET", Odd)
+    for call in (lambda: OutputFileParser.get_result(document(""), "T"),
+                 lambda: struva.StruvaAnalysis.get_xml_def_name(document(""))):
+        with pytest.raises(expected[0]) as err:
+            call()
+        assert str(err.value) == expected[1]
+
+
 def test_parsing_error_is_looked_up_in_the_module(monkeypatch):
     class Other(Exception):
         pass

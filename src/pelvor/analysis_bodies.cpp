@@ -16,40 +16,6 @@ Ref ids_from_model(PyObject* model, PyObject* attr) {
     return interface ? ids_of(interface.get()) : Ref();
 }
 
-// `key, value = pair`, with the errors of the host's unpacking.
-int unpack_pair(PyObject* pair, Ref& key, Ref& value) {
-    if (PyTuple_CheckExact(pair) && PyTuple_GET_SIZE(pair) == 2) {
-        key = Ref::borrow(PyTuple_GET_ITEM(pair, 0));
-        value = Ref::borrow(PyTuple_GET_ITEM(pair, 1));
-        return 0;
-    }
-    Ref it(PyObject_GetIter(pair));
-    if (!it) {
-        if (PyErr_ExceptionMatches(PyExc_TypeError) && !Py_TYPE(pair)->tp_iter && !PySequence_Check(pair)) {
-            PyErr_Clear();
-            PyErr_Format(PyExc_TypeError, "cannot unpack non-iterable %.200s object", Py_TYPE(pair)->tp_name);
-        }
-        return -1;
-    }
-    Ref* slots[] = {&key, &value};
-    for (int i = 0; i < 2; ++i) {
-        *slots[i] = Ref(PyIter_Next(it.get()));
-        if (!*slots[i]) {
-            if (!PyErr_Occurred())
-                PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected 2, got %d)", i);
-            return -1;
-        }
-    }
-    Ref extra(PyIter_Next(it.get()));
-    if (!extra) return PyErr_Occurred() ? -1 : 0;
-    if (PyList_CheckExact(pair) || PyTuple_CheckExact(pair) || PyDict_CheckExact(pair))
-        PyErr_Format(PyExc_ValueError, "too many values to unpack (expected 2, got %zd)",
-                     PyDict_CheckExact(pair) ? PyDict_Size(pair) : Py_SIZE(pair));
-    else
-        PyErr_SetString(PyExc_ValueError, "too many values to unpack (expected 2)");
-    return -1;
-}
-
 // The truth of self.<name>: 1, 0, or -1 on error.
 int flag(PyObject* self, PyObject* name) {
     Ref v(read_attr(self, name));

@@ -67,6 +67,8 @@ int value_error_with(const char* text, PyObject* value, const char* tail = "");
 int set_attrs(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_value);
 // A new list of the given items (each borrowed; a null item ends it with nullptr).
 PyObject* list_of(std::initializer_list<PyObject*> items);
+// `key, value = pair`, with the errors of the host's unpacking; -1 on error.
+int unpack_pair(PyObject* pair, Ref& key, Ref& value);
 // Stores arguments under attribute names in an order of its own: {attribute, parameter} pairs.
 int store_in_order(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_param);
 

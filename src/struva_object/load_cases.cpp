@@ -203,16 +203,10 @@ PyObject* case_pairs(PyObject* cases) {
     if (!it || !out) return nullptr;
     while (PyObject* item = PyIter_Next(it.get())) {
         Ref hold(item);
-        Ref pair(PySequence_Tuple(item));
-        if (!pair) return nullptr;
-        Py_ssize_t n = PyTuple_GET_SIZE(pair.get());
-        if (n != 2) {
-            PyErr_Format(PyExc_ValueError, "%s values to unpack (expected 2, got %zd)",
-                         n < 2 ? "not enough" : "too many", n);
-            return nullptr;
-        }
-        Ref oid(PyObject_GetAttr(PyTuple_GET_ITEM(pair.get(), 0), id<"object_id">()));
-        Ref entry(oid ? PyTuple_Pack(2, oid.get(), PyTuple_GET_ITEM(pair.get(), 1)) : nullptr);
+        Ref load_case, factor;
+        if (unpack_pair(item, load_case, factor) < 0) return nullptr;
+        Ref oid(PyObject_GetAttr(load_case.get(), id<"object_id">()));
+        Ref entry(oid ? PyTuple_Pack(2, oid.get(), factor.get()) : nullptr);
         if (!entry || PyList_Append(out.get(), entry.get()) < 0) return nullptr;
     }
     return PyErr_Occurred() ? nullptr : out.release();

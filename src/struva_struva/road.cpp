@@ -31,18 +31,9 @@ int isinstance_of(rt::Call& c, PyObject* obj, const char* global) {
 }
 
 Ref second_of_pair(PyObject* pair) {
-    if (PyTuple_CheckExact(pair) && PyTuple_GET_SIZE(pair) == 2) return Ref::borrow(PyTuple_GET_ITEM(pair, 1));
-    Ref seq(PySequence_Tuple(pair));
-    if (!seq) return Ref();
-    Py_ssize_t n = PyTuple_GET_SIZE(seq.get());
-    if (n != 2) {
-        if (n < 2)
-            PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected 2, got %zd)", n);
-        else
-            PyErr_Format(PyExc_ValueError, "too many values to unpack (expected 2, got %zd)", n);
-        return Ref();
-    }
-    return Ref::borrow(PyTuple_GET_ITEM(seq.get(), 1));
+    Ref first, second;
+    if (rt::unpack_pair(pair, first, second) < 0) return Ref();
+    return second;
 }
 
 }  // namespace struva::road
