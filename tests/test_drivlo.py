@@ -216,6 +216,7 @@ def known_message(cls):
     ("ExecutionError", None, known_message),
     ("ExecutionError", ValueError, known_message),
     ("ExecutionError", lambda text: text, known_message),
+    ("ExecutionError", lambda text: KeyError, known_message),
 ])
 def test_module_names_read_at_each_call_match_python(monkeypatch, name, value, call):
     before = outcome(lambda: call(Twin))
@@ -352,7 +353,8 @@ def _refused_calls():
 
 def _replaced_names():
     for name, value, call in (("base64", FakeBase64(b"own"), stream_job), ("base64", FakeBase64("text"), file_job),
-                              ("ExecutionError", None, known_message)):
+                              ("ExecutionError", None, known_message),
+                              ("ExecutionError", lambda text: KeyError, known_message)):
         saved = getattr(drivlo, name)
         setattr(drivlo, name, value)
         try:

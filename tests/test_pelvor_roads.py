@@ -88,3 +88,110 @@ def test_replaced_handle_class_is_called():
     run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
     assert run.returncode == 0, run.stderr
     assert run.stdout.endswith("called\n")
+
+
+SETUP = """
+from kelmora.external import pelvor as pv
+
+def beams(pairs):
+    model = pv.Model()
+    material = model.materials.add_from_catalog("S235", pv.Material.DesignCode.OTHER)
+    section = model.cross_sections.create_circular(0.1)
+    nodes = [model.nodes.create(float(i), 0.0, 0.0) for i in range(4)]
+    lines = [model.lines.create(nodes[a], nodes[b]) for a, b in pairs]
+    return model, nodes, lines, [line.define_as_beam(material, section) for line in lines]
+
+def outcome(call):
+    try:
+        return call()
+    except Exception as e:
+        return type(e).__name__
+
+class Reads:
+    \"\"\"An object whose id runs `act` first.\"\"\"
+    def __init__(self, id_, act=lambda: None):
+        self.id_, self.act = id_, act
+    @property
+    def id(self):
+        self.act()
+        return self.id_
+"""
+
+
+# Calls whose arguments run code while the call works; each gives the same on both roads.
+@pytest.mark.parametrize("case, expected", [
+    # the line's id switches the road, then fails
+    ("""
+     model, nodes, lines, members = beams([])
+     reads = []
+     def act():
+         reads.append(1)
+         if len(reads) == 2:
+             kept = pv.Node; pv.Node = None; pv.Node = kept
+             raise KeyError("second read")
+     print(outcome(lambda: model.lines.define_as_beam(Reads(1, act), model.materials[0], model.cross_sections[0])))
+     """, "KeyError"),
+    # requests go to the instruction list as it is when each is recorded
+    ("""
+     model, nodes, lines, members = beams([])
+     target = model.results._displacement_instructions
+     def replace(): target._functions = []
+     model.results.nodal_displacements([Reads(1, replace), Reads(2)])
+     patched, kept = [], pv._InstructionList.add_function
+     def patch(): pv._InstructionList.add_function = lambda self, name, parameters: patched.append(parameters)
+     model.results.line_forces([Reads(1, patch), Reads(2)])
+     pv._InstructionList.add_function = kept
+     sections = model.sections
+     section = sections.create((0, 0, 0), (1, 0, 0), (0, 0, 1))
+     def fresh(): model.sections._instructions = pv._InstructionList()
+     model.results.section_surface_forces([section, section], [Reads(1, fresh)])
+     print(len(target._functions), patched, len(sections._instructions._functions))
+     """, "2 [{'LineId': 1}, {'LineId': 2}] 1"),
+    # the member search after a change no watcher reports: beams 0-1 and 2-3, then
+    # an attribute mapping replaced while the old one lives on, or a class replaced
+    ("""
+     def searches(change):
+         model, nodes, lines, members = beams([(0, 1), (2, 3)])
+         search = model.node_supports._find_node_member
+         search(nodes[1])
+         kept = change(nodes, lines, members)
+         return [outcome(lambda: members.index(search(node))) for node in nodes]
+     def replaced(o, **new):
+         kept = o.__dict__
+         o.__dict__ = {**kept, **new}
+         return kept
+     def new_class(o, **attributes):
+         o.__class__ = type("Changed", (type(o),), attributes)
+     class EqualToAll(pv.Node):
+         __eq__ = lambda self, other: True
+         __hash__ = pv.Node.__hash__
+     for change in (lambda n, l, m: replaced(l[0], _node1=n[3]), lambda n, l, m: replaced(m[1], _line=l[0]),
+                    lambda n, l, m: new_class(l[0], _node1=property(lambda self: n[2])),
+                    lambda n, l, m: new_class(m[1], _line=property(lambda self: l[0])),
+                    lambda n, l, m: setattr(n[3], "__class__", EqualToAll)):
+         print(searches(change))
+     """, "['ModelError', 0, 1, 'ModelError']\n['ModelError', 'ModelError', 'ModelError', 'ModelError']\n"
+          "['ModelError', 0, 'ModelError', 1]\n['ModelError', 'ModelError', 'ModelError', 'ModelError']\n"
+          "['ModelError', 'ModelError', 'ModelError', 'ModelError']"),
+    # a model error class that makes no exception is raised as the statement would
+    ("""
+     model, nodes, lines, members = beams([])
+     for made in (lambda text: text, lambda text: KeyError):
+         pv.ModelError = made
+         print(outcome(lambda: model.node_supports._find_node_member(nodes[0])))
+     """, "TypeError\nKeyError"),
+    # the requests of a replaced result interface are merged as dict.update merges them
+    ("""
+     for requests in ([("Forces", 1)], None, [("Forces", 1, 2)]):
+         model = pv.Model()
+         model._results = type("Results", (), {"_serialize": lambda self: requests})()
+         print(outcome(lambda: pv.PelvorAnalysis(model)._generate_job_content().Results))
+     """, "{'LoadCombinations': [], 'LoadCases': [], 'Forces': 1}\nTypeError\nValueError"),
+])
+@pytest.mark.parametrize("road", ["in place", "looked up"])
+def test_calls_that_run_code_on_both_roads(case, expected, road):
+    switch = "kept = pv.Load; pv.Load = None; pv.Load = kept\n" if road == "looked up" else ""
+    script = SETUP + switch + textwrap.dedent(case)
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == expected + "\n"

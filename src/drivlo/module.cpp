@@ -33,13 +33,7 @@ PyObject* known_messages() {
 // Raises what calling `cls` with `text` gives, as the host's `raise cls(text)` does.
 PyObject* raise_with(PyObject* cls, PyObject* text) {
     Ref exc(PyObject_Vectorcall(cls, &text, 1, nullptr));
-    if (!exc) return nullptr;
-    if (!PyExceptionInstance_Check(exc.get())) {
-        PyErr_SetString(PyExc_TypeError, "exceptions must derive from BaseException");
-        return nullptr;
-    }
-    // Set as a raise statement sets it: chained to the exception being handled.
-    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exc.get())), exc.get());
+    if (exc) raise_value(exc.get());  // chained to the exception being handled, as the statement does
     return nullptr;
 }
 

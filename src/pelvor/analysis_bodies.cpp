@@ -17,6 +17,15 @@ Ref ids_from_model(PyObject* model, PyObject* attr) {
 }
 
 // The truth of self.<name>: 1, 0, or -1 on error.
+// d.update(arg): a mapping (anything with `keys`) merged by its keys, anything
+// else as an iterable of key-value pairs.
+int update(PyObject* d, PyObject* arg) {
+    if (PyDict_CheckExact(arg)) return PyDict_Merge(d, arg, 1);
+    int has_keys = PyObject_HasAttrWithError(arg, id<"keys">());
+    if (has_keys < 0) return -1;
+    return has_keys ? PyDict_Merge(d, arg, 1) : PyDict_MergeFromSeq2(d, arg, 1);
+}
+
 int flag(PyObject* self, PyObject* name) {
     Ref v(read_attr(self, name));
     return v ? truth(v.get()) : -1;
@@ -68,7 +77,7 @@ PyObject* generate_job_content(Call& c) {
     if (!results) return nullptr;
     Ref result_interface(read_attr(model.get(), id<"results">()));
     Ref requests = result_interface ? call_method(result_interface.get(), id<"_serialize">()) : Ref();
-    if (!requests || PyDict_Update(results.get(), requests.get()) < 0) return nullptr;
+    if (!requests || update(results.get(), requests.get()) < 0) return nullptr;
 
     Ref template_(read_attr(self, id<"_report_template">()));
     int has_template = template_ ? truth(template_.get()) : -1;

@@ -135,9 +135,7 @@ int model_error(Call& c, PyObject* text) {
     Ref cls = global(c, {"ModelError"});
     if (!cls) return -1;
     Ref exc(PyObject_CallOneArg(cls.get(), text));
-    if (!exc) return -1;
-    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exc.get())), exc.get());
-    return -1;
+    return exc ? raise_value(exc.get()) : -1;
 }
 
 int model_error(Call& c, const char* text) {

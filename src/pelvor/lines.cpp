@@ -171,8 +171,11 @@ PyObject* line_define_as_beam(Call& c) {
         if (!r) return nullptr;
     }
     if (record(c, id<"DefineAsBeam">(), params.get()) < 0) return nullptr;
-    Ref member = fast::on ? member_in_place(line) : Ref();
-    if (!fast::on) {
+    // Decided once: reading the line's id in place may run code that turns the short cuts off.
+    Ref member;
+    if (fast::on) {
+        member = member_in_place(line);
+    } else {
         Ref beam = global(c, {"Member", "_Type", "BEAM"});
         if (!beam) return nullptr;
         member = make(c, "Member", {line, beam.get()});

@@ -56,6 +56,19 @@ PyObject* section_create(Call& c) {
 
 namespace {
 
+// Records (name, parameters) through add_function of the instruction list
+// `holder.<attrs...>` as it is now: looked up again for every record, since
+// reading an id may run code that replaces the list, its `_functions` or its
+// add_function.
+int record_in(PyObject* holder, std::initializer_list<PyObject*> attrs, PyObject* name, PyObject* params) {
+    Ref list = Ref::borrow(holder);
+    for (PyObject* attr : attrs)
+        if (!(list = Ref(read_attr(list.get(), attr)))) return -1;
+    Ref functions = functions_in_place(list.get());
+    if (!functions) return -1;
+    return append_instruction(list.get(), functions.get(), name, params);
+}
+
 // One instruction per object: name, {key: object.id}, recorded in self.<list>.
 PyObject* request_each(Call& c, PyObject* objects, PyObject* list_attr, PyObject* by_case_name,
                        PyObject* by_combination_name, PyObject* key) {
@@ -64,14 +77,11 @@ PyObject* request_each(Call& c, PyObject* objects, PyObject* list_attr, PyObject
     PyObject* name = by_case ? by_case_name : by_combination_name;
     Ref it(PyObject_GetIter(objects));
     if (!it) return nullptr;
-    Ref list(read_attr(c.self(), list_attr));
-    Ref functions = list ? functions_in_place(list.get()) : Ref();
-    if (!functions) return nullptr;
     while (PyObject* o = PyIter_Next(it.get())) {
         Ref hold(o);
         Ref object_id = id_of(o);
         Ref params = object_id ? mapping({{key, object_id.get()}}) : Ref();
-        if (!params || append_instruction(list.get(), functions.get(), name, params.get()) < 0) return nullptr;
+        if (!params || record_in(c.self(), {list_attr}, name, params.get()) < 0) return nullptr;
     }
     if (PyErr_Occurred()) return nullptr;
     Py_RETURN_NONE;
@@ -129,10 +139,7 @@ PyObject* section_requests(Call& c, PyObject* name) {
     Ref case_it(PyObject_GetIter(cases));
     if (!case_it) return nullptr;
     Ref one(small(1)), zero(small(0));
-    Ref interface(read_attr(c.self(), id<"_sections">()));
-    Ref list(interface ? read_attr(interface.get(), id<"_instructions">()) : nullptr);
-    Ref functions = list ? functions_in_place(list.get()) : Ref();
-    if (!functions) return nullptr;
+    if (!one || !zero) return nullptr;
     while (PyObject* case_ = PyIter_Next(case_it.get())) {
         Ref hold_case(case_);
         Ref section_it(PyObject_GetIter(sections.get()));
@@ -147,7 +154,8 @@ PyObject* section_requests(Call& c, PyObject* name) {
                                   {id<"LoadCombinationId">(), case_id.get()},
                                   {id<"LoadLevelOrModeShapeOrTimeStep">(), one.get()},
                                   {id<"AnalysisType">(), zero.get()}});
-            if (!params || append_instruction(list.get(), functions.get(), name, params.get()) < 0) return nullptr;
+            if (!params || record_in(c.self(), {id<"_sections">(), id<"_instructions">()}, name, params.get()) < 0)
+                return nullptr;
         }
         if (PyErr_Occurred()) return nullptr;
     }

@@ -53,12 +53,26 @@ namespace {
 // and watches the attributes of the members and lines it read them from: setting
 // or deleting any of these three attributes afterwards starts every index anew,
 // and so does replacing the attribute mapping of such a member or line once the
-// old mapping is gone, so that each search answers as a search over the current
-// values would.
+// old mapping is gone. What no watcher reports, a member or line given another
+// attribute mapping while the old one lives on, or another class, or an end node
+// given a class that compares otherwise, each search checks over the members it
+// indexed (a few pointer comparisons each) before it answers, so that each search
+// answers as a search over the current values would.
 
 struct EndCount {
     int count = 0;
     PyObject* first = nullptr;  // the member (held by the mapping)
+};
+
+// What an indexed member was read from: the member and its line with their attribute
+// mappings (each watched) and the two end nodes, all borrowed: the mapping holds the
+// member and the watched attribute mappings hold the rest while the index stands.
+struct Indexed {
+    PyObject* member;
+    PyObject* member_attributes;
+    PyObject* line;
+    PyObject* line_attributes;
+    PyObject* ends[2];
 };
 
 struct MemberIndex {
@@ -67,6 +81,7 @@ struct MemberIndex {
     std::vector<PyObject*> pending;         // members added since (held by the mapping)
     Py_ssize_t indexed = 0;                 // members in `ends`
     std::unordered_map<PyObject*, EndCount> ends;
+    std::vector<Indexed> read;              // one per member in `ends` (while plain)
 };
 
 std::unordered_map<PyObject*, MemberIndex>& indexes() {
@@ -118,12 +133,32 @@ bool compares_by_identity(PyObject* o) {
     return Py_TYPE(o)->tp_richcompare == PyBaseObject_Type.tp_richcompare;
 }
 
-// Watches the attribute mapping of a member or line (made when it has none yet).
-int watch_attributes(PyObject* o) {
+// Watches the attribute mapping of a member or line (made when it has none yet);
+// returns it (borrowed: the object holds it) or nullptr with an exception set.
+PyObject* watch_attributes(PyObject* o) {
     Ref attributes(PyObject_GenericGetDict(o, nullptr));
-    if (!attributes || rt::watch_dict(attributes.get(), on_members_change) != 1) return -1;
+    if (!attributes || rt::watch_dict(attributes.get(), on_members_change) != 1) return nullptr;
     watched_attributes().insert(attributes.get());
-    return 0;
+    return attributes.get();
+}
+
+// The attribute mapping an object uses now (borrowed), without making one.
+PyObject* attributes_of(PyObject* o) {
+    PyObject** slot = _PyObject_GetDictPtr(o);
+    return slot ? *slot : nullptr;
+}
+
+// Whether every member indexed is still read from what the index read: the same
+// classes, the same attribute mappings, end nodes that compare by identity.
+bool still_read_alike(const MemberIndex& index) {
+    auto member_type = reinterpret_cast<PyTypeObject*>(fast::classes.Member);
+    auto line_type = reinterpret_cast<PyTypeObject*>(fast::classes.Line);
+    for (const Indexed& r : index.read) {
+        if (Py_TYPE(r.member) != member_type || attributes_of(r.member) != r.member_attributes) return false;
+        if (Py_TYPE(r.line) != line_type || attributes_of(r.line) != r.line_attributes) return false;
+        if (!compares_by_identity(r.ends[0]) || !compares_by_identity(r.ends[1])) return false;
+    }
+    return true;
 }
 
 // Adds a member's two end nodes; -1 with the host's error when one cannot be read.
@@ -138,10 +173,14 @@ int index_member(MemberIndex& index, PyObject* member) {
     // (watched) attribute mappings.
     index.plain = index.plain && Py_TYPE(member) == reinterpret_cast<PyTypeObject*>(fast::classes.Member) &&
                   Py_TYPE(line.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.Line);
-    if (index.plain && (watch_attributes(member) < 0 || watch_attributes(line.get()) < 0)) {
+    PyObject* member_attributes = index.plain ? watch_attributes(member) : nullptr;
+    PyObject* line_attributes = member_attributes ? watch_attributes(line.get()) : nullptr;
+    if (index.plain && !line_attributes) {
         PyErr_Clear();  // unwatched: the search goes member by member
         index.plain = false;
     }
+    if (index.plain)
+        index.read.push_back(Indexed{member, member_attributes, line.get(), line_attributes, {start.get(), end.get()}});
     for (PyObject* node : {start.get(), end.get()}) {
         index.plain = index.plain && compares_by_identity(node);
         EndCount& e = index.ends[node];
@@ -153,7 +192,7 @@ int index_member(MemberIndex& index, PyObject* member) {
 
 // The index of the mapping, brought up to date; nullptr when it cannot serve
 // (then the members are searched one by one), with an exception set on error.
-MemberIndex* current_index(PyObject* members) {
+MemberIndex* current_index(PyObject* members, bool fresh = false) {
     if (!fast::on || !PyDict_CheckExact(members)) return nullptr;
     auto found = indexes().find(members);
     if (found == indexes().end()) {
@@ -180,7 +219,13 @@ MemberIndex* current_index(PyObject* members) {
         Ref hold = Ref::borrow(member);
         if (index_member(index, member) < 0) return index = MemberIndex{}, nullptr;
     }
-    return index.plain ? &index : nullptr;
+    if (!index.plain) return nullptr;
+    if (!still_read_alike(index)) {
+        // Read anew: the members' current mappings are watched from now on.
+        index = MemberIndex{};
+        return fresh ? nullptr : current_index(members, true);
+    }
+    return &index;
 }
 
 // The member search one member at a time: the end nodes of every member's line,

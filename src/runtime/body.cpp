@@ -416,6 +416,26 @@ int value_error(const char* text) {
     return -1;
 }
 
+int raise_value(PyObject* v) {
+    if (PyExceptionClass_Check(v)) {
+        Ref instance(PyObject_CallNoArgs(v));
+        if (!instance) return -1;
+        if (!PyExceptionInstance_Check(instance.get())) {
+            PyErr_Format(PyExc_TypeError, "calling %R should have returned an instance of BaseException, not %R", v,
+                         reinterpret_cast<PyObject*>(Py_TYPE(instance.get())));
+            return -1;
+        }
+        PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(instance.get())), instance.get());
+        return -1;
+    }
+    if (!PyExceptionInstance_Check(v)) {
+        PyErr_SetString(PyExc_TypeError, "exceptions must derive from BaseException");
+        return -1;
+    }
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(v)), v);
+    return -1;
+}
+
 int value_error_with(const char* text, PyObject* value, const char* tail) {
     Ref s(PyObject_Format(value, nullptr));
     if (!s) return -1;

@@ -61,6 +61,10 @@ int contains(PyObject* container, PyObject* value);
 int set_attr(Call& c, PyObject* name, PyObject* value);
 // Raises ValueError with a fixed text and returns -1.
 int value_error(const char* text);
+// `raise v` as the statement does it: an exception instance is raised, an exception
+// class is called without arguments first, anything else is refused with TypeError;
+// returns -1.
+int raise_value(PyObject* v);
 // Raises ValueError with a text, the formatted value (as f"{value}") and a tail.
 int value_error_with(const char* text, PyObject* value, const char* tail = "");
 // Sets self.<attr> = value for each pair, in order; a null value ends it with -1.
