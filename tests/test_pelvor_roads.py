@@ -195,3 +195,50 @@ def test_calls_that_run_code_on_both_roads(case, expected, road):
     run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
     assert run.returncode == 0, run.stderr
     assert run.stdout == expected + "\n"
+
+
+def _leak_code_run_during_calls():
+    from kelmora.external import pelvor as pv
+    model = pv.Model()
+    material = model.materials.add_from_catalog("S235", pv.Material.DesignCode.OTHER)
+    section = model.cross_sections.create_circular(0.1)
+    nodes = [model.nodes.create(float(i), 0.0, 0.0) for i in range(4)]
+    lines = [model.lines.create(nodes[a], nodes[b]) for a, b in [(0, 1), (2, 3)]]
+    members = [line.define_as_beam(material, section) for line in lines]
+    search = model.node_supports._find_node_member
+    search(nodes[1])
+    kept = lines[0].__dict__
+    lines[0].__dict__ = {**kept, "_node1": nodes[3]}
+    pytest.raises(pv.ModelError, search, nodes[3])
+    members[1].__class__ = type("Changed", (pv.Member,), {"_line": property(lambda self: lines[0])})
+    pytest.raises(pv.ModelError, search, nodes[1])
+    target = model.results._force_instructions
+
+    class Replaces:
+        id = property(lambda self: setattr(target, "_functions", []) or 1)
+
+    model.results.line_forces([Replaces(), members[0]])
+
+
+def _leak_replaced_names():
+    # Rebinds module names: the looked-up road from then on, so this case runs last.
+    from kelmora.external import pelvor as pv
+    kept = pv.ModelError
+    try:
+        for made in (lambda text: text, lambda text: KeyError):
+            pv.ModelError = made
+            pytest.raises((TypeError, KeyError), pv.Model().node_supports._find_node_member, None)
+    finally:
+        pv.ModelError = kept
+    model = pv.Model()
+    for requests in ([("Forces", 1)], None):
+        model._results = type("Results", (), {"_serialize": lambda self: requests})()
+        try:
+            pv.PelvorAnalysis(model)._generate_job_content()
+        except TypeError:
+            pass
+
+
+_leak_replaced_names.run_last = True
+
+LEAK_CASES = [_leak_code_run_during_calls, _leak_replaced_names]

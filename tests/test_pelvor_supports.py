@@ -1,4 +1,6 @@
 """Pelvor node and line support interfaces."""
+import types
+
 import pytest
 
 from kelmora.errors import ModelError
@@ -141,6 +143,34 @@ def test_find_node_member_by_equality(pv, model):
     model.lines._members = list(model.lines._members.items())  # no mapping: the host's error
     with pytest.raises(AttributeError):
         model.node_supports._find_node_member(nodes[0])
+
+
+@pytest.mark.parametrize("change, found", [
+    ("clear", IndexError),  # the search reads the members, then takes the found one from the emptied list
+    ("append", 1),  # the member added while the list is read is read too
+])
+def test_find_node_member_over_a_list_changed_while_read(pv, model, change, found):
+    nodes, lines, _ = frame(pv, model, 3)
+    handed_out = []
+
+    class Beam:
+        def __init__(self, line, act=lambda: None):
+            self.line, self.act = line, act
+
+        @property
+        def _line(self):
+            self.act()
+            return self.line
+
+    later = Beam(lines[2])
+    handed_out += [Beam(lines[0], handed_out.clear if change == "clear" else lambda: handed_out.append(later)),
+                   Beam(lines[1])]
+    model.lines._members = types.SimpleNamespace(values=lambda: handed_out)
+    if found is IndexError:
+        with pytest.raises(IndexError):
+            model.node_supports._find_node_member(nodes[0])
+    else:
+        assert model.node_supports._find_node_member(nodes[3]) is later
 
 
 def test_find_node_member_of_members_made_elsewhere(pv, model):
@@ -297,4 +327,27 @@ def _leak_supports():
             pass
 
 
-LEAK_CASES = [_leak_supports]
+def _leak_changing_values():
+    from kelmora.external import pelvor as pv
+
+    model = pv.Model()
+    nodes, lines, members = frame(pv, model, 2)
+    handed_out = []
+    handed_out += [types.SimpleNamespace(_line=lines[0]), members[1]]
+    model.lines._members = types.SimpleNamespace(values=lambda: handed_out)
+    model.node_supports._find_node_member(nodes[0])
+
+    class Clears:
+        @property
+        def _line(self):
+            handed_out.clear()
+            return lines[0]
+
+    handed_out[:] = [Clears(), members[1]]
+    try:
+        model.node_supports._find_node_member(nodes[0])
+    except IndexError:
+        pass
+
+
+LEAK_CASES = [_leak_supports, _leak_changing_values]

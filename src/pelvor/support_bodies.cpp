@@ -153,12 +153,17 @@ PyObject* attributes_of(PyObject* o) {
 bool still_read_alike(const MemberIndex& index) {
     auto member_type = reinterpret_cast<PyTypeObject*>(fast::classes.Member);
     auto line_type = reinterpret_cast<PyTypeObject*>(fast::classes.Line);
-    for (const Indexed& r : index.read) {
+    // Finding an attribute mapping may make one, and a collection then may run code
+    // that starts the index anew: the entries are taken one at a time, by position.
+    for (size_t i = 0; i < index.read.size(); ++i) {
+        const Indexed r = index.read[i];
         if (Py_TYPE(r.member) != member_type || attributes_of(r.member) != r.member_attributes) return false;
+        if (i >= index.read.size()) break;
         if (Py_TYPE(r.line) != line_type || attributes_of(r.line) != r.line_attributes) return false;
+        if (i >= index.read.size()) break;
         if (!compares_by_identity(r.ends[0]) || !compares_by_identity(r.ends[1])) return false;
     }
-    return true;
+    return index.built;
 }
 
 // Adds a member's two end nodes; -1 with the host's error when one cannot be read.
@@ -231,14 +236,17 @@ MemberIndex* current_index(PyObject* members, bool fresh = false) {
 // The member search one member at a time: the end nodes of every member's line,
 // start then end, in the mapping's order; then the count of `node` among them.
 PyObject* search_members(Call& c, PyObject* members_map, PyObject* node) {
+    // The list `values()` returns may be one the mapping keeps (the host hands an
+    // exact list back as it is): the attribute reads may change it, so it is walked
+    // as iterating it would, its current length checked at every step.
     Ref members(PyMapping_Values(members_map));
     if (!members) return nullptr;
-    const Py_ssize_t n = PyList_GET_SIZE(members.get());
     // Filled by appending: the attribute reads may run code that sees the list.
     Ref ends(PyList_New(0));
     if (!ends) return nullptr;
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        Ref line(read_attr(PyList_GET_ITEM(members.get(), i), id<"_line">()));
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(members.get()); ++i) {
+        Ref member = Ref::borrow(PyList_GET_ITEM(members.get(), i));
+        Ref line(read_attr(member.get(), id<"_line">()));
         if (!line) return nullptr;
         Ref start(read_attr(line.get(), id<"_node1">()));
         if (!start || PyList_Append(ends.get(), start.get()) < 0) return nullptr;
