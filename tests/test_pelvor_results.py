@@ -136,6 +136,26 @@ def test_request_stops_at_an_object_without_id(pv, model):
         ("NodalDisplacementByLoadCaseId", {"NodeId": 1})]
 
 
+def test_line_forces_of_all_members_read_a_copy(pv, model):
+    # values() may hand out a list it keeps; the ids read add to it, not to the requests
+    kept = []
+
+    class Grows:
+        def __init__(self, id_):
+            self.id_ = id_
+
+        @property
+        def id(self):
+            kept.append(Grows(9))
+            return self.id_
+
+    kept += [Grows(1), Grows(2)]
+    model.lines._members = type("Members", (), {"values": lambda self: kept})()
+    model.results.line_forces()
+    assert functions(model.results._serialize()["Forces"]) == [
+        ("LineForcesByLoadCaseId", {"LineId": 1}), ("LineForcesByLoadCaseId", {"LineId": 2})]
+
+
 def test_section_requests_go_between_the_definitions(pv, model):
     s1 = model.sections.create((0, 0, 0), (1, 0, 0), (0, 1, 0))
     s2 = model.sections.create((0, 1, 0), (1, 1, 0), (0, 1, 0))

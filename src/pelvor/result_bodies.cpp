@@ -121,7 +121,9 @@ PyObject* line_forces(Call& c) {
         Ref lines(read_attr(c.self(), id<"_lines">()));
         Ref map(lines ? read_attr(lines.get(), id<"_members">()) : nullptr);
         if (!map) return nullptr;
-        members = Ref(PyMapping_Values(map.get()));
+        // A new list, also when values() hands out a list of its own.
+        Ref values(PyMapping_Values(map.get()));
+        members = values && !PyDict_CheckExact(map.get()) ? Ref(PySequence_List(values.get())) : std::move(values);
     }
     if (!members) return nullptr;
     return request_each(c, members.get(), id<"_force_instructions">(), id<"LineForcesByLoadCaseId">(),
