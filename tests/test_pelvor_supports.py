@@ -1,4 +1,5 @@
 """Pelvor node and line support interfaces."""
+import enum
 import types
 
 import pytest
@@ -270,6 +271,21 @@ def test_line_support_with_every_value(pv, model):
         non_linearity_y=NL.TENSION_ONLY, non_linearity_z=NL.LINEAR, resistance_fx=4, resistance_fy=5.0,
         resistance_fz=6)
     assert functions(model.line_supports) == [elastic(1, (1, 2, 3), (2, 1, 0), (4, 5.0, 6))]
+
+
+def test_options_read_value_as_the_enumeration_gives_it(pv, model):
+    class Read(enum.Enum):
+        """Members whose `value` this class's own attribute look-up answers."""
+        ONE = 1
+
+        def __getattribute__(self, name):
+            return "own" if name == "value" else super().__getattribute__(name)
+
+    nodes, _, members = frame(pv, model)
+    model.line_supports.create_on_member(members[0], 1, 1, 1, non_linearity_y=Read.ONE)
+    model.node_supports.create_relative_to_member(nodes[0], non_linearity_zz=Read.ONE)
+    assert functions(model.line_supports)[0][1]["NonLinearityXYZ"] == {"x": 0, "y": "own", "z": 0}
+    assert functions(model.node_supports)[0][1]["NonLinearity"]["zz"] == "own"
 
 
 def test_line_supports_numbered_apart_from_node_supports(pv, model):

@@ -83,8 +83,8 @@ Ref ids_of(PyObject* iterable) {
 
 Ref value_of(PyObject* o) {
     // `member.value` runs Enum.value, a property written in Python that returns
-    // `self._value_`; when that is the descriptor the member's class finds, read
-    // `_value_` in place.
+    // `self._value_`; when that is the descriptor the member's class finds through
+    // the generic look-up, read `_value_` in place.
     static PyObject* enum_value = nullptr;
     if (!enum_value) {
         Ref enum_class(PyImport_ImportModuleAttrString("enum", "Enum"));
@@ -93,7 +93,7 @@ Ref value_of(PyObject* o) {
         if (!enum_value) return Ref(PyObject_GetAttr(o, id<"value">()));
         Py_INCREF(enum_value);  // kept for the process
     }
-    if (_PyType_Lookup(Py_TYPE(o), id<"value">()) == enum_value)
+    if (Py_TYPE(o)->tp_getattro == PyObject_GenericGetAttr && _PyType_Lookup(Py_TYPE(o), id<"value">()) == enum_value)
         return Ref(PyObject_GenericGetAttr(o, id<"_value_">()));
     return Ref(PyObject_GetAttr(o, id<"value">()));
 }
