@@ -131,6 +131,14 @@ class Reads:
              raise KeyError("second read")
      print(outcome(lambda: model.lines.define_as_beam(Reads(1, act), model.materials[0], model.cross_sections[0])))
      """, "KeyError"),
+    # the start node's id changes the arc class: the arc is written by the changed class
+    ("""
+     model, nodes, lines, members = beams([])
+     def patch(): pv.CircleArc._serialize = lambda self: "patched"
+     for arc in (None, pv.CircleArc((0, 0, 0), (0, 0, 1), 1.0)):
+         model.lines.create(Reads(1, patch), nodes[1], arc)
+     print([parameters["GeomData"]["CircleArc"] for name, parameters in model.lines._serialize()["Functions"]])
+     """, "['patched', 'patched']"),
     # requests go to the instruction list as it is when each is recorded
     ("""
      model, nodes, lines, members = beams([])

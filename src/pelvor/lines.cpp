@@ -60,24 +60,49 @@ PyObject* record_line(Call& c, PyObject* start, PyObject* end, PyObject* start_i
     return adopt(c, make(c, "Line", {new_id.get(), c.self(), start, end}));
 }
 
+// The geometry type value and the arc record, looked up and called: what
+// create writes once the module is no longer as set up.
+int geom_and_arc_looked_up(Call& c, PyObject* given, Ref& geom_value, Ref& arc_record) {
+    int has_arc = PyObject_IsTrue(given);
+    if (has_arc < 0) return -1;
+    Ref geom_type = global(c, {"Line", "_GeomType", has_arc ? "CIRCLE_ARC" : "STRAIGHT_LINE"});
+    geom_value = Ref(geom_type ? enum_value(geom_type.get()) : nullptr);
+    if (!geom_value) return -1;
+    Ref arc = Ref::borrow(given);
+    if (!has_arc) {
+        Ref p1 = float_tuple(), p2 = float_tuple();
+        if (!p1 || !p2) return -1;
+        arc = make(c, "CircleArc", {p1.get(), p2.get(), float_zero()});
+        if (!arc) return -1;
+    }
+    PyObject* a = arc.get();
+    arc_record = Ref(PyObject_VectorcallMethod(id<"_serialize">(), &a, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    return arc_record ? 0 : -1;
+}
+
 // While the module is as set up, an arc that is None or a CircleArc is written in place.
 PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject* given) {
     Ref start_id = id_of(start);
     if (!start_id) return nullptr;
     Ref end_id = id_of(end);
     if (!end_id) return nullptr;
-    Ref arc_record;
-    if (given == Py_None) {
-        Ref center = float_point(), normal = float_point();
-        if (!center || !normal) return nullptr;
-        arc_record = mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()},
-                              {id<"Alfa">(), float_zero()}});
+    Ref geom, arc_record;
+    if (!fast::on) {
+        // Reading an id changed the module: the rest is looked up, in the order create reads it.
+        if (geom_and_arc_looked_up(c, given, geom, arc_record) < 0) return nullptr;
     } else {
-        arc_record = arc_record_of(c, given);
+        geom = Ref::borrow(given == Py_None ? fast::classes.straight_line : fast::classes.circle_arc);
+        if (given == Py_None) {
+            Ref center = float_point(), normal = float_point();
+            if (!center || !normal) return nullptr;
+            arc_record = mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()},
+                                  {id<"Alfa">(), float_zero()}});
+        } else {
+            arc_record = arc_record_of(c, given);
+        }
+        if (!arc_record) return nullptr;
     }
-    if (!arc_record) return nullptr;
-    PyObject* geom = given == Py_None ? fast::classes.straight_line : fast::classes.circle_arc;
-    return record_line(c, start, end, start_id.get(), end_id.get(), geom, arc_record.get());
+    return record_line(c, start, end, start_id.get(), end_id.get(), geom.get(), arc_record.get());
 }
 
 // Whether the arc's record can be written in place: None, or a CircleArc
