@@ -288,6 +288,26 @@ def test_parsing_error_is_looked_up_in_the_module(monkeypatch):
         read(REACTIONS, "T")
 
 
+@pytest.mark.parametrize("replacement, raised", [
+    (lambda text: KeyError, KeyError),  # a class comes back: raised as `raise` raises it
+    (lambda text: 5, TypeError),        # not an exception at all
+])
+def test_parsing_error_raised_as_the_raise_statement_does(monkeypatch, replacement, raised):
+    monkeypatch.setattr(struva, "StruvaParsingError", replacement)
+    with pytest.raises(raised):
+        read(REACTIONS, "T")
+
+
+def test_parsing_error_is_chained_to_the_exception_being_handled():
+    try:
+        try:
+            raise OSError("first")
+        except OSError:
+            read(REACTIONS, "T")
+    except StruvaParsingError as e:
+        assert isinstance(e.__context__, OSError)
+
+
 # ----- generated, truncated and corrupted documents -------------------------------------
 
 def reference_get_result(file, table_name, parent=None):

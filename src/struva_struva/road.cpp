@@ -16,13 +16,7 @@ Ref call_method(PyObject* obj, PyObject* name, std::initializer_list<PyObject*> 
 int raise_new(PyObject* cls, PyObject* text) {
     if (!text) return -1;
     Ref exc(PyObject_CallOneArg(cls, text));
-    if (!exc) return -1;
-    if (!PyExceptionInstance_Check(exc.get())) {
-        PyErr_SetString(PyExc_TypeError, "exceptions must derive from BaseException");
-        return -1;
-    }
-    PyErr_SetRaisedException(exc.release());
-    return -1;
+    return exc ? rt::raise_value(exc.get()) : -1;  // as `raise cls(text)`, chained to what is being handled
 }
 
 int isinstance_of(rt::Call& c, PyObject* obj, const char* global) {
