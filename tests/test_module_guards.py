@@ -1,5 +1,8 @@
 """What every extension module does alike on import: it is set up once per process, refuses a second module
 object, and a set-up that failed on a missing name runs again on the next import."""
+import importlib
+import shutil
+import subprocess
 import textwrap
 
 import pytest
@@ -68,3 +71,12 @@ def test_failed_set_up_runs_again_on_the_next_import(module, short, cls, importe
     ''') + textwrap.dedent(then))
     assert run.returncode == 0, run.stderr
     assert run.stdout.splitlines() == [f"True {source} {name} True", f"init {module}", "False", f"True {cls}"] + shown
+
+
+@pytest.mark.parametrize("module, short", [row[:2] for row in MODULES], ids=IDS)
+def test_the_initialisation_function_is_the_only_exported_symbol(module, short):
+    if not shutil.which("nm"):
+        pytest.skip("nm is not installed")
+    path = importlib.import_module(module).__file__
+    listed = subprocess.run(["nm", "-D", "--defined-only", path], capture_output=True, text=True, check=True)
+    assert [line.split()[-1] for line in listed.stdout.splitlines()] == [f"PyInit_{short}"]
