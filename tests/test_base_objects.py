@@ -24,6 +24,42 @@ def test_constructor_docstrings_name_the_creating_method(cls, method):
     assert cls.__init__.__doc__ == layer_notice(method)
 
 
+ID = "object_id: 'int', name: 'str'"
+OPTIONAL = " = None, ".join
+
+
+@pytest.mark.parametrize("cls, signature, properties", [
+    (o.StruvaObject, f"({ID})", {"object_id": ("int", " ID of the object in STRUVA. "),
+                                 "name": ("str", " Name of the object in STRUVA. ")}),
+    (o.Layer, f"({ID}, comment: 'str' = None, structural_model_only: 'bool' = None, "
+              "current_used_activity: 'bool' = None)", {}),
+    (o.NonLinearFunction, f"({ID}, function_type: 'Type', positive_end: 'Support', negative_end: 'Support', "
+                          "impulse: 'List[Tuple[float, float]]')",
+     {"impulse": ("List[Tuple[float, float]]", None)}),
+    (o.Subsoil, f"({ID}, stiffness: 'float', " + OPTIONAL([
+        "c1x: 'float'", "c1y: 'float'", "c1z: 'C1z'", "nonlinear_function: 'NonLinearFunction'", "c2x: 'float'",
+        "c2y: 'float'", "is_drained: 'bool'", "water_air_in_clay_subgrade: 'bool'", "specific_weight: 'float'",
+        "fi: 'float'", "sigma_oc: 'float'", "c: 'float'", "cu: 'float'"]) + " = None)",
+     {"nonlinear_function": ("Optional[NonLinearFunction]", None)}),
+    (o.Orthotropy, f"({ID}, material: 'Material', thickness: 'float', " + OPTIONAL(
+        f"{v}: 'float'" for v in ["D11", "D22", "D12", "D33", "D44", "D55", "d11", "d22", "d12", "d33", "kxy",
+                                  "kyx"]) + " = None)", {}),
+    (o.Selection, f"({ID}, objects: 'List[dict]')", {}),
+])
+def test_declarations(cls, signature, properties):
+    init = cls.__init__
+    assert str(inspect.signature(init)) == "(self, " + signature[1:]
+    assert "return" not in init.__annotations__ and init.__kwdefaults__ is None
+    own = {k: v for k, v in cls.__dict__.items() if isinstance(v, property)}
+    assert list(own) == list(properties)
+    for name, (returns, doc) in properties.items():
+        assert own[name].fset is None and own[name].__doc__ == doc
+        assert own[name].fget.__annotations__ == {"return": returns}
+    writer = cls.__dict__["_serialize_properties"]
+    assert writer.__annotations__ == {"return": "dict"} and writer.__doc__ is None
+    assert getattr(writer, "__isabstractmethod__", False) is (cls is o.StruvaObject)
+
+
 def test_struva_object_is_abstract_with_read_only_identity():
     assert o.StruvaObject.__abstractmethods__ == frozenset({"_serialize_properties"})
     assert o.StruvaObject._serialize_properties.__isabstractmethod__
