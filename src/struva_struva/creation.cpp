@@ -1,7 +1,6 @@
 // The creation pattern shared by the creation methods of `Model`.
 #include "creation.hpp"
 #include "../runtime/lookup.hpp"
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -58,15 +57,41 @@ PyObject* next_id(PyObject* model, List list) {
     return l ? next_id_of(l.get()) : nullptr;
 }
 
+namespace {
+
+// prefix + v in decimal, for a prefix of ASCII text; nullptr without an
+// exception when the text does not fit that form (the caller then formats it).
+PyObject* ascii_name(const char* prefix, long long v) {
+    char text[64];
+    size_t n = 0;
+    for (; prefix[n]; ++n) {
+        if (n == 40 || static_cast<unsigned char>(prefix[n]) > 127) return nullptr;
+        text[n] = prefix[n];
+    }
+    char digits[24];
+    int nd = 0;
+    unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        digits[nd++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0) text[n++] = '-';
+    while (nd) text[n++] = digits[--nd];
+    PyObject* s = PyUnicode_New(Py_ssize_t(n), 127);
+    if (s) std::memcpy(PyUnicode_1BYTE_DATA(s), text, n);
+    return s;
+}
+
+}  // namespace
+
 PyObject* default_name(const char* prefix, PyObject* id) {
     // The usual case, an int id: written into a buffer, without the format machinery.
     if (PyLong_CheckExact(id)) {
         int overflow = 0;
         long long v = PyLong_AsLongLongAndOverflow(id, &overflow);
         if (!overflow && !(v == -1 && PyErr_Occurred())) {
-            char text[64];
-            int n = std::snprintf(text, sizeof text, "%s%lld", prefix, v);
-            if (n > 0 && size_t(n) < sizeof text) return PyUnicode_DecodeASCII(text, n, nullptr);
+            if (PyObject* s = ascii_name(prefix, v)) return s;
+            if (PyErr_Occurred()) return nullptr;
         }
         PyErr_Clear();
     }
@@ -109,6 +134,12 @@ struct Plan {
     Py_ssize_t name = -1;               // the name parameter; -1: the name is always the default one
     bool has_name = false;              // the call passes a name
     bool needs_id = false;
+    PyObject* cls_name = nullptr;       // interned module-level name of the class
+    // The class as last found in the module dict, borrowed from it: kept while
+    // the (watched) dict stays unchanged, as `global` keeps it.
+    PyObject* cls = nullptr;
+    PyObject* cls_globals = nullptr;
+    uint64_t cls_epoch = 0;
 };
 
 namespace {
@@ -125,6 +156,7 @@ Plan* make_plan(Function* f, const Creation& how) {
         if (i < 0) return fail();
         plan->checks.push_back({i, ch.list, ch.message, ch.test});
     }
+    if (!(plan->cls_name = intern(how.cls))) return fail();
     std::vector<const char*> keywords;
     for (int pass = 0; pass < 2; ++pass) {
         for (const Arg& a : how.args) {
@@ -173,17 +205,37 @@ Plan* make_plan(Function* f, const Creation& how) {
 
 // Truth of an argument, tested once per call.
 struct Truths {
-    signed char known[kMaxParams];
-    Truths() { std::memset(known, -1, sizeof known); }
+    static_assert(kMaxParams <= 64, "one bit per parameter");
+    uint64_t known = 0, value = 0;
     int of(Call& c, Py_ssize_t i) {
-        if (known[i] < 0) {
+        const uint64_t bit = uint64_t(1) << i;
+        if (!(known & bit)) {
             int t = PyObject_IsTrue(c.a[i]);
             if (t < 0) return -1;
-            known[i] = static_cast<signed char>(t);
+            known |= bit;
+            if (t) value |= bit;
         }
-        return known[i];
+        return (value & bit) != 0;
     }
 };
+
+// The class a method constructs, read from the module dict at call time.
+Ref class_of(Call& c, Plan& plan, const Creation& how) {
+    PyObject* globals = c.f->globals;
+    if (plan.cls && plan.cls_globals == globals && plan.cls_epoch == globals_epoch()) return Ref::borrow(plan.cls);
+    plan.cls = nullptr;
+    PyObject* held = nullptr;
+    if (PyDict_CheckExact(globals) && is_watched(globals)) {
+        if (PyDict_GetItemRef(globals, plan.cls_name, &held) < 0) return Ref();
+        if (held) {
+            plan.cls = held;
+            plan.cls_globals = globals;
+            plan.cls_epoch = globals_epoch();
+            return Ref(held);
+        }
+    }
+    return global(c, {how.cls});  // a name from the built-ins, or NameError
+}
 
 int check_edge(PyObject* model, PyObject* edge) {
     if (PyTuple_Check(edge)) {
@@ -227,15 +279,25 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     if (how.prepare && how.prepare(c, prepared) < 0) return nullptr;
     // Object id and name.
     Ref oid, name;
-    if (plan->needs_id && !(oid = Ref(next_id(model, how.list)))) return nullptr;
+    Py_ssize_t id = 0;
+    if (plan->needs_id) {
+        Ref l(read_attr(model, list_attr(how.list)));
+        if (!l) return nullptr;
+        Py_ssize_t n = PyList_CheckExact(l.get()) ? PyList_GET_SIZE(l.get()) : PyObject_Size(l.get());
+        if (n < 0 || !(oid = Ref(PyLong_FromSsize_t(id = n + 1)))) return nullptr;
+    }
+    auto make_name = [&]() -> PyObject* {
+        PyObject* s = ascii_name(how.prefix, id);
+        return s || PyErr_Occurred() ? s : default_name(how.prefix, oid.get());
+    };
     if (plan->has_name && plan->name < 0) {
-        if (!(name = Ref(default_name(how.prefix, oid.get())))) return nullptr;
+        if (!(name = Ref(make_name()))) return nullptr;
     } else if (plan->has_name) {
         PyObject* given = c.a[plan->name];
         if (how.prefix) {
             int t = truth.of(c, plan->name);
             if (t < 0) return nullptr;
-            name = t ? Ref::borrow(given) : Ref(default_name(how.prefix, oid.get()));
+            name = t ? Ref::borrow(given) : Ref(make_name());
             if (!name) return nullptr;
         } else {
             name = Ref::borrow(given);
@@ -271,7 +333,7 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
             }
         }
     }
-    Ref cls = global(c, {how.cls});  // remembered while the module namespace is unchanged
+    Ref cls = class_of(c, *plan, how);  // remembered while the module namespace is unchanged
     if (!cls) return nullptr;
     Ref obj(PyObject_Vectorcall(cls.get(), stack, size_t(plan->npos), plan->kwnames));
     // The list is read again: the truth of the name or the class may have replaced it.
