@@ -662,7 +662,26 @@ def _introspection():
     return Model.create_point_support if hasattr(Model, "create_point_support") else Model.create_layer.__kwdefaults__
 
 
-LEAK_CASES = [_build_everything, _refusals, _outside_changes, _introspection]
+class _OtherNode(o.Node):
+    pass
+
+
+def _module_class_changes():
+    m, node = Model(), s.Node
+    try:
+        for cls in (_OtherNode, node):
+            s.Node = cls
+            assert type(m.create_node(None, 0, 0, 0)) is cls
+        del s.Node
+        try:
+            m.create_node(None, 0, 0, 0)
+        except NameError:
+            pass
+    finally:
+        s.Node = node
+
+
+LEAK_CASES = [_build_everything, _refusals, _outside_changes, _introspection, _module_class_changes]
 
 
 def test_leak_cases_run():
