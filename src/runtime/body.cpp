@@ -313,10 +313,12 @@ struct GlobalPath {
 constexpr size_t kPaths = 256;
 GlobalPath g_paths[kPaths];
 
+// Every bit of each text's address counts: a text the compiler stores as the
+// tail of a longer one ("Beam" in "HingeOnBeam") lies within the same eight bytes.
 size_t path_slot(std::initializer_list<const char*> path) {
-    uintptr_t h = 0;
-    for (const char* t : path) h = h * 31 + (reinterpret_cast<uintptr_t>(t) >> 3);
-    return size_t(h ^ (h >> 11)) & (kPaths - 1);
+    uint64_t h = 0;
+    for (const char* t : path) h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(t))) * 0x9E3779B97F4A7C15ull;
+    return size_t(h >> 56) & (kPaths - 1);
 }
 
 bool same_path(const GlobalPath& g, std::initializer_list<const char*> path) {
