@@ -179,3 +179,44 @@ def refused(errors, call, *args, **kwargs):
         call(*args, **kwargs)
     except errors:
         pass
+
+
+def param_line(method, param):
+    """The `:param` line of a Model method's docstring that documents `param`."""
+    [line] = [x for x in getattr(struva.Model, method).__doc__.splitlines() if x.startswith(f":param {param}:")]
+    return line
+
+
+class Truth:
+    """A value whose truth is `value`, or that refuses its truth test; counts the tests."""
+
+    def __init__(self, value):
+        self.value, self.tests = value, 0
+
+    def __bool__(self):
+        self.tests += 1
+        if self.value is None:
+            raise RuntimeError("no truth")
+        return self.value
+
+    def __iter__(self):
+        return iter(())
+
+
+def check_refused_truth(monkeypatch, method, cls, listed, args, param):
+    """A truth test that raises passes through before the class is called and leaves the list as it was."""
+    w = World()
+    calls = recorder(monkeypatch, cls)
+    before = getattr(w.m, listed)
+    with pytest.raises(RuntimeError, match="^no truth$"):
+        getattr(w.m, method)(**args(w), **{param: Truth(None)})
+    assert calls == [] and getattr(w.m, listed) == before
+
+
+def check_false_truth_tested_once(monkeypatch, method, cls, listed, args, param):
+    """A false value is tested once and not looked up further; the class is called."""
+    w = World()
+    calls = recorder(monkeypatch, cls)
+    value = Truth(False)
+    getattr(w.m, method)(**args(w), **{param: value})
+    assert value.tests == 1 and len(calls) == 1

@@ -6,7 +6,8 @@ from functools import partial
 import pytest
 
 from model_world import (MATERIAL, Spec, World, check_class_call, check_declaration, check_default_names,
-                         check_refused, kw, recorder, refused, required)
+                         check_false_truth_tested_once, check_refused, check_refused_truth, kw, param_line, recorder,
+                         refused, required)
 from kelmora.external.struva import object as o
 from kelmora.external.struva import struva
 
@@ -207,6 +208,60 @@ def test_supports_in_the_document():
     assert [next(iter(f)) for f in document["point_supports"]] == ["PointSupport"]
     assert [f["PointSupportLine"]["name"] for f in document["point_supports_line"]] == ["Sb1"]
     assert [f["SurfaceSupportSurface"]["plane"] for f in document["surface_supports"]] == [1]
+
+
+# ----- units in the documentation ----------------------------------------------------------------------------
+
+POSITION = "[m] (absolute) or [-] (relative)"
+
+UNITS = [
+    ("create_point_support", "stiffness", "[N/m]"), ("create_point_support", "default_size", "[m]"),
+    ("create_point_support", "angle", "[deg]"),
+    *[("create_point_support_on_beam", f"stiffness_{c}", "[N/m]") for c in "xyz"],
+    *[("create_point_support_on_beam", f"stiffness_r{c}", "[Nm/rad]") for c in "xyz"],
+    ("create_point_support_on_beam", "default_size", "[m]"),
+    ("create_point_support_on_beam", "position_x", POSITION), ("create_point_support_on_beam", "delta_x", POSITION),
+    *[(m, f"stiffness_{c}", "[N/m2]") for m in ("create_line_support_on_beam", "create_line_support_on_plane")
+      for c in "xyz"],
+    *[(m, f"stiffness_r{c}", "[Nm/m/rad]") for m in ("create_line_support_on_beam", "create_line_support_on_plane")
+      for c in "xyz"],
+    *[("create_hinge_on_plane", f"stiffness_u{c}", "[N/m2]") for c in "xyz"],
+    ("create_hinge_on_plane", "stiffness_fix", "[Nm/m/rad]"),
+    *[(m, p, POSITION) for m in ("create_line_support_on_beam", "create_line_support_on_plane", "create_hinge_on_plane")
+      for p in ("position_x1", "position_x2")],
+]
+
+
+@pytest.mark.parametrize("method, param, unit", UNITS)
+def test_documented_units(method, param, unit):
+    assert unit in param_line(method, param)
+
+
+# ----- truth tests: taken once, their errors pass through ------------------------------------------------------
+
+# (method, class, list property, arguments that pass every check, the argument whose truth is tested)
+TRUTHS = [
+    ("create_point_support_on_beam", "PointSupportLine", "point_supports_line", lambda w: {"beam": w.own["b"]}, "name"),
+    ("create_line_support_on_beam", "LineSupportLine", "line_supports_line", lambda w: {"beam": w.own["b"]}, "name"),
+    ("create_line_support_on_beam", "LineSupportLine", "line_supports_line", lambda w: {"beam": w.own["b"]},
+     "function_ry"),
+    ("create_line_support_on_plane", "LineSupportSurface", "line_supports_surface",
+     lambda w: {"edge": w.own["ie"]}, "name"),
+    ("create_surface_support", "SurfaceSupportSurface", "surface_supports",
+     lambda w: {"plane": w.own["p"], "subsoil": w.own["soil"]}, "name"),
+    ("create_hinge_on_plane", "HingeOnPlane", "hinges_on_plane", lambda w: {"edge": w.own["ie"]}, "name"),
+]
+TRUTH_IDS = [f"{m}-{p}" for m, _, _, _, p in TRUTHS]
+
+
+@pytest.mark.parametrize("method, cls, listed, args, param", TRUTHS, ids=TRUTH_IDS)
+def test_a_refused_truth_test_passes_through(monkeypatch, method, cls, listed, args, param):
+    check_refused_truth(monkeypatch, method, cls, listed, args, param)
+
+
+@pytest.mark.parametrize("method, cls, listed, args, param", TRUTHS, ids=TRUTH_IDS)
+def test_a_false_value_is_tested_once_and_not_looked_up(monkeypatch, method, cls, listed, args, param):
+    check_false_truth_tested_once(monkeypatch, method, cls, listed, args, param)
 
 
 def build_supports():

@@ -308,6 +308,69 @@ def test_parsing_error_is_chained_to_the_exception_being_handled():
         assert isinstance(e.__context__, OSError)
 
 
+# ----- steps replaced in a subclass; where the stream is left ------------------------------
+
+def led_document(body):
+    """A document whose first element is a leaf outside any table."""
+    return io.BytesIO(f'<s:doc xmlns:s="{NS}"><s:x/>{body}</s:doc>'.encode())
+
+
+TWO_RESULTS = ('<s:table name="T"><s:obj><s:r h="a"><s:h><s:h0 t="c"/></s:h><s:row><s:p0 v="1"/></s:row></s:r>'
+               '<s:r h="b"><s:h><s:h0 t="c"/></s:h></s:r></s:obj></s:table>')
+
+
+@pytest.mark.parametrize("kw, passed", [({}, None), ({"parent": "P"}, "P"), ({"parent": ""}, "")])
+def test_table_search_gets_three_positional_arguments(kw, passed):
+    calls = []
+
+    class Recording(OutputFileParser):
+        @classmethod
+        def _get_table_element(cls, *args, **kwargs):
+            calls.append((args[1:], kwargs))
+            return super()._get_table_element(args[0], "T")
+
+    stream = led_document(TWO_RESULTS)
+    assert Recording.get_result(stream, "T", **kw) == {"a": {"c": ["1"]}, "b": {"c": []}}
+    assert calls == [(("T", passed), {})]
+
+
+@pytest.mark.parametrize("none_at, outcome", [
+    ("b", StruvaParsingError("No results were found in XML table 'T'.")),
+    ("a", {"a": None, "b": {"c": []}}),
+])
+def test_only_the_last_result_mapping_decides_about_no_results(none_at, outcome):
+    class Partial(OutputFileParser):
+        @classmethod
+        def _result_element_to_dict(cls, element):
+            if element.get("h") == none_at:
+                return None
+            return super()._result_element_to_dict(element)
+
+    stream = led_document(TWO_RESULTS)
+    stream.seek(4)
+    if isinstance(outcome, Exception):
+        with pytest.raises(StruvaParsingError) as caught:
+            Partial.get_result(stream, "T")
+        assert caught.value.args == outcome.args and stream.tell() != 4
+    else:
+        assert Partial.get_result(stream, "T") == outcome and stream.tell() == 4
+
+
+@pytest.mark.parametrize("body, name, error", [
+    (TWO_RESULTS, "U", StruvaParsingError),
+    ('<s:table name="T"/>', "T", StruvaParsingError),
+    ('<s:table name="T"><s:obj><s:r/></s:obj></s:table>', "T", StruvaParsingError),
+    ('<s:table name="T"><s:obj><s:r><s:h><s:h0 t="c"/></s:h><s:row><s:h0/></s:row></s:r></s:obj></s:table>', "T",
+     KeyError),
+])
+def test_a_failed_read_leaves_the_stream_where_reading_stopped(body, name, error):
+    stream = led_document(body)
+    stream.seek(4)
+    with pytest.raises(error):
+        OutputFileParser.get_result(stream, name)
+    assert stream.tell() != 4 and not stream.closed
+
+
 # ----- generated, truncated and corrupted documents -------------------------------------
 
 def reference_get_result(file, table_name, parent=None):
@@ -507,4 +570,16 @@ def _leak_unformattable():
         pytest.raises(LookupError, read, REACTIONS, Unformattable(), parent=parent)
 
 
-LEAK_CASES = [_leak_read, _leak_errors, _leak_replaced_steps, _leak_unformattable]
+def _leak_reader_overrides():
+    class Partial(OutputFileParser):
+        @classmethod
+        def _result_element_to_dict(cls, element):
+            return None
+
+    try:
+        Partial.get_result(led_document(TWO_RESULTS), "T")
+    except StruvaParsingError:
+        pass
+
+
+LEAK_CASES = [_leak_read, _leak_errors, _leak_replaced_steps, _leak_unformattable, _leak_reader_overrides]

@@ -6,6 +6,8 @@ import pathlib
 import subprocess
 import sys
 
+import types
+
 import pytest
 
 from kelmora.core import File
@@ -120,6 +122,53 @@ def test_both_options_false(pv, model):
     assert model._calculations._serialize()["Functions"] == []
 
 
+class Flag:
+    """An option whose truth is counted."""
+
+    def __init__(self, value, counts, key):
+        self.value, self.counts, self.key = value, counts, key
+
+    def __bool__(self):
+        self.counts[self.key] += 1
+        return self.value
+
+
+@pytest.mark.parametrize("results, model_file, command, counts", [
+    (True, True, "RunReturnModel", (1, 1)),
+    (True, False, "Run", (2, 2)),
+    (False, True, "CreateModel", (3, 1)),
+    (False, False, None, (3, 1)),
+])
+def test_command_tests_the_options_as_and_does(pv, monkeypatch, results, model_file, command, counts):
+    monkeypatch.setattr(pv, "_JobContent", Recorder)
+    seen = {"results": 0, "model": 0}
+    analysis = pv.PelvorAnalysis(pv.Model(), return_results=Flag(results, seen, "results"),
+                                 return_model=Flag(model_file, seen, "model"))
+    if command is None:
+        with pytest.raises(ValueError) as refused:
+            analysis._generate_job_content()
+        assert refused.value.args == ("At least one of 'return_results' or 'return_model' should be True.",)
+    else:
+        assert analysis._generate_job_content().members["command"] == command
+    assert (seen["results"], seen["model"]) == counts
+
+
+@pytest.mark.parametrize("template, called", [(None, "first"), (io.BytesIO(b"t"), "second")])
+def test_job_content_class_looked_up_as_the_call_reads(pv, monkeypatch, template, called):
+    # Without a template the call's own argument makes the model record, so the class
+    # is looked up before; with one, the record is made first and the call comes after.
+    monkeypatch.setattr(pv, "_JobContent", lambda **members: "first")
+    model = pv.Model()
+    serialize = model._serialize
+
+    def serialize_and_replace():
+        monkeypatch.setattr(pv, "_JobContent", lambda **members: "second")
+        return serialize()
+
+    model._serialize = serialize_and_replace
+    assert pv.PelvorAnalysis(model, report_template=template)._generate_job_content() == called
+
+
 @pytest.mark.parametrize("template, data", [
     (io.BytesIO(b"report \x00 template"), b"report \x00 template"),
     (File.from_data(b"\xffpdf"), b"\xffpdf"),
@@ -205,6 +254,52 @@ def test_getters(pv):
     assert isinstance(file, File) and file.getvalue_binary() == b"model bytes"
 
 
+def test_file_class_looked_up_before_the_body_is_read(pv, monkeypatch):
+    read = []
+
+    class Body:
+        def getvalue(self):
+            read.append(1)
+            return b"data"
+
+    job = pv.PelvorAnalysis(pv.Model(), return_model=True)
+    job._get_result_content = lambda: {"ModelFile": "entry"}
+    monkeypatch.setattr(pv, "_get_file_body", lambda entry: Body())
+    monkeypatch.setattr(pv, "File", object())
+    with pytest.raises(AttributeError, match="from_data"):
+        job.get_model_file(as_file=True)
+    assert read == []
+    monkeypatch.setattr(pv, "File", types.SimpleNamespace(from_data=lambda data: ("file", data)))
+    assert job.get_model_file(as_file=True) == ("file", b"data") and read == [1]
+
+
+class Items:
+    """A result mapping as far as get_results reads it."""
+
+    def __init__(self, *pairs):
+        self.pairs = pairs
+
+    def items(self):
+        return list(self.pairs)
+
+
+@pytest.mark.parametrize("pairs, expected", [
+    ((["A", 1], ("ModelFile", 2), "BC"), {"A": 1, "B": "C"}),
+    ((("A", 1, 2),), (ValueError, "too many values to unpack (expected 2, got 3)")),
+    ((["A"],), (ValueError, "not enough values to unpack (expected 2, got 1)")),
+    ((5,), (TypeError, "cannot unpack non-iterable int object")),
+])
+def test_results_unpack_each_item_as_a_loop_does(pv, pairs, expected):
+    job = pv.PelvorAnalysis(pv.Model())
+    job._get_result_content = lambda: Items(*pairs)
+    if isinstance(expected, dict):
+        assert job.get_results() == expected
+    else:
+        with pytest.raises(expected[0]) as refused:
+            job.get_results()
+        assert str(refused.value) == expected[1]
+
+
 # ----- the whole road ------------------------------------------------------------------
 
 def test_the_road_on_the_local_worker(pv, model):
@@ -268,4 +363,15 @@ def _leak_analysis():
         pass
 
 
-LEAK_CASES = [_leak_analysis]
+def _leak_results_of_pairs():
+    import kelmora.external.pelvor as pv
+    job = pv.PelvorAnalysis(pv.Model())
+    for pairs in ((["A", 1], "BC"), (("A", 1, 2),), ([],)):
+        job._get_result_content = lambda: Items(*pairs)
+        try:
+            job.get_results()
+        except ValueError:
+            pass
+
+
+LEAK_CASES = [_leak_analysis, _leak_results_of_pairs]

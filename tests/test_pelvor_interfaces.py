@@ -321,6 +321,15 @@ def test_id_is_counted_after_the_record(interface, create):
     assert [o.id for o in made] == [1, 2] and made[1] is outer
 
 
+def test_an_add_function_of_the_list_itself_records():
+    nodes = P.NodeInterface()
+    seen = []
+    nodes._instructions.add_function = lambda name, parameters: seen.append((name, parameters))
+    node = nodes.create(1, 2, 3)
+    assert seen == [("Add", {"x": 1, "y": 2, "z": 3})] and nodes._instructions._functions == []
+    assert node.id == 1 and list(nodes) == [node]
+
+
 def test_lines_forward_errors():
     class Interface:
         def split_by_number(self, line, n):
@@ -354,7 +363,8 @@ def _leak_refusals():
                   local_z_reference=model.references.create_point(0, 0, 0))
 
 
-LEAK_CASES = [_leak_model, _leak_refusals, lambda: list(P.Model().nodes)]
+LEAK_CASES = [_leak_model, _leak_refusals, lambda: list(P.Model().nodes),
+              test_an_add_function_of_the_list_itself_records]
 
 
 # ----- names looked up at call time ----------------------------------------------------------

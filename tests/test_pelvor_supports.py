@@ -195,6 +195,75 @@ def test_find_node_member_of_members_made_elsewhere(pv, model):
         model.node_supports._find_node_member(nodes[0])
 
 
+NOT_PART = "node is not part of a member (line)"
+TWO_MEMBERS = "cannot create a nodal support on a node that is part of 2 or more members"
+
+
+def beams(pv, model, pairs):
+    """Nodes 0..3 and one beam per (start, end) pair of node positions."""
+    material = model.materials.add_from_catalog("C12/15", pv.Material.DesignCode.EURO_CODE)
+    section = model.cross_sections.create_rectangular(0.1, 0.1)
+    nodes = [model.nodes.create(float(i), 0.0, 0.0) for i in range(4)]
+    lines = [model.lines.create(nodes[a], nodes[b]) for a, b in pairs]
+    return nodes, lines, [line.define_as_beam(material, section) for line in lines]
+
+
+def outcome(search, node):
+    try:
+        return search(node)
+    except ModelError as e:
+        return e.args
+    except AttributeError:
+        return AttributeError
+
+
+# Each change is made after a first search; the next searches see the current attributes.
+@pytest.mark.parametrize("change, answers", [
+    ("nothing", {0: 0, 1: 0, 2: 1, 3: 1}),
+    ("end node", {0: 0, 1: (NOT_PART,), 2: (TWO_MEMBERS,), 3: 1}),
+    ("start node by the mapping", {0: (NOT_PART,), 1: 0, 2: 1, 3: (TWO_MEMBERS,)}),
+    ("line of the member", {0: (TWO_MEMBERS,), 1: (TWO_MEMBERS,), 2: (NOT_PART,), 3: (NOT_PART,)}),
+    ("deleted start node", {0: AttributeError, 1: AttributeError}),
+    ("line attributes replaced", {0: (NOT_PART,), 1: 0, 2: 1, 3: (TWO_MEMBERS,)}),
+    ("member attributes replaced", {0: (TWO_MEMBERS,), 1: (TWO_MEMBERS,), 2: (NOT_PART,), 3: (NOT_PART,)}),
+    ("unrelated attribute", {0: 0, 1: 0, 2: 1, 3: 1}),
+])
+def test_member_search_reads_the_current_end_nodes(pv, change, answers):
+    model = pv.Model()
+    nodes, lines, members = beams(pv, model, [(0, 1), (2, 3)])
+    search = model.node_supports._find_node_member
+    assert search(nodes[1]) is members[0]
+    if change == "end node":
+        lines[0]._node2 = nodes[2]
+    elif change == "start node by the mapping":
+        vars(lines[0]).update(_node1=nodes[3])
+    elif change == "line of the member":
+        members[1]._line = lines[0]
+    elif change == "line attributes replaced":
+        lines[0].__dict__ = {**vars(lines[0]), "_node1": nodes[3]}
+    elif change == "member attributes replaced":
+        members[1].__dict__ = {**vars(members[1]), "_line": lines[0]}
+    elif change == "deleted start node":
+        del lines[0]._node1
+    elif change == "unrelated attribute":
+        lines[0].colour = "red"
+    got = {n: outcome(search, nodes[n]) for n in answers}
+    assert got == {n: members[a] if type(a) is int else a for n, a in answers.items()}
+
+
+def test_support_follows_a_reassigned_node(pv):
+    model = pv.Model()
+    nodes, lines, members = beams(pv, model, [(0, 1), (2, 3)])
+    model.node_supports.create_relative_to_member(nodes[1])
+    lines[1]._node1 = nodes[1]
+    with pytest.raises(ModelError) as refused:
+        model.node_supports.create_relative_to_member(nodes[1])
+    assert refused.value.args == (TWO_MEMBERS,)
+    lines[1]._node1 = nodes[2]
+    support = model.node_supports.create_relative_to_member(nodes[1])
+    assert support.id == 2 and len(model.node_supports._serialize()["Functions"]) == 2
+
+
 def test_node_support_sees_members_defined_later(pv, model):
     node = model.nodes.create(0.0, 0.0, 0.0)
     line = model.lines.create(node, model.nodes.create(0.0, 0.0, 3.0))
@@ -322,6 +391,28 @@ def test_line_support_stiffnesses_are_required(pv, model):
         model.line_supports.create_on_member(members[0], 1, 1, 1, pv.LineSupport.NonLinearity.LINEAR)
 
 
+class SaysEqualByNe:
+    """A type value that `!=` finds equal to everything while `==` finds it equal to nothing."""
+
+    def __eq__(self, other):
+        return False
+
+    def __ne__(self, other):
+        return False
+
+    __hash__ = object.__hash__
+
+
+def test_member_types_are_tested_with_ne(pv):
+    model = pv.Model()
+    nodes, _, members = beams(pv, model, [(0, 1)])
+    members[0]._type = SaysEqualByNe()
+    assert model.node_supports.create_relative_to_member(nodes[0]).id == 1
+    stub = types.SimpleNamespace(_type=SaysEqualByNe(), id=7)
+    assert model.line_supports.create_on_member(stub, 1, 2, 3).id == 1
+    assert model.line_supports._serialize()["Functions"][0][1]["BeamId"] == 7
+
+
 def _leak_supports():
     from kelmora.external import pelvor as pv
 
@@ -366,4 +457,16 @@ def _leak_changing_values():
         pass
 
 
-LEAK_CASES = [_leak_supports, _leak_changing_values]
+def _leak_reassigned_search():
+    import kelmora.external.pelvor as pv
+    model = pv.Model()
+    nodes, lines, _ = beams(pv, model, [(0, 1), (2, 3)])
+    model.node_supports.create_relative_to_member(nodes[1])
+    lines[0]._node2 = nodes[2]
+    try:
+        model.node_supports.create_relative_to_member(nodes[2])
+    except ModelError:
+        pass
+
+
+LEAK_CASES = [_leak_supports, _leak_changing_values, _leak_reassigned_search]

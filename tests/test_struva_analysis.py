@@ -5,6 +5,7 @@ import base64
 import inspect
 import io
 import json
+import re
 import xml.etree.ElementTree as ET
 from enum import Enum
 
@@ -178,6 +179,22 @@ def test_construction_checks_nothing_else():
     assert analysis._result_type == "ENGINEERING_REPORT" and analysis.input_file == "a"
 
 
+@pytest.mark.parametrize("member, meaning", [
+    ("NONE", "without any recalculations"), ("NOC", "no calculation"),
+    ("LIN", "linear calculation (deletes all calculated results that exist)"), ("NEL", "nonlinear calculation"),
+    ("EIG", "eigenfrequencies calculation"), ("STB", "stability calculation"),
+    ("INF", "influence lines calculation"), ("MOB", "mobile loads calculation"), ("TDA", "TDA calculation"),
+    ("SLN", "soil-interaction calculation"), ("PHA", "phases calculation"), ("NPH", "nonlinear phases"),
+    ("CSS", "recalculation of cross-sections"), ("NST", "nonlinear stability"),
+    ("TID", "test of input data, solver link only"),
+    ("NONE", "nothing besides the output XML"),
+    ("MODEL", "the updated project file (extension esa) after the calculation"),
+    ("ENGINEERING_REPORT", "the engineering report named by output_document"),
+])
+def test_constructor_documents_each_option(member, meaning):
+    assert f"- {member} - {meaning}\n" in StruvaAnalysis.__init__.__doc__
+
+
 @pytest.mark.parametrize("args, kw, message", [
     ((), {}, "StruvaAnalysis.__init__() missing 3 required positional arguments: 'input_file', 'xml_def_file', "
              "and 'struva_model'"),
@@ -257,6 +274,13 @@ def test_definition_name_parse_error_leaves_the_position():
     assert stream.tell() != 2
 
 
+def test_definition_name_look_up_puts_an_opened_stream_back():
+    with File.from_data(input_xml('<s:def uri="a.def"/><s:def uri="b.def"/>')).open_binary() as stream:
+        stream.seek(7)
+        assert StruvaAnalysis.get_xml_def_name(stream) == "b.def"
+        assert stream.tell() == 7 and not stream.closed
+
+
 # ----- job content ----------------------------------------------------------------------------
 
 def expected_calls(name="d.def", setting="LIN", doc="output", result="MODEL", ext="esa", report='""',
@@ -287,6 +311,50 @@ def test_job_content_options(kw, changes):
     w = Writer()
     job(**kw)._write_job_content(w)
     assert w.calls == expected_calls(**changes)
+
+
+def input_xml(defs='<s:def uri="d.def"/>'):
+    return f'<s:project xmlns:s="{NS}">{defs}<s:x/></s:project>'.encode()
+
+
+def job_text(analysis):
+    w = io.StringIO()
+    analysis._write_job_content(w)
+    return w.getvalue()
+
+
+def without_bodies(text):
+    return re.sub(r'"body": "[A-Za-z0-9+/=]*"', '"body": ""', text)
+
+
+FILES = ('"files": [{"filename": "struva_input.xml", "type": "xml", "body": ""}, '
+         '{"filename": "%s", "type": "def", "body": ""}, '
+         '{"filename": "struva_model.esa", "type": "esa", "body": ""}], ')
+
+
+@pytest.mark.parametrize("defs, args, kw, options", [
+    ('<s:def uri="d.def"/>', (), {},
+     '"calculation_setting": "LIN", "xml_doc_name": "output", "result_type": "MODEL", '
+     '"result_extension": "esa", "output_document": ""'),
+    ('<s:def uri="d.def"/>', (CalcSetting.NONE, "exp"), {"result_type": ResultType.NONE},
+     '"calculation_setting": "NONE", "xml_doc_name": "exp", "result_type": "XML", '
+     '"result_extension": "xml", "output_document": ""'),
+    ('<s:def uri="d.def"/>', (CalcSetting.TID,), {"result_type": ResultType.ENGINEERING_REPORT,
+                                                  "output_document": "Report 1"},
+     '"calculation_setting": "TID", "xml_doc_name": "output", "result_type": "ENGINEERING_REPORT", '
+     '"result_extension": "pdf", "output_document": "Report 1"'),
+    ("", (), {},
+     '"calculation_setting": "LIN", "xml_doc_name": "output", "result_type": "MODEL", '
+     '"result_extension": "esa", "output_document": ""'),
+])
+@pytest.mark.parametrize("as_files", [False, True])
+def test_job_content_as_one_line(defs, args, kw, options, as_files):
+    data = (input_xml(defs), b"DEF", b"ESA")
+    files = [File.from_data(d) if as_files else io.BytesIO(d) for d in data]
+    text = job_text(StruvaAnalysis(*files, *args, **kw))
+    name = "d.def" if defs else ""
+    assert without_bodies(text) == FILES % name + options
+    assert "\n" not in text
 
 
 @pytest.mark.parametrize("name, written", [
@@ -584,4 +652,9 @@ def _leak_escaped_name():
         pass
 
 
-LEAK_CASES = [_leak_job_content, _leak_refusals, _leak_errors_and_names, _leak_escaped_name]
+def _leak_job_lines():
+    for kw in ({}, {"result_type": ResultType.ENGINEERING_REPORT, "output_document": "R"}):
+        job_text(StruvaAnalysis(File.from_data(input_xml()), io.BytesIO(b"D"), File.from_data(b"E"), **kw))
+
+
+LEAK_CASES = [_leak_job_content, _leak_refusals, _leak_errors_and_names, _leak_escaped_name, _leak_job_lines]

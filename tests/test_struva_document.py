@@ -356,15 +356,17 @@ def test_real_service_round_trip():
 
 
 def test_service_failure(monkeypatch):
+    raised = InternalError("down")
+
     def fail(path, data, timeout):
-        raise InternalError("down")
+        raise raised
 
     monkeypatch.setattr(s, "_post_on_addon_endpoint", fail)
     with pytest.raises(Exception) as info:
         s.Model().generate_xml_input()
     e = info.value
     assert type(e) is Exception and e.args == ("Input file could not be generated, please check your model",)
-    assert type(e.__cause__) is InternalError and e.__suppress_context__
+    assert e.__cause__ is raised and e.__context__ is raised and e.__suppress_context__
 
     def other(path, data, timeout):
         raise KeyError("x")
@@ -402,6 +404,69 @@ def test_service_failure_caught_by_a_class_that_is_no_exception(monkeypatch):
     with pytest.raises(TypeError, match="catching classes that do not inherit from BaseException") as info:
         s.Model().generate_xml_input()
     assert info.value.__context__ is raised
+
+
+class Reply:
+    """A reply object that records how it is asked for its members."""
+
+    calls = []
+
+    def __init__(self, members):
+        self.members = members
+
+    @classmethod
+    def from_dict(cls, *args, **kw):
+        cls.calls.append(("from_dict", args, kw))
+        return cls(args[0])
+
+    def get_value_as_file(self, *args, **kw):
+        self.calls.append(("get_value_as_file", args, kw))
+        value = self.members.get(args[0])
+        if isinstance(value, Exception):
+            raise value
+        return value and File.from_data(gzip.decompress(base64.b64decode(value)))
+
+    def __getitem__(self, key):
+        self.calls.append(("item", (key,), {}))
+        return self.members[key]
+
+
+@pytest.fixture
+def platform(monkeypatch):
+    posts = []
+    members = {"input_file": packed(b"<in/>"), "def_file": packed(b"def")}
+
+    def post(*args, **kw):
+        posts.append((args, kw))
+        return members
+
+    Reply.calls = []
+    monkeypatch.setattr(s, "_post_on_addon_endpoint", post)
+    monkeypatch.setattr(s, "_StreamedDict", Reply)
+    return posts, members
+
+
+@pytest.mark.parametrize("as_file, asked", [
+    (False, [("item", ("input_file",), {}), ("item", ("def_file",), {})]),
+    (True, [("get_value_as_file", ("input_file",), {"decompress": True}),
+            ("get_value_as_file", ("def_file",), {"decompress": True})]),
+])
+def test_template_request_calls(platform, as_file, asked):
+    posts, members = platform
+    xml, definition = s.Model().generate_xml_input(as_file)
+    (args, kw), = posts
+    assert args[0] == "fillstruvatemplate/v10/jobs/" and list(args[1]) == ["input"] and len(args) == 2
+    assert kw == {"timeout": 60}
+    assert Reply.calls == [("from_dict", (members,), {})] + asked
+    contents = (xml.getvalue_binary(), definition.getvalue_binary()) if as_file else (xml.read(), definition.read())
+    assert contents == (b"<in/>", b"def")
+
+
+def test_both_files_are_fetched_before_either_is_tested(platform):
+    _, members = platform
+    members.update(input_file="", def_file=LookupError("def"))
+    with pytest.raises(LookupError, match="def"):
+        s.Model().generate_xml_input(True)
 
 
 # ----- reference-leak cases ---------------------------------------------------------------
