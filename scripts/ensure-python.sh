@@ -107,13 +107,15 @@ main() {
   # shellcheck source=steps.sh
   source "$here/steps.sh"
   have() { command -v "$1" >/dev/null 2>&1; }
-  local need=0
+  # KELMORA_APT_ROOT and KELMORA_PYTHON_MISSING let the tests run these steps
+  # against a folder of their own and a stand-in apt-get.
+  local need=${KELMORA_PYTHON_MISSING:-0}
   { have python3.14 && python3.14 -c 'import venv, ensurepip' 2>/dev/null; } || need=1
   [ -f /usr/include/python3.14/Python.h ] || need=1
   have python3.14-dbg || need=1
   [ "$need" -eq 0 ] && return 0
 
-  local SUDO="" apt=/etc/apt codename="" status=0
+  local SUDO="" apt=${KELMORA_APT_ROOT:-/etc/apt} codename="" status=0
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   if ! has_unstable "$apt/sources.list" "$apt/sources.list.d"; then
     codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}") || true
