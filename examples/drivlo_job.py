@@ -18,7 +18,8 @@ LOAD 1 LINE -12.5
 def main():
     analysis = DrivloAnalysis(io.BytesIO(INPUT_FILE))
     analysis.execute(timeout=10)
-    print(analysis.get_output_file().getvalue().decode("utf-8"), end="")
+    text = analysis.get_output_file().getvalue().decode("utf-8")
+    print(text, end="" if text.endswith("\n") else "\n")
 
 
 if __name__ == "__main__":

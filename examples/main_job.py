@@ -1,24 +1,21 @@
 """The main job: a struva analysis from model to result table, then a pelvor
 and a drivlo run, each on a local worker of the platform."""
-import importlib
 import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 
-STEPS = ("struva_job", "pelvor_job", "drivlo_job")
+import drivlo_job  # noqa: E402
+import pelvor_job  # noqa: E402
+import struva_job  # noqa: E402
+
+STEPS = (("struva job", struva_job), ("pelvor job", pelvor_job), ("drivlo job", drivlo_job))
 
 
 def main():
-    ran = 0
-    for name in STEPS:
-        if not (pathlib.Path(__file__).parent / f"{name}.py").exists():
-            continue
-        print(f"=== {name.replace('_', ' ')}")
-        importlib.import_module(name).main()
-        ran += 1
-    if not ran:
-        importlib.import_module("object_forms").main()
+    for title, step in STEPS:
+        print(f"=== {title}")
+        step.main()
 
 
 if __name__ == "__main__":

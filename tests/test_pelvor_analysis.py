@@ -3,6 +3,7 @@ import base64
 import io
 import json
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -341,10 +342,33 @@ def test_example_job():
     example = pathlib.Path(__file__).parent.parent / "examples" / "pelvor_job.py"
     run = subprocess.run([sys.executable, str(example)], capture_output=True, text=True, timeout=120)
     assert run.returncode == 0, run.stderr
-    text, files = run.stdout.rsplit("\n", 2)[0], run.stdout.rsplit("\n", 2)[1]
-    results = json.loads(text)
-    assert list(results) == ["Forces", "Displacements", "Sections"] and len(results["Displacements"]) == 2
-    assert files.startswith("model file: ") and "result file: " in files
+    *tables, files = run.stdout.splitlines()
+    zeros = lambda n: " | ".join(["    0.0"] * n)  # noqa: E731
+    assert tables == [
+        "Support forces, support 1",
+        "  combination |      Rx |      Ry |      Rz |      Mx |      My |      Mz",
+        f"          ULS | {zeros(6)}",
+        "Support forces, support 2",
+        "  combination |      Rx |      Ry |      Rz |      Mx |      My |      Mz",
+        f"          ULS | {zeros(6)}",
+        "Beam forces, beam 2",
+        "    load case |       N |      Vy |      Vz |      Mx |      My |      Mz",
+        f"         Dead | {zeros(6)}",
+        f"         Live | {zeros(6)}",
+        "Displacements, node 2",
+        "    load case |      Ux |      Uy |      Uz |     Fix |     Fiy |     Fiz",
+        f"         Dead | {zeros(6)}",
+        f"         Live | {zeros(6)}",
+        "Displacements, node 3",
+        "    load case |      Ux |      Uy |      Uz |     Fix |     Fiy |     Fiz",
+        f"         Dead | {zeros(6)}",
+        f"         Live | {zeros(6)}",
+        "Surface forces, section 'mid-span'",
+        "  combination |      nx |      ny |     nxy |      mx |      my |     mxy |      vx |      vy",
+        f"          ULS | {zeros(8)}",
+    ]
+    model_size, result_size = re.fullmatch(r"model file: (\d+) bytes, result file: (\d+) bytes", files).groups()
+    assert int(model_size) > 1000 and int(result_size) > 100
 
 
 def _leak_analysis():
