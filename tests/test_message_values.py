@@ -146,6 +146,10 @@ CALLS = {
         lambda v: o.FreeSurfaceLoad(1, "F", Stub(7), o.FreeLoad.Direction.Z, -1.0, points=SQUARE[:3],
                                     distribution=v), ValueError, "q2 should be defined with distribution = {}.",
         ("None",) + EQUAL),
+    "FreeSurfaceLoad q3": (
+        lambda v: o.FreeSurfaceLoad(1, "F", Stub(7), o.FreeLoad.Direction.Z, -1.0, points=SQUARE, q2=1.0,
+                                    distribution=v), ValueError, "q3 should be defined with distribution = {}.",
+        ("None",) + EQUAL),
     "Plane fem_model": (lambda v: o.Plane(1, "p", 0.2, None, fem_model=v), ValueError,
                         "orthotropy must be defined when fem_model = {}", EQUAL),
     "LineSupportLine stiffness": (lambda v: o.LineSupportLine(1, "s", Stub(3), x=v), ValueError,
@@ -159,6 +163,10 @@ CALLS = {
     "LineMomentOnBeam positions": (
         lambda v: o.LineMomentOnBeam(1, "M", Stub(3), Stub(1), 1.0, c_def=v, position_x1=0.5), ValueError,
         "position_x1 and position_x2 must be set if c_def = {}", EQUAL),
+    "HingeOnPlane positions": (lambda v: o.HingeOnPlane(1, "h", Stub(5), c_def=v, position_x2=1.0), ValueError,
+                               "position_x1 and position_x2 must be set if c_def = {}", EQUAL),
+    "LineForceSurface location": (lambda v: o.LineForceSurface(1, "F", Stub(5), Stub(1), 1.0, c_sys=v), ValueError,
+                                  "location must be Location.LENGTH with c_sys = {}.", EQUAL),
     # struva model, output reader
     "Model.create_layer": (layer, ValueError, "Layer '{}' already exists in current model.", NAMES),
     "get_result table": (lambda v: parse("<s:x/>", v), StruvaParsingError,
@@ -226,3 +234,19 @@ def test_exception_class_is_looked_up_before_the_value_is_formatted(monkeypatch,
     with pytest.raises(NameError) as caught:
         CALLS[call][0](Refusing())
     assert caught.value.args == (f"name '{name}' is not defined",)
+
+
+def _every_row():
+    for call, kind in [(p.values[0], p.values[1]) for p in _rows()]:
+        try:
+            CALLS[call][0](KINDS[kind][0]())
+        except (ValueError, ModelError, StruvaParsingError, LookupError, TypeError):
+            pass
+
+
+LEAK_CASES = [_every_row]
+
+
+def test_leak_cases_run():
+    for case in LEAK_CASES:
+        case()
