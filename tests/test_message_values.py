@@ -5,12 +5,12 @@ the caller unchanged instead of the message's own exception."""
 import io
 
 import pytest
+from fresh import run_python
 
 from kelmora import _local
 from kelmora.errors import ModelError, StruvaParsingError
 from kelmora.external import pelvor as pv
 from kelmora.external.struva import object as o
-from kelmora.external.struva import struva
 from kelmora.external.struva.struva import Model, OutputFileParser
 
 
@@ -209,6 +209,7 @@ def test_message_shows_value_as_formatted(call, kind):
         with pytest.raises(LookupError) as caught:
             run(value)
         assert caught.value is REFUSAL
+        REFUSAL.__traceback__ = None
     else:
         with pytest.raises(type(shown)) as caught:
             run(value)
@@ -223,17 +224,35 @@ def test_output_reader_found_table_shows_its_name_as_formatted():
 
 
 @pytest.mark.parametrize("module, name, call", [
-    (pv, "ModelError", "load_cases"),
-    (pv, "ModelError", "set_eccentricity"),
-    (struva, "StruvaParsingError", "get_result table"),
-])
-def test_exception_class_is_looked_up_before_the_value_is_formatted(monkeypatch, module, name, call):
+    ("kelmora.external.pelvor", "ModelError", "c = pv.Model().load_cases; c.create(v); c.create(v)"),
+    ("kelmora.external.pelvor", "ModelError", "pv.Model().domains.set_eccentricity(None, Member())"),
+    ("kelmora.external.struva.struva", "StruvaParsingError",
+     "m.OutputFileParser.get_result(io.BytesIO(b'<x/>'), v)"),
+], ids=["pelvor name taken", "pelvor eccentricity", "struva output reader"])
+def test_exception_class_is_looked_up_before_the_value_is_formatted(module, name, call):
     # As in `raise ModelError(f"...{name}...")`: the class name is evaluated first, so a missing
-    # class is reported even when the value's __format__ would fail.
-    monkeypatch.delattr(module, name)
-    with pytest.raises(NameError) as caught:
-        CALLS[call][0](Refusing())
-    assert caught.value.args == (f"name '{name}' is not defined",)
+    # class is reported even when the value's __format__ would fail. In a fresh interpreter, since
+    # taking a name out of a module and putting it back changes the module's order.
+    run = run_python(f"""
+        import importlib, io
+        from kelmora.external import pelvor as pv
+        m = importlib.import_module({module!r})
+        class Refusing:
+            def __format__(self, spec):
+                raise LookupError("no text")
+        class Member:
+            name = Refusing()
+            def __eq__(self, other):
+                return True
+            __hash__ = object.__hash__
+        v = Refusing()
+        del m.{name}
+        try:
+            {call}
+        except Exception as e:
+            print(type(e).__name__, e)
+    """)
+    assert (run.stdout, run.stderr) == (f"NameError name '{name}' is not defined\n", "")
 
 
 def _every_row():
@@ -242,6 +261,7 @@ def _every_row():
             CALLS[call][0](KINDS[kind][0]())
         except (ValueError, ModelError, StruvaParsingError, LookupError, TypeError):
             pass
+        REFUSAL.__traceback__ = None  # raised again each time: it would keep every traceback so far
 
 
 LEAK_CASES = [_every_row]
