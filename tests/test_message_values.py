@@ -270,3 +270,16 @@ LEAK_CASES = [_every_row]
 def test_leak_cases_run():
     for case in LEAK_CASES:
         case()
+
+
+@pytest.mark.parametrize("kind", PLAIN)
+def test_rigid_arm_default_name_shows_the_id_as_formatted(kind):
+    # Not a message, but the same way of showing a caller's value: "N" and the id as an f-string shows it.
+    make, shown = KINDS[kind]
+    if isinstance(shown, str):
+        assert o.RigidArm(make(), None, None, None, False, False).name == "N" + shown
+    else:
+        with pytest.raises(type(shown)) as caught:
+            o.RigidArm(make(), None, None, None, False, False)
+        assert caught.value.args == shown.args
+        REFUSAL.__traceback__ = None
