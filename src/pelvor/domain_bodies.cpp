@@ -102,13 +102,11 @@ int is_one_of(Call& c, PyObject* kind, std::initializer_list<const char*> member
     return 0;
 }
 
-// ModelError("'<name>' must be set for eccentricity_type = <member name>"); returns -1.
+// ModelError(f"'<name>' must be set for eccentricity_type = {kind.name}"); returns -1.
 int not_set(Call& c, const char* name, PyObject* kind) {
-    Ref member_name(read_attr(kind, id<"name">()));
-    if (!member_name) return -1;
-    return model_error(c, Ref(PyUnicode_FromFormat("'%s' must be set for eccentricity_type = %S", name,
-                                                   member_name.get()))
-                              .get());
+    char head[64];
+    PyOS_snprintf(head, sizeof head, "'%s' must be set for eccentricity_type = ", name);
+    return model_error_with(c, head, kind, "", id<"name">());
 }
 
 // The point record of `p` when true, else of (0.0, 0.0, 0.0).

@@ -143,6 +143,15 @@ int model_error(Call& c, const char* text) {
     return t ? model_error(c, t.get()) : -1;
 }
 
+int model_error_with(Call& c, const char* head, PyObject* value, const char* tail, PyObject* attr) {
+    Ref cls = global(c, {"ModelError"});
+    if (!cls) return -1;
+    Ref shown = attr ? Ref(read_attr(value, attr)) : Ref::borrow(value);
+    Ref text(shown ? format_with(head, shown.get(), tail) : nullptr);
+    Ref exc(text ? PyObject_CallOneArg(cls.get(), text.get()) : nullptr);
+    return exc ? raise_value(exc.get()) : -1;
+}
+
 Ref point_record(Call& c, PyObject* p) {
     if (fast::on) {
         Ref i0(PyLong_FromLong(0)), i1(PyLong_FromLong(1)), i2(PyLong_FromLong(2));
@@ -207,11 +216,7 @@ Ref unique_name(Call& c, const Creation& C, PyObject* new_id) {
     if (PyErr_Occurred()) return Ref();
     int taken = PySequence_Contains(names.get(), name.get());
     if (taken < 0) return Ref();
-    if (taken) {
-        Ref shown(PyObject_Format(name.get(), nullptr));
-        if (shown) model_error(c, Ref(PyUnicode_FromFormat("%s%U' already exists", C.naming, shown.get())).get());
-        return Ref();
-    }
+    if (taken) return model_error_with(c, C.naming, name.get(), "' already exists"), Ref();
     return name;
 }
 

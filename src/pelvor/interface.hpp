@@ -127,6 +127,10 @@ Ref id_of(PyObject* obj);
 // Raises the platform's ModelError (module global) with the text; returns -1.
 int model_error(Call& c, PyObject* text);
 int model_error(Call& c, const char* text);
+// Raises ModelError(f"<head>{value}<tail>"), or of value.<attr> when `attr` is given;
+// the class is looked up before the value is read and formatted, as the raise
+// statement evaluates it first. Returns -1.
+int model_error_with(Call& c, const char* head, PyObject* value, const char* tail, PyObject* attr = nullptr);
 // The float 0.0 the records write, one object kept for the process (as a
 // constant of compiled code is); borrowed, null with an exception set when it
 // cannot be made.

@@ -118,11 +118,7 @@ Ref unique_name(Call& c, PyObject* name, PyObject* new_id, const char* taken) {
     if (PyErr_Occurred()) return Ref();
     int in = PySequence_Contains(names.get(), chosen.get());
     if (in < 0) return Ref();
-    if (in) {
-        Ref shown(PyObject_Format(chosen.get(), nullptr));
-        if (shown) model_error(c, Ref(PyUnicode_FromFormat("%s%U' already exists", taken, shown.get())).get());
-        return Ref();
-    }
+    if (in) return model_error_with(c, taken, chosen.get(), "' already exists"), Ref();
     return chosen;
 }
 

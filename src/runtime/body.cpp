@@ -438,10 +438,14 @@ int raise_value(PyObject* v) {
     return -1;
 }
 
-int value_error_with(const char* text, PyObject* value, const char* tail) {
+PyObject* format_with(const char* head, PyObject* value, const char* tail) {
     Ref s(PyObject_Format(value, nullptr));
-    if (!s) return -1;
-    PyErr_Format(PyExc_ValueError, "%s%U%s", text, s.get(), tail);
+    return s ? PyUnicode_FromFormat("%s%U%s", head, s.get(), tail) : nullptr;
+}
+
+int value_error_with(const char* text, PyObject* value, const char* tail) {
+    Ref message(format_with(text, value, tail));
+    if (message) PyErr_SetObject(PyExc_ValueError, message.get());
     return -1;
 }
 

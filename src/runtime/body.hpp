@@ -65,6 +65,10 @@ int value_error(const char* text);
 // class is called without arguments first, anything else is refused with TypeError;
 // returns -1.
 int raise_value(PyObject* v);
+// A new text: `head`, then `value` as an f-string shows it (format(value, ""): a str
+// unchanged, str() of plain values, the value's own __format__ otherwise), then `tail`;
+// nullptr with the error of that __format__, which the caller lets pass.
+PyObject* format_with(const char* head, PyObject* value, const char* tail = "");
 // Raises ValueError with a text, the formatted value (as f"{value}") and a tail.
 int value_error_with(const char* text, PyObject* value, const char* tail = "");
 // Sets self.<attr> = value for each pair, in order; a null value ends it with -1.

@@ -23,14 +23,7 @@ PyObject* create_layer(Call& c) {
     if (!name) return nullptr;
     int taken = PySequence_Contains(layers.get(), name.get());
     if (taken < 0) return nullptr;
-    if (taken) {
-        Ref head(PyUnicode_FromString("Layer '"));
-        Ref tail(PyUnicode_FromString("' already exists in current model."));
-        Ref text(head ? PyNumber_Add(head.get(), name.get()) : nullptr);
-        if (text && tail) text = Ref(PyNumber_Add(text.get(), tail.get()));
-        if (text) PyErr_SetObject(PyExc_ValueError, text.get());
-        return nullptr;
-    }
+    if (taken) return value_error_with("Layer '", name.get(), "' already exists in current model."), nullptr;
     Ref cls = global(c, {"Layer"});
     if (!cls) return nullptr;
     PyObject* args[] = {oid.get(), name.get(), c.arg<"comment">(), c.arg<"structural_model_only">(),

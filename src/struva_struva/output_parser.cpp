@@ -62,14 +62,16 @@ private:
 
 // Raises StruvaParsingError with the text made by `format` from the values.
 PyObject* parsing_error(Call& c, const char* format, PyObject* a, PyObject* b = nullptr) {
-    // The values are formatted in turn; a failure stops at once.
+    // As `raise StruvaParsingError(f"...")`: the class first, then the values
+    // formatted in turn; a failure stops at once.
+    Ref cls = global(c, {"StruvaParsingError"});
+    if (!cls) return nullptr;
     Ref ta(PyObject_Format(a, nullptr));
     if (!ta) return nullptr;
     Ref tb;
     if (b && !(tb = Ref(PyObject_Format(b, nullptr)))) return nullptr;
     Ref text(PyUnicode_FromFormat(format, ta.get(), tb.get()));
-    Ref cls = global(c, {"StruvaParsingError"});
-    if (text && cls) road::raise_new(cls.get(), text.get());
+    if (text) road::raise_new(cls.get(), text.get());
     return nullptr;
 }
 
