@@ -93,7 +93,8 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) 
     }
     PyObject* cls = c.f->defining_class;
     if (!cls) {
-        PyErr_SetString(PyExc_RuntimeError, "super(): __class__ cell not found");
+        // The class statement's cell stayed empty (its metaclass made no class).
+        PyErr_SetString(PyExc_RuntimeError, "super(): empty __class__ cell");
         return -1;
     }
     PyObject* self = c.self();
@@ -458,6 +459,24 @@ PyObject* list_of(std::initializer_list<PyObject*> items) {
     if (!out) return nullptr;
     Py_ssize_t i = 0;
     for (PyObject* item : items) PyList_SET_ITEM(out, i++, Py_NewRef(item));
+    return out;
+}
+
+PyObject* tuple_of_refs(Ref* items, Py_ssize_t n) {
+    for (Py_ssize_t i = 0; i < n; ++i)
+        if (!items[i]) return nullptr;
+    PyObject* out = PyTuple_New(n);
+    if (!out) return nullptr;
+    for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(out, i, items[i].release());
+    return out;
+}
+
+PyObject* list_of_refs(Ref* items, Py_ssize_t n) {
+    for (Py_ssize_t i = 0; i < n; ++i)
+        if (!items[i]) return nullptr;
+    PyObject* out = PyList_New(n);
+    if (!out) return nullptr;
+    for (Py_ssize_t i = 0; i < n; ++i) PyList_SET_ITEM(out, i, items[i].release());
     return out;
 }
 

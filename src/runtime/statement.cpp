@@ -72,7 +72,8 @@ int create_text_enum(Exec& x, const TextEnum& e) {
             return -1;
     }
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
-    if (!cls || note_own_enum(cls.get()) < 0) return -1;
+    if (!cls) return -1;
+    if (made_as_asked(cls.get(), meta, name.get(), bases.get()) && note_own_enum(cls.get()) < 0) return -1;
     return PyDict_SetItem(x.dict, name.get(), cls.get());
 }
 
