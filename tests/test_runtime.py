@@ -602,3 +602,75 @@ except TypeError as e:
     assert run.returncode == 0, run.stderr
     assert run.stdout.splitlines() == ["True False True",
                                        "object.__init__() takes exactly one argument (the instance to initialize)"]
+
+
+def test_a_metaclass_that_adds_to_reachable_lists_changes_nothing_of_ours():
+    # Every list the collector tracks that holds the constructor being bound gets another item: the class
+    # statement gives only its own functions their class.
+    run = run_python('''
+import abc, gc
+
+class Meta(abc.ABCMeta):
+    def __new__(mcls, name, bases, ns):
+        init = ns.get("__init__")
+        if init is not None:
+            for obj in gc.get_objects():
+                if type(obj) is list and any(item is init for item in obj):
+                    obj.append(10 ** 30)
+        return super().__new__(mcls, name, bases, ns)
+
+class Base(metaclass=Meta):
+    pass
+
+abc.ABC = Base
+import kelmora.external.struva.object as o
+print(o.Layer(1, "L")._serialize())
+''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["{'Layer': {'object_id': 1, 'name': 'L'}}"]
+
+
+def test_the_metaclass_stays_held_while_the_statement_runs():
+    # The namespace's item stores give the base another metaclass and let the first one go: the statement goes
+    # on with the metaclass it picked and fails as a plain class statement does.
+    setup = '''
+import abc, gc, sys, weakref
+
+class Namespace(dict):
+    def __setitem__(self, key, value):
+        super().__setitem__(key, value)
+        if key == "__qualname__" and value == "StruvaObject":
+            Base.__class__ = Other
+            gc.collect()
+
+def make():
+    class First(abc.ABCMeta):
+        @classmethod
+        def __prepare__(mcls, name, bases):
+            return Namespace()
+    return First
+
+class Other(abc.ABCMeta):
+    pass
+
+Base = make()("Base", (), {})
+first = weakref.ref(type(Base))
+'''
+    plain = run_python(setup + '''
+try:
+    class StruvaObject(Base):
+        pass
+except TypeError as e:
+    print(e, first() is None)
+''')
+    ours = run_python(setup + '''
+abc.ABC = Base
+try:
+    import kelmora.external.struva.object
+except TypeError as e:
+    print(e, first() is None)
+''')
+    assert plain.returncode == 0 and ours.returncode == 0, (plain.stderr, ours.stderr)
+    text = ("metaclass conflict: the metaclass of a derived class must be a (non-strict) subclass of the "
+            "metaclasses of all its bases")
+    assert plain.stdout.splitlines() == ours.stdout.splitlines() == [f"{text} False"]

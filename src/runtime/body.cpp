@@ -498,15 +498,19 @@ int store_in_order(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*
         std::memset(p.at, -1, sizeof p.at);
     }
     PyObject** names = &PyTuple_GET_ITEM(c.f->varnames, 0);
+    const Py_ssize_t nnames = PyTuple_GET_SIZE(c.f->varnames);
     size_t i = 0;
     for (auto [attr, param] : attr_param) {
         PyObject* v;
-        int8_t at = i < size_t(kMaxParams) ? p.at[i] : -1;
-        if (at >= 0 && names[at] == param) {
+        // A store may run code that calls another constructor sharing this
+        // entry: a position is used only when it names this parameter here.
+        int8_t at = i < size_t(kMaxParams) && p.def == c.f->def && p.first == first ? p.at[i] : -1;
+        if (at >= 0 && at < nnames && names[at] == param) {
             v = c.a[at];
         } else {
             v = c.arg(param);
-            if (v && i < size_t(kMaxParams)) p.at[i] = int8_t(c.index_of(param));
+            if (v && i < size_t(kMaxParams) && p.def == c.f->def && p.first == first)
+                p.at[i] = int8_t(c.index_of(param));
         }
         if (!attr || !v || store_attr(c.self(), attr, v) < 0) return -1;
         ++i;

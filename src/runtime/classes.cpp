@@ -125,8 +125,12 @@ static int finish_class(Exec& x, OpenClass& c, PyObject* cls) {
         }
     }
     if (defining) {
+        // The list is reachable (through the collector) while user code runs:
+        // only our own functions in it are given their class.
         for (Py_ssize_t i = 0; i < PyList_GET_SIZE(c.cells.get()); ++i) {
-            Function* f = reinterpret_cast<Function*>(PyList_GET_ITEM(c.cells.get(), i));
+            PyObject* item = PyList_GET_ITEM(c.cells.get(), i);
+            if (!is_function(item)) continue;
+            Function* f = reinterpret_cast<Function*>(item);
             Py_XSETREF(f->defining_class, Py_NewRef(defining));
         }
     }
@@ -140,6 +144,8 @@ int open_class(Exec& x, int line, const char* base, const char* base2, const cha
                OpenClass& c) {
     x.line = line;
     if (class_bases(x, base, base2, c.bases, c.meta) < 0) return -1;
+    // Held for the statement: user code on the way may give the bases another metaclass.
+    c.hold_meta = Ref::borrow(c.meta);
     c.name = Ref(intern(name));
     if (!c.name) return -1;
     c.ns = prepare(c.meta, c.name.get(), c.bases.get(), x.name, c.name.get(), doc);
@@ -168,6 +174,7 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
     Ref bases(PyTuple_Pack(1, base.get()));
     if (!bases) return -1;
     PyObject* meta = reinterpret_cast<PyObject*>(Py_TYPE(base.get()));
+    Ref hold_meta = Ref::borrow(meta);
     Ref name(intern(e.name));
     Ref qualname(PyUnicode_FromFormat("%s.%s", outer, e.name));
     if (!name || !qualname) return -1;

@@ -61,7 +61,8 @@ int bind_imports(Exec& x) {
         if (!mod && PyErr_Occurred()) return -1;
         bool complete = bool(mod);
         for (Py_ssize_t i = 0; complete && i < PyList_GET_SIZE(names.get()); ++i) {
-            int has = PyObject_HasAttrWithError(mod.get(), PyList_GET_ITEM(names.get(), i));
+            Ref n = Ref::borrow(PyList_GET_ITEM(names.get(), i));
+            int has = PyObject_HasAttrWithError(mod.get(), n.get());
             if (has < 0) return -1;
             complete = has;
         }
@@ -70,9 +71,9 @@ int bind_imports(Exec& x) {
             if (!mod) return -1;
         }
         for (Py_ssize_t i = 0; i < PyList_GET_SIZE(names.get()); ++i) {
-            PyObject* n = PyList_GET_ITEM(names.get(), i);
-            Ref v = from_import(mod.get(), n, x.decl->import_text);
-            if (!v || PyDict_SetItem(x.dict, n, v.get()) < 0) return -1;
+            Ref n = Ref::borrow(PyList_GET_ITEM(names.get(), i));
+            Ref v = from_import(mod.get(), n.get(), x.decl->import_text);
+            if (!v || PyDict_SetItem(x.dict, n.get(), v.get()) < 0) return -1;
         }
     }
     return 0;

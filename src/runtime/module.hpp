@@ -73,6 +73,7 @@ bool made_as_asked(PyObject* made, PyObject* meta, PyObject* name, PyObject* bas
 struct OpenClass {
     Ref bases;
     PyObject* meta = nullptr;
+    Ref hold_meta;  // a strong reference to `meta`
     Ref name;
     Ref ns;
     Ref cells;
