@@ -410,11 +410,26 @@ def _functions_of(module):
 
 
 def _texts_of(f):
-    """The str defaults and str annotations of a function."""
+    """The str defaults, str annotations and docstring of a function."""
     texts = [d for d in (f.__defaults__ or ()) if type(d) is str]
     texts += [d for d in (f.__kwdefaults__ or {}).values() if type(d) is str]
     texts += [a for a in f.__annotations__.values() if type(a) is str]
-    return texts
+    return texts + ([f.__doc__] if type(f.__doc__) is str else [])
+
+
+def _class_texts_of(module):
+    """The docstrings of the module's classes and the text values of its enumerations."""
+    import enum
+    for top in list(vars(module).values()):
+        if not isinstance(top, type) or top.__module__ != module.__name__:
+            continue
+        for cls in [top] + [v for v in vars(top).values() if isinstance(v, type)]:
+            if type(cls.__dict__.get("__doc__")) is str:
+                yield f"{cls.__qualname__}.__doc__", cls.__dict__["__doc__"]
+            if issubclass(cls, enum.Enum):
+                for member in cls:
+                    if type(member.value) is str:
+                        yield f"{cls.__qualname__}.{member.name}", member.value
 
 
 def _is_interned(text):
@@ -427,11 +442,12 @@ ALL_MODULES = ["kelmora.external.struva.object", "kelmora.external.struva.struva
 
 
 @pytest.mark.parametrize("name", ALL_MODULES)
-def test_default_and_annotation_texts_are_interned_as_the_host_compiles_them(name):
+def test_text_constants_are_interned_as_the_host_compiles_them(name):
+    # Defaults, annotations, docstrings and enumeration texts: the host interns the identifier-like ones only.
     import importlib
     import re
     module = importlib.import_module(name)
-    rows = [(where, t) for where, f in _functions_of(module) for t in _texts_of(f)]
+    rows = [(where, t) for where, f in _functions_of(module) for t in _texts_of(f)] + list(_class_texts_of(module))
     assert rows
     wrong = []
     for where, text in rows:
@@ -444,7 +460,8 @@ def test_default_and_annotation_texts_are_interned_as_the_host_compiles_them(nam
 
 def test_the_analysis_output_default_is_the_interned_text():
     from kelmora.external.struva.struva import StruvaAnalysis
-    assert StruvaAnalysis.__init__.__defaults__[1] is "output"  # noqa: F632 - identity is what is checked
+    output = "output"  # a constant of this compiled test: the interned text
+    assert StruvaAnalysis.__init__.__defaults__[1] is output
 
 
 # The type object's field that holds its vectorcall entry, read to see that no set-up writes into a built-in type.

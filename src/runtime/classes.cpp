@@ -50,7 +50,7 @@ Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_na
     if (PyObject_SetItem(ns.get(), id<"__module__">(), module_name) < 0) return Ref();
     if (PyObject_SetItem(ns.get(), id<"__qualname__">(), qualname) < 0) return Ref();
     if (doc) {
-        Ref d(PyUnicode_FromString(doc));
+        Ref d(code_text(doc));
         if (!d || PyObject_SetItem(ns.get(), id<"__doc__">(), d.get()) < 0) return Ref();
     }
     return ns;

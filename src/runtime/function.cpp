@@ -823,7 +823,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     fn->line = line;
     fn->varnames = varnames.release();
     fn->annotate = Py_NewRef(Py_None);
-    if (d.doc && !(fn->doc = PyUnicode_FromString(d.doc))) return nullptr;
+    if (d.doc && !(fn->doc = code_text(d.doc))) return nullptr;
     if (!(fn->consts = body_consts(d))) return nullptr;
 
     // Defaults: computed ones are recorded now and built on first use.

@@ -67,7 +67,7 @@ int create_text_enum(Exec& x, const TextEnum& e) {
     if (PyObject_SetItem(ns.get(), id<"__annotations__">(), ann.get()) < 0) return -1;
     for (const TextMember& m : e.members) {
         Ref key(intern(m.name));
-        Ref v(PyUnicode_FromString(m.value));
+        Ref v(code_text(m.value));
         if (!key || !v || PyDict_SetItem(ann.get(), key.get(), text.get()) < 0 ||
             PyObject_SetItem(ns.get(), key.get(), v.get()) < 0)
             return -1;
