@@ -330,3 +330,12 @@ def _refused():
 
 
 LEAK_CASES = [_build_and_write, _refused]
+
+
+def test_hinge_components_tuple_is_made_whole():
+    # A stored mapping whose subscript reads every list and tuple the collector tracks: the six-component tuple
+    # is made only once all six are read.
+    from hostile import Walking
+    h = o.HingeOnBeam(1, "H", Ref(1), o.HingeOnBeam.Position.END)
+    h._freedom = h._stiffness = Walking(list(range(6)))
+    assert h.freedom == h.stiffness == (0, 1, 2, 3, 4, 5)

@@ -303,3 +303,45 @@ def _refused():
 
 
 LEAK_CASES = [_build_and_write, _refused]
+
+
+# ----- containers built while user code runs -------------------------------------
+
+def test_freedom_and_writer_build_their_containers_whole():
+    # The stored components' truth and `value` run code that reads every list and tuple the collector tracks:
+    # the tuple of freedoms and the written list are made only once all their items are read.
+    from hostile import Walking
+    s = line()
+    stored = [Walking(i, truth=bool(i % 2)) for i in range(6)]
+    for name, v in zip(COMPONENTS, stored):
+        setattr(s, "_" + name, v)
+    assert s.freedom == tuple(v if v else F.RIGID for v in stored)
+    assert s._serialize_properties()["freedom"] == [v.value if v else F.RIGID.value for v in stored]
+    for name in ("_stiffness_x", "_stiffness_ry"):
+        setattr(s, name, Walking(2.5))
+    assert type(s.stiffness) is tuple and s.stiffness[0]._v == 2.5
+    surface_support = surface()
+    for name, v in zip(COMPONENTS, stored):
+        setattr(surface_support, "_" + name, v)
+    assert surface_support._serialize_properties()["freedom"] == [v.value for v in stored]
+
+
+def test_freedom_members_read_through_a_walking_enumeration():
+    # The constructor's checks read the members of the object's own Freedom one by one.
+    from hostile import walk_containers
+
+    class Reading(type):
+        def __getattribute__(cls, name):
+            walk_containers()
+            return getattr(F, name)
+
+    class Freedoms(metaclass=Reading):
+        pass
+
+    class Support(o.LineSupportLine):
+        Freedom = Freedoms
+
+    s = Support(1, "s", Ref(3), rx=F.FLEXIBLE, stiffness_rx=1.0)
+    assert s.freedom[3] is F.FLEXIBLE
+    with pytest.raises(ValueError):
+        Support(1, "s", Ref(3), rx=F.FLEXIBLE)

@@ -26,6 +26,9 @@ MODULES = [
     ("kelmora.external.drivlo", "drivlo", "DrivloAnalysis", ("kelmora.errors", "ExecutionError"), "", []),
 ]
 IDS = [row[1] for row in MODULES]
+# The object module reports a from-list name that a standard module lacks as ImportError "cannot import name <name>"
+# alone; the others keep the host's ImportError with its name, module and path.
+NAME_ONLY = {"kelmora.external.struva.object"}
 
 
 @pytest.mark.parametrize("module, short, cls", [row[:3] for row in MODULES], ids=IDS)
@@ -61,8 +64,12 @@ def test_failed_set_up_runs_again_on_the_next_import(module, short, cls, importe
         try:
             import {module}
         except ImportError as e:
-            print(str(e) == f"cannot import name '{name}' from '{source}' ({{source.__file__}})", e.name, e.name_from,
-                  e.path == source.__file__)
+            if {module!r} in {NAME_ONLY!r}:
+                print(type(e) is ImportError and str(e) == "cannot import name {name}", e.name, e.name_from,
+                      e.path is None)
+            else:
+                print(str(e) == f"cannot import name '{name}' from '{source}' ({{source.__file__}})", e.name,
+                      e.name_from, e.path == source.__file__)
             print(traceback.extract_tb(e.__traceback__)[-1].name)
         print("{module}" in sys.modules)
         source.{name} = saved
@@ -70,7 +77,8 @@ def test_failed_set_up_runs_again_on_the_next_import(module, short, cls, importe
         print(m.{name} is saved, m.{cls}.__name__)
     ''') + textwrap.dedent(then))
     assert run.returncode == 0, run.stderr
-    assert run.stdout.splitlines() == [f"True {source} {name} True", f"init {module}", "False", f"True {cls}"] + shown
+    first = "True None None True" if module in NAME_ONLY else f"True {source} {name} True"
+    assert run.stdout.splitlines() == [first, f"init {module}", "False", f"True {cls}"] + shown
 
 
 @pytest.mark.parametrize("module, short", [row[:2] for row in MODULES], ids=IDS)

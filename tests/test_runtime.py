@@ -353,3 +353,341 @@ def test_imports_after_removal_hand_back_the_module_and_keep_no_memory(name):
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60, env=env)
     assert run.returncode == 0, run.stderr
     assert run.stdout == "True True True\n"
+
+
+# ----- what a metaclass or user code hands back ---------------------------------
+
+def test_annotate_that_stores_annotations_keeps_what_it_returns():
+    # As for a def compiled by the host: the mapping __annotate__ returns is kept, the one it stored is let go.
+    def plain(self, object_id: 'int'):
+        pass
+
+    for f in (plain, o.Layer.__init__):
+        saved = f.__annotations__
+        stored = {"stored": 1}
+        held = weakref.ref(f)
+        try:
+            def annotate(form):
+                held().__annotations__ = stored
+                return {"returned": form}
+
+            f.__annotate__ = annotate
+            assert f.__annotations__ == {"returned": 1}
+            assert f.__annotations__ == {"returned": 1} and f.__annotate__ is None
+            assert sys.getrefcount(stored) == 2
+        finally:
+            f.__annotations__ = saved
+
+
+def _annotate_storing_annotations():
+    f = o.Layer.__init__
+    saved = f.__annotations__
+
+    def annotate(form):
+        f.__annotations__ = {"stored": 1}
+        return {"returned": form}
+
+    f.__annotate__ = annotate
+    f.__annotations__
+    f.__annotations__ = saved
+
+
+LEAK_CASES += [_annotate_storing_annotations]
+
+
+def _functions_of(module):
+    """Every function of the module's classes (and their nested classes), with a name for it."""
+    seen = set()
+    for top in list(vars(module).values()):
+        if not isinstance(top, type) or top.__module__ != module.__name__:
+            continue
+        for cls in [top] + [v for v in vars(top).values() if isinstance(v, type)]:
+            for key, v in vars(cls).items():
+                for f in (v, getattr(v, "__func__", None), getattr(v, "fget", None), getattr(v, "fset", None)):
+                    if f is not None and hasattr(f, "__defaults__") and hasattr(f, "__code__") and id(f) not in seen:
+                        seen.add(id(f))
+                        yield f"{cls.__qualname__}.{key}", f
+
+
+def _texts_of(f):
+    """The str defaults, str annotations and docstring of a function."""
+    texts = [d for d in (f.__defaults__ or ()) if type(d) is str]
+    texts += [d for d in (f.__kwdefaults__ or {}).values() if type(d) is str]
+    texts += [a for a in f.__annotations__.values() if type(a) is str]
+    return texts + ([f.__doc__] if type(f.__doc__) is str else [])
+
+
+def _class_texts_of(module):
+    """The docstrings of the module's classes and the text values of its enumerations."""
+    import enum
+    for top in list(vars(module).values()):
+        if not isinstance(top, type) or top.__module__ != module.__name__:
+            continue
+        for cls in [top] + [v for v in vars(top).values() if isinstance(v, type)]:
+            if type(cls.__dict__.get("__doc__")) is str:
+                yield f"{cls.__qualname__}.__doc__", cls.__dict__["__doc__"]
+            if issubclass(cls, enum.Enum):
+                for member in cls:
+                    if type(member.value) is str:
+                        yield f"{cls.__qualname__}.{member.name}", member.value
+
+
+def _is_interned(text):
+    # A copy made now: sys.intern hands back the interned text equal to it, or interns the copy itself.
+    return text is sys.intern("".join(list(text))) if len(text) > 1 else text is sys.intern(text)
+
+
+ALL_MODULES = ["kelmora.external.struva.object", "kelmora.external.struva.struva", "kelmora.external.pelvor",
+               "kelmora.external.drivlo"]
+
+
+@pytest.mark.parametrize("name", ALL_MODULES)
+def test_text_constants_are_interned_as_the_host_compiles_them(name):
+    # Defaults, annotations, docstrings and enumeration texts: the host interns the identifier-like ones only.
+    import importlib
+    import re
+    module = importlib.import_module(name)
+    rows = [(where, t) for where, f in _functions_of(module) for t in _texts_of(f)] + list(_class_texts_of(module))
+    assert rows
+    wrong = []
+    for where, text in rows:
+        host = eval(compile(f"lambda x={text!r}: x", "<twin>", "eval")).__defaults__[0]
+        name_chars = re.fullmatch(r"[A-Za-z0-9_]*", text, re.ASCII) is not None
+        if _is_interned(text) != _is_interned(host) or (len(text) > 1 and _is_interned(text) != name_chars):
+            wrong.append((where, text))
+    assert wrong == []
+
+
+def test_the_analysis_output_default_is_the_interned_text():
+    from kelmora.external.struva.struva import StruvaAnalysis
+    output = "output"  # a constant of this compiled test: the interned text
+    assert StruvaAnalysis.__init__.__defaults__[1] is output
+
+
+# The type object's field that holds its vectorcall entry, read to see that no set-up writes into a built-in type.
+TP_VECTORCALL_READ = '''
+import ctypes
+def vectorcall_of(t):
+    return ctypes.c_void_p.from_address(id(t) + 50 * ctypes.sizeof(ctypes.c_void_p)).value
+assert vectorcall_of(type) and vectorcall_of(tuple) and not vectorcall_of(object)
+'''
+
+
+@pytest.mark.parametrize("returned, expected", [
+    # a built-in type: bound as it is; the next class cannot derive from it, as in a plain class statement
+    ("type(iter(()))", "TypeError: type 'tuple_iterator' is not an acceptable base type"),
+    # not a class at all
+    ("0", "TypeError: int expected at most 2 arguments, got 3"),
+])
+def test_a_metaclass_that_hands_back_something_else_is_not_trusted(returned, expected):
+    run = run_python(TP_VECTORCALL_READ + f'''
+import abc, traceback
+iterator = type(iter(()))
+before = vectorcall_of(iterator)
+
+class Meta(abc.ABCMeta):
+    def __new__(mcls, name, bases, ns):
+        if name == "StruvaObject":
+            return {returned}
+        return super().__new__(mcls, name, bases, ns)
+
+class Base(metaclass=Meta):
+    pass
+
+abc.ABC = Base
+try:
+    import kelmora.external.struva.object
+except Exception as e:
+    print(type(e).__name__ + ": " + str(e))
+    print(traceback.extract_tb(e.__traceback__)[-1].name)
+print(vectorcall_of(iterator) == before)
+try:
+    iterator()
+except TypeError as e:
+    print(e)
+''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [expected, "init kelmora.external.struva.object", "True",
+                                       "cannot create 'tuple_iterator' instances"]
+
+
+@pytest.mark.parametrize("module", ["kelmora.external.struva.object", "kelmora.external.struva.struva"])
+def test_an_enumeration_metaclass_that_hands_back_no_class(module):
+    # The plain reading binds what the metaclass returned and fails where it is first used as an enumeration.
+    run = run_python(f'''
+import enum, traceback
+import kelmora.core, kelmora.errors, kelmora.external.external_program
+{"import kelmora.external.struva.object" if module.endswith("struva") else ""}
+
+class Meta(type):
+    def __new__(mcls, name, bases, ns, **kw):
+        if bases:
+            return 0
+        return super().__new__(mcls, name, bases, ns)
+
+class Enum(metaclass=Meta):
+    pass
+
+enum.Enum = Enum
+try:
+    import {module}
+except Exception as e:
+    print(type(e).__name__, str(e).startswith("'int' object has no attribute"))
+    print(traceback.extract_tb(e.__traceback__)[-1].name)
+''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["AttributeError True", f"init {module}"]
+
+
+CLASS_CELL_META = '''
+import abc, traceback
+
+class Meta(abc.ABCMeta):
+    def __new__(mcls, name, bases, ns):
+        if name != "Layer":
+            return super().__new__(mcls, name, bases, ns)
+        {body}
+
+class Base(metaclass=Meta):
+    pass
+
+class Twin(Base):
+    pass
+
+abc.ABC = Base
+'''
+
+
+@pytest.mark.parametrize("body, expected", [
+    # a class made without the statement's namespace: the cell stays empty
+    ("return super().__new__(mcls, name, bases, {k: v for k, v in ns.items() if k != '__classcell__'})",
+     "RuntimeError: __class__ not set defining 'Layer' as <class '{module}.Layer'>. "
+     "Was __classcell__ propagated to type.__new__?"),
+    # another class than the one made for the statement
+    ("super().__new__(mcls, name, bases, ns); return Twin",
+     "TypeError: __class__ set to <class '{module}.Layer'> defining 'Layer' as <class '__main__.Twin'>"),
+])
+def test_a_metaclass_that_drops_or_swaps_the_class_of_a_base_constructor_call(body, expected):
+    # The same as a plain class statement whose methods call super() reports.
+    plain = run_python(CLASS_CELL_META.format(body=body) + '''
+try:
+    class Layer(Base):
+        __module__ = "kelmora.external.struva.object"
+        def __init__(self):
+            super().__init__()
+except Exception as e:
+    print(type(e).__name__ + ": " + str(e))
+''')
+    ours = run_python(CLASS_CELL_META.format(body=body) + '''
+try:
+    import kelmora.external.struva.object
+except Exception as e:
+    print(type(e).__name__ + ": " + str(e))
+    print(traceback.extract_tb(e.__traceback__)[-1].name)
+''')
+    assert plain.returncode == 0 and ours.returncode == 0, (plain.stderr, ours.stderr)
+    text = expected.format(module="kelmora.external.struva.object")
+    assert plain.stdout.splitlines() == [text]
+    assert ours.stdout.splitlines() == [text, "init kelmora.external.struva.object"]
+
+
+def test_a_class_handed_back_in_place_of_the_one_made_keeps_the_generic_call():
+    # A metaclass that returns another, existing class: it is bound as it is and keeps the host's type call, and
+    # what derives from it behaves as in plain Python.
+    run = run_python(TP_VECTORCALL_READ + '''
+import abc
+
+class Meta(abc.ABCMeta):
+    def __new__(mcls, name, bases, ns):
+        made = super().__new__(mcls, name, bases, ns)
+        return Twin if name == "StruvaObject" else made
+
+class Base(metaclass=Meta):
+    pass
+
+class Twin(Base):
+    pass
+
+abc.ABC = Base
+import kelmora.external.struva.object as o
+print(o.StruvaObject is Twin, bool(vectorcall_of(Twin)), bool(vectorcall_of(o.Layer)))
+try:
+    o.Layer(1, "x")
+except TypeError as e:
+    print(e)
+''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["True False True",
+                                       "object.__init__() takes exactly one argument (the instance to initialize)"]
+
+
+def test_a_metaclass_that_adds_to_reachable_lists_changes_nothing_of_ours():
+    # Every list the collector tracks that holds the constructor being bound gets another item: the class
+    # statement gives only its own functions their class.
+    run = run_python('''
+import abc, gc
+
+class Meta(abc.ABCMeta):
+    def __new__(mcls, name, bases, ns):
+        init = ns.get("__init__")
+        if init is not None:
+            for obj in gc.get_objects():
+                if type(obj) is list and any(item is init for item in obj):
+                    obj.append(10 ** 30)
+        return super().__new__(mcls, name, bases, ns)
+
+class Base(metaclass=Meta):
+    pass
+
+abc.ABC = Base
+import kelmora.external.struva.object as o
+print(o.Layer(1, "L")._serialize())
+''')
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["{'Layer': {'object_id': 1, 'name': 'L'}}"]
+
+
+def test_the_metaclass_stays_held_while_the_statement_runs():
+    # The namespace's item stores give the base another metaclass and let the first one go: the statement goes
+    # on with the metaclass it picked and fails as a plain class statement does.
+    setup = '''
+import abc, gc, sys, weakref
+
+class Namespace(dict):
+    def __setitem__(self, key, value):
+        super().__setitem__(key, value)
+        if key == "__qualname__" and value == "StruvaObject":
+            Base.__class__ = Other
+            gc.collect()
+
+def make():
+    class First(abc.ABCMeta):
+        @classmethod
+        def __prepare__(mcls, name, bases):
+            return Namespace()
+    return First
+
+class Other(abc.ABCMeta):
+    pass
+
+Base = make()("Base", (), {})
+first = weakref.ref(type(Base))
+'''
+    plain = run_python(setup + '''
+try:
+    class StruvaObject(Base):
+        pass
+except TypeError as e:
+    print(e, first() is None)
+''')
+    ours = run_python(setup + '''
+abc.ABC = Base
+try:
+    import kelmora.external.struva.object
+except TypeError as e:
+    print(e, first() is None)
+''')
+    assert plain.returncode == 0 and ours.returncode == 0, (plain.stderr, ours.stderr)
+    text = ("metaclass conflict: the metaclass of a derived class must be a (non-strict) subclass of the "
+            "metaclasses of all its bases")
+    assert plain.stdout.splitlines() == ours.stdout.splitlines() == [f"{text} False"]

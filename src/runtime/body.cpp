@@ -93,7 +93,8 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) 
     }
     PyObject* cls = c.f->defining_class;
     if (!cls) {
-        PyErr_SetString(PyExc_RuntimeError, "super(): __class__ cell not found");
+        // The class statement's cell stayed empty (its metaclass made no class).
+        PyErr_SetString(PyExc_RuntimeError, "super(): empty __class__ cell");
         return -1;
     }
     PyObject* self = c.self();
@@ -465,6 +466,24 @@ PyObject* list_of(std::initializer_list<PyObject*> items) {
     return out;
 }
 
+PyObject* tuple_of_refs(Ref* items, Py_ssize_t n) {
+    for (Py_ssize_t i = 0; i < n; ++i)
+        if (!items[i]) return nullptr;
+    PyObject* out = PyTuple_New(n);
+    if (!out) return nullptr;
+    for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(out, i, items[i].release());
+    return out;
+}
+
+PyObject* list_of_refs(Ref* items, Py_ssize_t n) {
+    for (Py_ssize_t i = 0; i < n; ++i)
+        if (!items[i]) return nullptr;
+    PyObject* out = PyList_New(n);
+    if (!out) return nullptr;
+    for (Py_ssize_t i = 0; i < n; ++i) PyList_SET_ITEM(out, i, items[i].release());
+    return out;
+}
+
 int store_in_order(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_param) {
     // The parameters' positions, remembered per def and list; each is checked
     // against the parameter name before use, so a shared entry only costs a look-up.
@@ -483,15 +502,19 @@ int store_in_order(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*
         std::memset(p.at, -1, sizeof p.at);
     }
     PyObject** names = &PyTuple_GET_ITEM(c.f->varnames, 0);
+    const Py_ssize_t nnames = PyTuple_GET_SIZE(c.f->varnames);
     size_t i = 0;
     for (auto [attr, param] : attr_param) {
         PyObject* v;
-        int8_t at = i < size_t(kMaxParams) ? p.at[i] : -1;
-        if (at >= 0 && names[at] == param) {
+        // A store may run code that calls another constructor sharing this
+        // entry: a position is used only when it names this parameter here.
+        int8_t at = i < size_t(kMaxParams) && p.def == c.f->def && p.first == first ? p.at[i] : -1;
+        if (at >= 0 && at < nnames && names[at] == param) {
             v = c.a[at];
         } else {
             v = c.arg(param);
-            if (v && i < size_t(kMaxParams)) p.at[i] = int8_t(c.index_of(param));
+            if (v && i < size_t(kMaxParams) && p.def == c.f->def && p.first == first)
+                p.at[i] = int8_t(c.index_of(param));
         }
         if (!attr || !v || store_attr(c.self(), attr, v) < 0) return -1;
         ++i;

@@ -75,6 +75,10 @@ int value_error_with(const char* text, PyObject* value, const char* tail = "");
 int set_attrs(Call& c, std::initializer_list<std::pair<PyObject*, PyObject*>> attr_value);
 // A new list of the given items (each borrowed; a null item ends it with nullptr).
 PyObject* list_of(std::initializer_list<PyObject*> items);
+// A new tuple (list) of the `n` references in `items`, taken over: a container
+// is made only once every item is there, so no code ever sees one half filled.
+PyObject* tuple_of_refs(Ref* items, Py_ssize_t n);
+PyObject* list_of_refs(Ref* items, Py_ssize_t n);
 // `key, value = pair`, with the errors of the host's unpacking; -1 on error.
 int unpack_pair(PyObject* pair, Ref& key, Ref& value);
 // Stores arguments under attribute names in an order of its own: {attribute, parameter} pairs.

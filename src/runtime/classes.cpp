@@ -50,7 +50,7 @@ Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_na
     if (PyObject_SetItem(ns.get(), id<"__module__">(), module_name) < 0) return Ref();
     if (PyObject_SetItem(ns.get(), id<"__qualname__">(), qualname) < 0) return Ref();
     if (doc) {
-        Ref d(PyUnicode_FromString(doc));
+        Ref d(code_text(doc));
         if (!d || PyObject_SetItem(ns.get(), id<"__doc__">(), d.get()) < 0) return Ref();
     }
     return ns;
@@ -86,12 +86,57 @@ Ref make_method(Exec& x, const Def& d, const char* class_name, int line, PyObjec
     return f;
 }
 
-int finish_class(Exec& x, PyObject* name, PyObject* cls, PyObject* cells) {
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(cells); ++i) {
-        Function* f = reinterpret_cast<Function*>(PyList_GET_ITEM(cells, i));
-        Py_XSETREF(f->defining_class, Py_NewRef(cls));
+bool made_as_asked(PyObject* made, PyObject* meta, PyObject* name, PyObject* bases) {
+    if (!PyType_Check(made) || !PyType_HasFeature(reinterpret_cast<PyTypeObject*>(made), Py_TPFLAGS_HEAPTYPE) ||
+        !PyType_IsSubtype(Py_TYPE(made), reinterpret_cast<PyTypeObject*>(meta)))
+        return false;
+    PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(made);
+    PyObject* own = tp->tp_bases;
+    if (!own || !PyTuple_Check(own)) return false;
+    if (PyTuple_GET_SIZE(bases) == 0) {
+        // A statement without bases makes a class of base (object,).
+        if (PyTuple_GET_SIZE(own) != 1 || PyTuple_GET_ITEM(own, 0) != reinterpret_cast<PyObject*>(&PyBaseObject_Type))
+            return false;
+    } else {
+        if (PyTuple_GET_SIZE(own) != PyTuple_GET_SIZE(bases)) return false;
+        for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(bases); ++i)
+            if (PyTuple_GET_ITEM(own, i) != PyTuple_GET_ITEM(bases, i)) return false;
     }
-    install_class_call(cls);
+    PyObject* own_name = reinterpret_cast<PyHeapTypeObject*>(made)->ht_name;
+    return own_name && PyUnicode_Check(own_name) && PyUnicode_Compare(own_name, name) == 0;
+}
+
+static int finish_class(Exec& x, OpenClass& c, PyObject* cls) {
+    PyObject* name = c.name.get();
+    // The constructors that call their base constructor find it through the
+    // class type.__new__ put into the statement's cell, as the methods of a
+    // plain class do, and the same checks guard the class handed back.
+    PyObject* defining = c.cell ? PyCell_GET(c.cell.get()) : nullptr;
+    if (c.cell && PyType_Check(cls)) {
+        if (!defining) {
+            PyErr_Format(PyExc_RuntimeError,
+                         "__class__ not set defining %.200R as %.200R. Was __classcell__ propagated to type.__new__?",
+                         name, cls);
+            return -1;
+        }
+        if (defining != cls) {
+            PyErr_Format(PyExc_TypeError, "__class__ set to %.200R defining %.200R as %.200R", defining, name, cls);
+            return -1;
+        }
+    }
+    if (defining) {
+        // The list is reachable (through the collector) while user code runs:
+        // only our own functions in it are given their class.
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(c.cells.get()); ++i) {
+            PyObject* item = PyList_GET_ITEM(c.cells.get(), i);
+            if (!is_function(item)) continue;
+            Function* f = reinterpret_cast<Function*>(item);
+            Py_XSETREF(f->defining_class, Py_NewRef(defining));
+        }
+    }
+    // Only a class made for this statement is called directly; whatever else a
+    // metaclass hands back (any object, a built-in type) is bound as it is.
+    if (made_as_asked(cls, c.meta, name, c.bases.get()) && (!c.cell || defining == cls)) install_class_call(cls);
     return PyDict_SetItem(x.dict, name, cls);
 }
 
@@ -99,6 +144,8 @@ int open_class(Exec& x, int line, const char* base, const char* base2, const cha
                OpenClass& c) {
     x.line = line;
     if (class_bases(x, base, base2, c.bases, c.meta) < 0) return -1;
+    // Held for the statement: user code on the way may give the bases another metaclass.
+    c.hold_meta = Ref::borrow(c.meta);
     c.name = Ref(intern(name));
     if (!c.name) return -1;
     c.ns = prepare(c.meta, c.name.get(), c.bases.get(), x.name, c.name.get(), doc);
@@ -108,8 +155,14 @@ int open_class(Exec& x, int line, const char* base, const char* base2, const cha
 }
 
 Ref close_class(Exec& x, OpenClass& c) {
+    // As the body of a class whose methods use super() ends: the namespace gets
+    // the cell that type.__new__ fills with the class it makes.
+    if (PyList_GET_SIZE(c.cells.get())) {
+        c.cell = Ref(PyCell_New(nullptr));
+        if (!c.cell || PyObject_SetItem(c.ns.get(), id<"__classcell__">(), c.cell.get()) < 0) return Ref();
+    }
     Ref made = make_class(c.meta, c.name.get(), c.bases.get(), c.ns.get());
-    if (!made || finish_class(x, c.name.get(), made.get(), c.cells.get()) < 0) return Ref();
+    if (!made || finish_class(x, c, made.get()) < 0) return Ref();
     return made;
 }
 
@@ -121,13 +174,14 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
     Ref bases(PyTuple_Pack(1, base.get()));
     if (!bases) return -1;
     PyObject* meta = reinterpret_cast<PyObject*>(Py_TYPE(base.get()));
+    Ref hold_meta = Ref::borrow(meta);
     Ref name(intern(e.name));
     Ref qualname(PyUnicode_FromFormat("%s.%s", outer, e.name));
     if (!name || !qualname) return -1;
     Ref ns = prepare(meta, name.get(), bases.get(), x.name, qualname.get(), e.doc);
     if (!ns) return -1;
     Ref ann(PyDict_New());
-    Ref text(e.annotation ? PyUnicode_FromString(e.annotation) : PyUnicode_FromFormat("'%U'", qualname.get()));
+    Ref text(e.annotation ? code_text(e.annotation) : PyUnicode_FromFormat("'%U'", qualname.get()));
     Ref keys(PyTuple_New(Py_ssize_t(e.members.size())));
     if (!ann || !text || !keys) return -1;
     Py_ssize_t i = 0;
@@ -144,7 +198,8 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
         if (!v || PyObject_SetItem(ns.get(), PyTuple_GET_ITEM(keys.get(), i++), v.get()) < 0) return -1;
     }
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
-    if (!cls || note_own_enum(cls.get()) < 0) return -1;
+    if (!cls) return -1;
+    if (made_as_asked(cls.get(), meta, name.get(), bases.get()) && note_own_enum(cls.get()) < 0) return -1;
     return PyObject_SetItem(outer_ns, name.get(), cls.get());
 }
 

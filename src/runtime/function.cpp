@@ -28,6 +28,15 @@ PyObject* intern(const char* text) noexcept {
     return s;
 }
 
+PyObject* code_text(const char* text) noexcept {
+    bool name_chars = true;
+    for (const char* p = text; *p && name_chars; ++p) {
+        const unsigned char ch = static_cast<unsigned char>(*p);
+        name_chars = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_';
+    }
+    return name_chars ? PyUnicode_InternFromString(text) : PyUnicode_FromString(text);
+}
+
 namespace {
 
 PyTypeObject* g_type = nullptr;
@@ -361,11 +370,11 @@ PyObject* declared_annotations(const Def& d) {
     if (!ann) return nullptr;
     for (const Param& p : d.params) {
         Ref key(intern(p.name));
-        Ref v(PyUnicode_FromString(p.annotation));
+        Ref v(code_text(p.annotation));
         if (!key || !v || PyDict_SetItem(ann.get(), key.get(), v.get()) < 0) return nullptr;
     }
     if (d.returns) {
-        Ref v(PyUnicode_FromString(d.returns));
+        Ref v(code_text(d.returns));
         if (!v || PyDict_SetItem(ann.get(), id<"return">(), v.get()) < 0) return nullptr;
     }
     return ann.release();
@@ -381,16 +390,21 @@ PyObject* get_annotations(PyObject* s, void*) {
     }
     if (!f->annotations) {
         if (f->annotate && f->annotate != Py_None) {
+            // The call may run any code, rebinding __annotate__ or storing
+            // __annotations__ on the way: what it returns is kept, and what
+            // was stored meanwhile is released.
+            Ref annotate = Ref::borrow(f->annotate);
             Ref one(PyLong_FromLong(1));
             if (!one) return nullptr;
             PyObject* a[] = {one.get()};
-            Ref r(PyObject_Vectorcall(f->annotate, a, 1, nullptr));
+            Ref r(PyObject_Vectorcall(annotate.get(), a, 1, nullptr));
             if (!r) return nullptr;
             if (!PyDict_Check(r.get())) {
                 PyErr_Format(PyExc_TypeError, "__annotate__ returned non-dict of type '%.100s'", Py_TYPE(r.get())->tp_name);
                 return nullptr;
             }
-            f->annotations = r.release();
+            Py_XSETREF(f->annotations, r.release());
+            f->annotations_pending = false;
         } else {
             f->annotations = PyDict_New();
             if (!f->annotations) return nullptr;
@@ -577,7 +591,7 @@ PyObject* default_constant(const Default& d) {
         case Default::None: return Py_NewRef(Py_None);
         case Default::Int: return PyLong_FromLongLong(d.i);
         case Default::Float: return PyFloat_FromDouble(d.d);
-        case Default::Text: return PyUnicode_FromString(d.expr);
+        case Default::Text: return code_text(d.expr);
         case Default::Bool: return PyBool_FromLong(long(d.i));
         default: PyErr_SetString(PyExc_SystemError, "no constant for this default"); return nullptr;
     }
@@ -809,7 +823,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     fn->line = line;
     fn->varnames = varnames.release();
     fn->annotate = Py_NewRef(Py_None);
-    if (d.doc && !(fn->doc = PyUnicode_FromString(d.doc))) return nullptr;
+    if (d.doc && !(fn->doc = code_text(d.doc))) return nullptr;
     if (!(fn->consts = body_consts(d))) return nullptr;
 
     // Defaults: computed ones are recorded now and built on first use.

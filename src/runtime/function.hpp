@@ -70,6 +70,11 @@ bool is_function(PyObject* o);
 // A new function object for `def` in class `qualprefix` of the module whose
 // dict is `globals`; `ns` is the class namespace under construction, used for
 // computed defaults.
+// A text constant as the host's compiler keeps it in compiled code: the
+// interned text when it is made only of ASCII letters, digits and underscores
+// (as identifiers are), a new text otherwise.
+PyObject* code_text(const char* text) noexcept;
+
 PyObject* make_function(const Def& def, const char* class_name, PyObject* module_name,
                         PyObject* globals, PyObject* ns, const char* source, int line);
 

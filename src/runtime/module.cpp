@@ -61,7 +61,8 @@ int bind_imports(Exec& x) {
         if (!mod && PyErr_Occurred()) return -1;
         bool complete = bool(mod);
         for (Py_ssize_t i = 0; complete && i < PyList_GET_SIZE(names.get()); ++i) {
-            int has = PyObject_HasAttrWithError(mod.get(), PyList_GET_ITEM(names.get(), i));
+            Ref n = Ref::borrow(PyList_GET_ITEM(names.get(), i));
+            int has = PyObject_HasAttrWithError(mod.get(), n.get());
             if (has < 0) return -1;
             complete = has;
         }
@@ -70,9 +71,9 @@ int bind_imports(Exec& x) {
             if (!mod) return -1;
         }
         for (Py_ssize_t i = 0; i < PyList_GET_SIZE(names.get()); ++i) {
-            PyObject* n = PyList_GET_ITEM(names.get(), i);
-            Ref v = from_import(mod.get(), n);
-            if (!v || PyDict_SetItem(x.dict, n, v.get()) < 0) return -1;
+            Ref n = Ref::borrow(PyList_GET_ITEM(names.get(), i));
+            Ref v = from_import(mod.get(), n.get(), x.decl->import_text);
+            if (!v || PyDict_SetItem(x.dict, n.get(), v.get()) < 0) return -1;
         }
     }
     return 0;
@@ -187,7 +188,7 @@ PyModuleDef_Slot g_slots_reusing[] = {
 
 }  // namespace
 
-Ref from_import(PyObject* mod, PyObject* n) {
+Ref from_import(PyObject* mod, PyObject* n, ModuleDecl::ImportText text) {
     PyObject* v = nullptr;
     if (PyObject_GetOptionalAttr(mod, n, &v) < 0) return Ref();
     if (v) return Ref(v);
@@ -200,7 +201,12 @@ Ref from_import(PyObject* mod, PyObject* n) {
         if (!full) return Ref();
         Ref sub(PyImport_GetModule(full.get()));
         if (sub || PyErr_Occurred()) return sub;
-    } else {
+    }
+    if (text == ModuleDecl::ImportText::NameOnly) {
+        PyErr_Format(PyExc_ImportError, "cannot import name %S", n);
+        return Ref();
+    }
+    if (!pkgname || !PyUnicode_Check(pkgname)) {
         hold_name = Ref(PyUnicode_FromString("<unknown module name>"));
         if (!(pkgname = hold_name.get())) return Ref();
     }

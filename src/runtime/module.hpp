@@ -33,6 +33,11 @@ struct ModuleDecl {
     // runs nothing again. Without one the host creates each module object,
     // and a set-up for a second one is refused.
     bool reuse_module = false;
+    // How a from-list name that the imported module lacks is reported: the
+    // host's ImportError (text, name, path), or ImportError "cannot import
+    // name <name>" alone.
+    enum class ImportText { Host, NameOnly };
+    ImportText import_text = ImportText::Host;
 };
 
 // The PyInit_ body: hands the host the module definition for `decl`.
@@ -55,9 +60,11 @@ Ref make_class(PyObject* meta, PyObject* name, PyObject* bases, PyObject* ns);
 // (abstract, property, class or static method); a constructor that calls its
 // base constructor is added to `cells`.
 Ref make_method(Exec& x, const Def& d, const char* class_name, int line, PyObject* ns, PyObject* cells);
-// Gives the functions in `cells` their defining class, lets calls of the class
-// reach its __init__ directly and binds it in the module dict.
-int finish_class(Exec& x, PyObject* name, PyObject* cls, PyObject* cells);
+// Whether `made`, handed back by metaclass `meta` for a class statement named
+// `name` with `bases`, is a class made for that statement (a heap type of that
+// metaclass with those bases and name), and so may be remembered or given
+// direct calls; anything else is used only through the host's generic roads.
+bool made_as_asked(PyObject* made, PyObject* meta, PyObject* name, PyObject* bases);
 
 // A class statement under way, as both ways of declaring classes run it:
 // open_class finds the bases and metaclass and prepares the namespace, the
@@ -66,9 +73,11 @@ int finish_class(Exec& x, PyObject* name, PyObject* cls, PyObject* cells);
 struct OpenClass {
     Ref bases;
     PyObject* meta = nullptr;
+    Ref hold_meta;  // a strong reference to `meta`
     Ref name;
     Ref ns;
     Ref cells;
+    Ref cell;  // __classcell__, when a method calls its base constructor
 };
 int open_class(Exec& x, int line, const char* base, const char* base2, const char* name, const char* doc,
                OpenClass& c);
@@ -76,8 +85,9 @@ int open_class(Exec& x, int line, const char* base, const char* base2, const cha
 Ref close_class(Exec& x, OpenClass& c);
 
 // `from mod import n` as the host takes one name: the attribute, else the
-// submodule registered as "<mod>.<n>", else the host's ImportError.
-Ref from_import(PyObject* mod, PyObject* n);
+// submodule registered as "<mod>.<n>", else the host's ImportError (or, with
+// `text` NameOnly, ImportError "cannot import name <n>").
+Ref from_import(PyObject* mod, PyObject* n, ModuleDecl::ImportText text = ModuleDecl::ImportText::Host);
 
 // A module global (module dict, then built-ins), NameError when missing.
 Ref module_global(Exec& x, const char* name);

@@ -36,9 +36,9 @@ int run_import(Exec& x, const Import& imp) {
         return key ? PyDict_SetItem(x.dict, key.get(), mod.get()) : -1;
     }
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(fromlist.get()); ++i) {
-        PyObject* name = PyList_GET_ITEM(fromlist.get(), i);
-        Ref v = from_import(mod.get(), name);
-        if (!v || PyDict_SetItem(x.dict, name, v.get()) < 0) return -1;
+        Ref name = Ref::borrow(PyList_GET_ITEM(fromlist.get(), i));
+        Ref v = from_import(mod.get(), name.get());
+        if (!v || PyDict_SetItem(x.dict, name.get(), v.get()) < 0) return -1;
     }
     return 0;
 }
@@ -56,6 +56,7 @@ int create_text_enum(Exec& x, const TextEnum& e) {
     Ref bases;
     PyObject* meta;
     if (class_bases(x, "Enum", nullptr, bases, meta) < 0) return -1;
+    Ref hold_meta = Ref::borrow(meta);
     Ref name(intern(e.name));
     if (!name) return -1;
     Ref ns = prepare(meta, name.get(), bases.get(), x.name, name.get(), e.doc);
@@ -66,13 +67,14 @@ int create_text_enum(Exec& x, const TextEnum& e) {
     if (PyObject_SetItem(ns.get(), id<"__annotations__">(), ann.get()) < 0) return -1;
     for (const TextMember& m : e.members) {
         Ref key(intern(m.name));
-        Ref v(PyUnicode_FromString(m.value));
+        Ref v(code_text(m.value));
         if (!key || !v || PyDict_SetItem(ann.get(), key.get(), text.get()) < 0 ||
             PyObject_SetItem(ns.get(), key.get(), v.get()) < 0)
             return -1;
     }
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
-    if (!cls || note_own_enum(cls.get()) < 0) return -1;
+    if (!cls) return -1;
+    if (made_as_asked(cls.get(), meta, name.get(), bases.get()) && note_own_enum(cls.get()) < 0) return -1;
     return PyDict_SetItem(x.dict, name.get(), cls.get());
 }
 

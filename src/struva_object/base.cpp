@@ -21,6 +21,7 @@ PyObject* serialize_frame(Call& c) {
     PyObject* writer = Py_TYPE(self)->tp_getattro == PyObject_GenericGetAttr
                            ? type_lookup(Py_TYPE(self), id<"_serialize_properties">())
                            : nullptr;
+    Ref hold_writer = Ref::borrow(writer);
     IntoFn into = writer && is_function(writer) ? into_for(reinterpret_cast<Function*>(writer)->def->body) : nullptr;
     Py_ssize_t expected = 2;
     if (into) {

@@ -26,21 +26,19 @@ PyObject* hinge_on_beam_init(Call& c) {
 PyObject* six_of(Call& c, PyObject* attr) {
     Ref items(PyObject_GetAttr(c.self(), attr));
     if (!items) return nullptr;
-    Ref out(PyTuple_New(6));
-    if (!out) return nullptr;
+    // Read first, then made: a look-up may run code that walks the collector's objects.
+    Ref read[6];
     const bool plain = PyList_CheckExact(items.get()) || PyTuple_CheckExact(items.get());
     for (Py_ssize_t i = 0; i < 6; ++i) {
-        PyObject* item;
         if (plain) {
-            item = PySequence_GetItem(items.get(), i);
+            read[i] = Ref(PySequence_GetItem(items.get(), i));
         } else {
             Ref index(PyLong_FromSsize_t(i));
-            item = index ? PyObject_GetItem(items.get(), index.get()) : nullptr;
+            read[i] = Ref(index ? PyObject_GetItem(items.get(), index.get()) : nullptr);
         }
-        if (!item) return nullptr;
-        PyTuple_SET_ITEM(out.get(), i, item);
+        if (!read[i]) return nullptr;
     }
-    return out.release();
+    return tuple_of_refs(read, 6);
 }
 
 PyObject* hinge_freedom(Call& c) { return six_of(c, id<"_freedom">()); }

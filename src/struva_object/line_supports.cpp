@@ -67,15 +67,12 @@ int component_args(Call& c, ComponentArgs (&out)[6]) {
 Ref freedoms(Call& c, std::initializer_list<PyObject*> members) {
     Ref freedom(read_attr(c.self(), id<"Freedom">()));
     if (!freedom) return Ref();
-    Ref out(PyTuple_New(Py_ssize_t(members.size())));
-    if (!out) return Ref();
+    Ref read[8];
     Py_ssize_t i = 0;
     for (PyObject* m : members) {
-        PyObject* v = m ? PyObject_GetAttr(freedom.get(), m) : nullptr;
-        if (!v) return Ref();
-        PyTuple_SET_ITEM(out.get(), i++, v);
+        if (i == 8 || !m || !(read[i++] = Ref(PyObject_GetAttr(freedom.get(), m)))) return Ref();
     }
-    return out;
+    return Ref(tuple_of_refs(read, i));
 }
 
 // Rotations, then stiffnesses, then functions: three passes over the components.
@@ -155,36 +152,41 @@ PyObject* line_support_constraint(Call& c) { return own_member(c, id<"Constraint
 
 // A new tuple of the six stored attributes `attrs`.
 PyObject* six(Call& c, std::initializer_list<PyObject*> attrs) {
-    Ref out(PyTuple_New(6));
-    if (!out) return nullptr;
+    Ref read[6];
     Py_ssize_t i = 0;
     for (PyObject* attr : attrs) {
-        PyObject* v = attr ? read_attr(c.self(), attr) : nullptr;
-        if (!v) return nullptr;
-        PyTuple_SET_ITEM(out.get(), i++, v);
+        if (i == 6 || !attr || !(read[i++] = Ref(read_attr(c.self(), attr)))) return nullptr;
     }
-    return out.release();
+    return tuple_of_refs(read, 6);
+}
+
+// The stored freedoms, as read.
+int read_freedoms(Call& c, Ref (&read)[6]) {
+    Py_ssize_t i = 0;
+    for (PyObject* attr : {id<"_x">(), id<"_y">(), id<"_z">(), id<"_rx">(), id<"_ry">(), id<"_rz">()}) {
+        if (!attr || !(read[i++] = Ref(read_attr(c.self(), attr)))) return -1;
+    }
+    return 0;
 }
 
 PyObject* stored_freedoms(Call& c) {
-    return six(c, {id<"_x">(), id<"_y">(), id<"_z">(), id<"_rx">(), id<"_ry">(), id<"_rz">()});
+    Ref read[6];
+    return read_freedoms(c, read) < 0 ? nullptr : tuple_of_refs(read, 6);
 }
 
 // The six freedoms, a false one read as RIGID.
 PyObject* line_support_freedom(Call& c) {
-    Ref stored(stored_freedoms(c));
-    if (!stored) return nullptr;
+    Ref read[6];
+    if (read_freedoms(c, read) < 0) return nullptr;
     Ref rigid;
     for (Py_ssize_t i = 0; i < 6; ++i) {
-        PyObject* item = PyTuple_GET_ITEM(stored.get(), i);
-        int t = item == Py_None ? 0 : PyObject_IsTrue(item);
+        int t = read[i].get() == Py_None ? 0 : PyObject_IsTrue(read[i].get());
         if (t < 0) return nullptr;
         if (t) continue;
         if (!rigid && !(rigid = Ref(own_member(c, id<"Freedom">(), id<"RIGID">())))) return nullptr;
-        PyTuple_SET_ITEM(stored.get(), i, Py_NewRef(rigid.get()));
-        Py_DECREF(item);
+        read[i] = Ref::borrow(rigid.get());
     }
-    return stored.release();
+    return tuple_of_refs(read, 6);
 }
 
 PyObject* line_support_stiffness(Call& c) {
@@ -211,17 +213,17 @@ int any_given(PyObject* items) {
 
 // A new list of the value of each item; with `keep_none`, None stays None.
 PyObject* values_of(PyObject* items, bool keep_none) {
-    if (PyTuple_CheckExact(items)) {
+    if (PyTuple_CheckExact(items) && PyTuple_GET_SIZE(items) <= 8) {
+        // Read first, then made: a member's `value` may run any code.
         const Py_ssize_t n = PyTuple_GET_SIZE(items);
-        Ref out(PyList_New(n));
-        if (!out) return nullptr;
+        Ref hold = Ref::borrow(items);
+        Ref read[8];
         for (Py_ssize_t i = 0; i < n; ++i) {
             PyObject* item = PyTuple_GET_ITEM(items, i);
-            PyObject* v = keep_none && item == Py_None ? Py_NewRef(Py_None) : enum_value(item);
-            if (!v) return nullptr;
-            PyList_SET_ITEM(out.get(), i, v);
+            read[i] = Ref(keep_none && item == Py_None ? Py_NewRef(Py_None) : enum_value(item));
+            if (!read[i]) return nullptr;
         }
-        return out.release();
+        return list_of_refs(read, n);
     }
     Ref out(PyList_New(0));
     Ref it(PyObject_GetIter(items));

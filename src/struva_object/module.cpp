@@ -40,7 +40,7 @@ std::vector<const char*> published(const std::vector<const ClassDecl*>& classes)
 
 ModuleDecl make_module() {
     auto classes = creation_order();
-    return ModuleDecl{
+    ModuleDecl decl{
         "kelmora.external.struva.object",
         "object",
         "kelmora/external/struva/object.cpp",
@@ -52,6 +52,8 @@ ModuleDecl make_module() {
         published(classes),
         classes,
     };
+    decl.import_text = ModuleDecl::ImportText::NameOnly;
+    return decl;
 }
 
 PyModuleDef definition;
