@@ -160,6 +160,18 @@ class Bytelike:
         return self.value
 
 
+class OwnBuffer(bytes):
+    """Bytes that hand out other bytes through the buffer protocol."""
+
+    def __buffer__(self, flags):
+        return memoryview(b"through the buffer")
+
+
+class RefusedBuffer(bytes):
+    def __buffer__(self, flags):
+        raise LookupError("no buffer")
+
+
 def at_end(data):
     stream = io.BytesIO(data)
     stream.seek(0, io.SEEK_END)
@@ -173,11 +185,15 @@ def at_end(data):
     lambda: File.from_data(b"abcd"),
     lambda: Bytelike(bytearray(b"abcde")),
     lambda: Bytelike(memoryview(b"abcdef")),
+    lambda: Bytelike(type("Bytes", (bytes,), {})(b"own")),
+    lambda: Bytelike(OwnBuffer(b"own bytes")),
+    lambda: Bytelike(RefusedBuffer(b"own bytes")),
     lambda: Bytelike("text"),
     lambda: Bytelike(None),
     lambda: 42,
     lambda: None,
-], ids=["empty", "position-at-end", "subclass", "file", "bytearray", "memoryview", "text", "none", "int", "None"])
+], ids=["empty", "position-at-end", "subclass", "file", "bytearray", "memoryview", "bytes-subclass",
+       "bytes-with-own-buffer", "bytes-refusing-its-buffer", "text", "none", "int", "None"])
 def test_job_content_matches_python(make):
     ours, twin = DrivloAnalysis(make()), Twin(make())
     before = ours.input_file.tell() if isinstance(ours.input_file, io.BytesIO) else None

@@ -101,10 +101,11 @@ PyObject* generate_job_content(Call& c) {
     if (!job_content) return nullptr;
     // base64.b64encode(content).decode("utf-8"), with the encoder read from the
     // module at each call; the text is written directly while that encoder is
-    // the standard one and the content is bytes.
+    // the standard one and the content is exactly bytes (a subclass may give other
+    // bytes through its own buffer, which the encoder reads).
     Ref encode = global(c, {"base64", "b64encode"});
     if (!encode) return nullptr;
-    int standard = PyBytes_Check(content.get()) ? is_standard_encoder(encode.get()) : 0;
+    int standard = PyBytes_CheckExact(content.get()) ? is_standard_encoder(encode.get()) : 0;
     if (standard < 0) return nullptr;
     Ref text;
     if (standard) {

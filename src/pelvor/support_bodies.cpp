@@ -78,6 +78,7 @@ struct Indexed {
 struct MemberIndex {
     bool built = false;                     // `ends` holds every member but `pending`
     bool plain = true;                      // module members and lines, end nodes compared by identity
+    bool busy = false;                      // being read (a search from code it runs goes member by member)
     std::vector<PyObject*> pending;         // members added since (held by the mapping)
     Py_ssize_t indexed = 0;                 // members in `ends`
     std::unordered_map<PyObject*, EndCount> ends;
@@ -87,6 +88,23 @@ struct MemberIndex {
 std::unordered_map<PyObject*, MemberIndex>& indexes() {
     static std::unordered_map<PyObject*, MemberIndex> by_mapping;
     return by_mapping;
+}
+
+// Counts the times an index was started anew. Reading a member or checking an index
+// may run code (a collection, a key's comparison) that changes what was read; when
+// the count moved meanwhile, what was read is dropped, not kept.
+unsigned long long g_restarts = 0;
+
+void restart(MemberIndex& index) {
+    const bool busy = index.busy;
+    index = MemberIndex{};
+    index.busy = busy;
+    ++g_restarts;
+}
+
+void restart_all() {
+    for (auto& entry : indexes()) restart(entry.second);
+    ++g_restarts;
 }
 
 // Whether `key` names one of the attributes the index reads.
@@ -105,27 +123,31 @@ std::unordered_set<PyObject*>& watched_attributes() {
 }
 
 int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject* new_value) {
-    auto it = indexes().find(dict);
-    if (it == indexes().end()) {
-        // The attributes of an indexed member or line.
+    // One dict may be both: a members mapping and the attributes of a member or line
+    // read into another index. Each role is told.
+    bool everything = false;
+    if (watched_attributes().count(dict)) {
         if (event == PyDict_EVENT_DEALLOCATED) {
-            if (watched_attributes().erase(dict))
-                for (auto& entry : indexes()) entry.second = MemberIndex{};
-            return 0;
+            watched_attributes().erase(dict);
+            everything = true;
+        } else {
+            everything = !((event == PyDict_EVENT_ADDED || event == PyDict_EVENT_MODIFIED ||
+                            event == PyDict_EVENT_DELETED) &&
+                           !read_by_index(key));
         }
-        if ((event == PyDict_EVENT_ADDED || event == PyDict_EVENT_MODIFIED || event == PyDict_EVENT_DELETED) &&
-            !read_by_index(key))
-            return 0;
-        for (auto& entry : indexes()) entry.second = MemberIndex{};
-        return 0;
     }
-    if (event == PyDict_EVENT_DEALLOCATED) {
-        indexes().erase(it);
-    } else if (event == PyDict_EVENT_ADDED && it->second.built) {
-        it->second.pending.push_back(new_value);
-    } else {
-        it->second = MemberIndex{};
+    auto it = indexes().find(dict);
+    if (it != indexes().end()) {
+        if (event == PyDict_EVENT_DEALLOCATED) {
+            indexes().erase(it);
+            ++g_restarts;
+        } else if (event == PyDict_EVENT_ADDED && it->second.built) {
+            it->second.pending.push_back(new_value);
+        } else {
+            restart(it->second);
+        }
     }
+    if (everything) restart_all();
     return 0;
 }
 
@@ -154,45 +176,63 @@ bool still_read_alike(const MemberIndex& index) {
     auto member_type = reinterpret_cast<PyTypeObject*>(fast::classes.Member);
     auto line_type = reinterpret_cast<PyTypeObject*>(fast::classes.Line);
     // Finding an attribute mapping may make one, and a collection then may run code
-    // that starts the index anew: the entries are taken one at a time, by position.
+    // that starts the index anew: then nothing more of it is read.
+    const unsigned long long restarts = g_restarts;
     for (size_t i = 0; i < index.read.size(); ++i) {
         const Indexed r = index.read[i];
-        if (Py_TYPE(r.member) != member_type || attributes_of(r.member) != r.member_attributes) return false;
-        if (i >= index.read.size()) break;
-        if (Py_TYPE(r.line) != line_type || attributes_of(r.line) != r.line_attributes) return false;
-        if (i >= index.read.size()) break;
+        if (Py_TYPE(r.member) != member_type) return false;
+        if (attributes_of(r.member) != r.member_attributes || g_restarts != restarts) return false;
+        if (Py_TYPE(r.line) != line_type) return false;
+        if (attributes_of(r.line) != r.line_attributes || g_restarts != restarts) return false;
         if (!compares_by_identity(r.ends[0]) || !compares_by_identity(r.ends[1])) return false;
     }
     return index.built;
 }
 
 // Adds a member's two end nodes; -1 with the host's error when one cannot be read.
+// The attribute mappings are watched before their values are read, so that a change
+// made meanwhile starts the index anew (the caller then drops what was read).
 int index_member(MemberIndex& index, PyObject* member) {
+    // Only the module's own members and lines keep these attributes in their own
+    // (watched) attribute mappings.
+    bool plain = index.plain && Py_TYPE(member) == reinterpret_cast<PyTypeObject*>(fast::classes.Member);
+    PyObject* member_attributes = plain ? watch_attributes(member) : nullptr;
+    if (plain && !member_attributes) {
+        PyErr_Clear();  // unwatched: the search goes member by member
+        plain = false;
+    }
     Ref line(read_attr(member, id<"_line">()));
     if (!line) return -1;
+    plain = plain && Py_TYPE(line.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.Line);
+    PyObject* line_attributes = plain ? watch_attributes(line.get()) : nullptr;
+    if (plain && !line_attributes) {
+        PyErr_Clear();
+        plain = false;
+    }
     Ref start(read_attr(line.get(), id<"_node1">()));
     if (!start) return -1;
     Ref end(read_attr(line.get(), id<"_node2">()));
     if (!end) return -1;
-    // Only the module's own members and lines keep these attributes in their own
-    // (watched) attribute mappings.
-    index.plain = index.plain && Py_TYPE(member) == reinterpret_cast<PyTypeObject*>(fast::classes.Member) &&
-                  Py_TYPE(line.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.Line);
-    PyObject* member_attributes = index.plain ? watch_attributes(member) : nullptr;
-    PyObject* line_attributes = member_attributes ? watch_attributes(line.get()) : nullptr;
-    if (index.plain && !line_attributes) {
-        PyErr_Clear();  // unwatched: the search goes member by member
-        index.plain = false;
-    }
+    // Read from the mappings watched: each of them still the object's own.
+    plain = plain && attributes_of(member) == member_attributes && attributes_of(line.get()) == line_attributes;
+    index.plain = plain && compares_by_identity(start.get()) && compares_by_identity(end.get());
     if (index.plain)
         index.read.push_back(Indexed{member, member_attributes, line.get(), line_attributes, {start.get(), end.get()}});
     for (PyObject* node : {start.get(), end.get()}) {
-        index.plain = index.plain && compares_by_identity(node);
         EndCount& e = index.ends[node];
         if (!e.count++) e.first = member;
     }
     ++index.indexed;
     return 0;
+}
+
+// Indexes one more member: -1 on error, 0 when read, 1 when what it read may be
+// stale (an index started anew while it read).
+int read_member(MemberIndex& index, PyObject* member) {
+    Ref hold = Ref::borrow(member);
+    const unsigned long long restarts = g_restarts;
+    if (index_member(index, member) < 0) return -1;
+    return g_restarts != restarts;
 }
 
 // The index of the mapping, brought up to date; nullptr when it cannot serve
@@ -206,29 +246,39 @@ MemberIndex* current_index(PyObject* members, bool fresh = false) {
         found = indexes().emplace(members, MemberIndex{}).first;
     }
     MemberIndex& index = found->second;
+    if (index.busy) return nullptr;  // a search from code that reading the index ran
+    struct Busy {
+        MemberIndex& index;
+        explicit Busy(MemberIndex& i) : index(i) { index.busy = true; }
+        ~Busy() { index.busy = false; }
+    } busy(index);
+    // Drops what was read; nullptr, with the error of a failed read when there is one.
+    auto give_up = [&index]() -> MemberIndex* {
+        restart(index);
+        return nullptr;
+    };
     const Py_ssize_t size = PyDict_GET_SIZE(members);
-    if (index.built && index.indexed + Py_ssize_t(index.pending.size()) != size) index = MemberIndex{};
+    if (index.built && index.indexed + Py_ssize_t(index.pending.size()) != size) restart(index);
     if (!index.built) {
         Py_ssize_t pos = 0;
         PyObject *key, *member;
-        while (PyDict_Next(members, &pos, &key, &member)) {
-            Ref hold = Ref::borrow(member);
-            if (index_member(index, member) < 0) return index = MemberIndex{}, nullptr;
-        }
+        while (PyDict_Next(members, &pos, &key, &member))
+            if (read_member(index, member) != 0) return give_up();
         index.built = true;
-        if (PyDict_GET_SIZE(members) != index.indexed) return index = MemberIndex{}, nullptr;
+        if (PyDict_GET_SIZE(members) != index.indexed) return give_up();
     }
     while (!index.pending.empty()) {
         PyObject* member = index.pending.front();
         index.pending.erase(index.pending.begin());
-        Ref hold = Ref::borrow(member);
-        if (index_member(index, member) < 0) return index = MemberIndex{}, nullptr;
+        if (read_member(index, member) != 0) return give_up();
     }
     if (!index.plain) return nullptr;
     if (!still_read_alike(index)) {
         // Read anew: the members' current mappings are watched from now on.
-        index = MemberIndex{};
-        return fresh ? nullptr : current_index(members, true);
+        restart(index);
+        if (fresh) return nullptr;
+        index.busy = false;
+        return current_index(members, true);
     }
     return &index;
 }
