@@ -246,6 +246,28 @@ def test_standard_encoder_replaced_in_its_module(monkeypatch):
     assert DrivloAnalysis(io.BytesIO(b"x"))._generate_job_content().body == "replaced"
 
 
+@pytest.mark.parametrize("install", [
+    # a wrapper that copies the original's name and module
+    "base64.b64encode = functools.wraps(base64.b64encode)(lambda s, *a: (seen.append(s), original(s))[1])",
+    # a function of the module's namespace with code of another
+    "base64.seen, base64.original = seen, original; base64.b64encode = types.FunctionType("
+    "(lambda s: (seen.append(s), original(s))[1]).__code__, vars(base64), 'b64encode')",
+])
+def test_encoder_in_place_before_the_first_job_is_called(install):
+    # In a fresh process: the first job is the first to ask which encoder is the standard one.
+    run = run_python(f"""
+        import base64, functools, io, types
+        seen, original = [], base64.b64encode
+        {install}
+        from kelmora.external.drivlo import DrivloAnalysis
+        print(DrivloAnalysis(io.BytesIO(b"x"))._generate_job_content().body, seen)
+        base64.b64encode = original
+        print(DrivloAnalysis(io.BytesIO(b"y"))._generate_job_content().body, seen)
+    """)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["eA== [b'x']", "eQ== [b'x']"]
+
+
 def test_job_content_is_read_when_the_job_runs():
     stream = io.BytesIO()
     job = DrivloAnalysis(input_file=stream)
