@@ -361,6 +361,37 @@ def test_output_without_a_body(result, as_file, expected):
     assert outcome(lambda: job.get_output_file(as_file=as_file)) == expected
 
 
+@pytest.mark.parametrize("call", [
+    lambda cls, h: cls(h(io.BytesIO(b"abc")))._generate_job_content(),
+    lambda cls, h: cls(h(File.from_data(b"abc")))._generate_job_content(),
+    lambda cls, h: cls(Bytelike(h(b"abc")))._generate_job_content(),
+    lambda cls, h: cls(io.BytesIO())._handle_execution_error(h(KNOWN)),
+    lambda cls, h: cls(io.BytesIO())._handle_execution_error(h("other")),
+    lambda cls, h: with_result(cls, {"body": h(File.from_data(b"out").getvalue_binary())}).get_output_file(
+        as_file=h(True)),
+    lambda cls, h: with_result(cls, h({"body": None})).get_output_file(),
+])
+def test_arguments_that_strike_through_the_collector_match_python(call):
+    from hostile import Hostile, deep
+
+    def hostile_outcome(cls):
+        Hostile.armed = True
+        try:
+            return outcome(lambda: call(cls, deep))
+        finally:
+            Hostile.armed = False
+
+    got, expected = hostile_outcome(DrivloAnalysis), hostile_outcome(Twin)
+    assert got[0] == expected[0]
+    assert type(got[1]) is type(expected[1])
+
+
+def with_result(cls, result):
+    job = cls(io.BytesIO())
+    job._get_result_content = lambda: result
+    return job
+
+
 # ----- leak cases -----------------------------------------------------------------
 
 def _round_trip():

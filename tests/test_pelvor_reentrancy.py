@@ -177,3 +177,46 @@ def test_every_call_with_arguments_that_strike_through_the_collector():
         "PelvorAnalysis 3 AttributeError",
     ]
     assert len(lines) > 150
+
+
+def _leak_member_index_changed_while_read():
+    from kelmora.external import pelvor as pv
+    m = pv.Model()
+    mat = m.materials.add_from_catalog("S235", pv.Material.DesignCode.EURO_CODE)
+    cs = m.cross_sections.create_rectangular(0.3, 0.3, name="c")
+    a, b = m.nodes.create(0.0, 0.0, 0.0), m.nodes.create(0.0, 0.0, 3.0)
+    line = m.lines.create(a, b)
+    mem = line.define_as_beam(mat, cs)
+    twin = m.lines.create(a, b)
+    ns = m.node_supports
+    ns._find_node_member(a)
+    members = m.lines._members
+    m.lines._members = mem.__dict__
+    pytest.raises(AttributeError, ns._find_node_member, a)
+    m.lines._members = members
+
+    class Key:
+        fired = True
+
+        def __hash__(self):
+            return hash("_node1")
+
+        def __eq__(self, other):
+            if not Key.fired:
+                Key.fired = True
+                mem._line = twin
+            return NotImplemented
+
+    keep = line.__dict__
+    del keep["_node1"]
+    keep[Key()] = 0
+    keep["_node1"] = a
+    Key.fired = False
+    m.lines._objects.clear()
+    del line
+    assert ns._find_node_member(b) is mem
+    mem._line = None
+    pytest.raises(AttributeError, ns._find_node_member, a)
+
+
+LEAK_CASES = [_leak_member_index_changed_while_read]
