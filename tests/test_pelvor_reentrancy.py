@@ -87,6 +87,28 @@ def run(code, before=""):
      print(outcome(lambda: ns._find_node_member(a)) == repr(mem), Key.fired)
      print(outcome(lambda: ns._find_node_member(b)) == repr(mem))
      """, "True True\nTrue\n"),
+    # one reading per search: a member whose line runs code is read once, and a mapping
+    # that grows while it is read is refused as iterating its values refuses it
+    ("""
+     reads = []
+     class Counted:
+         def __init__(self, line):
+             self.line = line
+         @property
+         def _line(self):
+             reads.append(1)
+             return self.line
+     c = m.nodes.create(0.0, 0.0, 6.0)
+     m.lines._members[50] = Counted(m.lines.create(b, c))
+     print(outcome(lambda: type(ns._find_node_member(c)).__name__), len(reads))
+     class Adds:
+         @property
+         def _line(self):
+             m.lines._members[len(m.lines._members) + 100] = mem
+             return m.lines.create(c, a)
+     m.lines._members[60] = Adds()
+     print(outcome(lambda: ns._find_node_member(c)), len(reads))
+     """, "'Counted' 1\nRuntimeError: dictionary changed size during iteration 2\n"),
     # a search from code that reading the index runs goes member by member
     ("""
      class Reentering:
