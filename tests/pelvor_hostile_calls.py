@@ -88,6 +88,9 @@ def calls(pv):
         ("results.section_surface_forces", get(model.results, "section_surface_forces"), ([sec], [combination], 2), {}),
         ("results.section_surface_stresses", get(model.results, "section_surface_stresses"), ([sec], [case]), {}),
         ("Member", pv.Member, (lines[0], pv.Member._Type.RIB), {}),
+        # a beam between the nodes given, then the search for the first of them over every member
+        ("beam and search", lambda s, e: (model.lines.create(s, e).define_as_beam(material, section),
+                                          model.node_supports._find_node_member(s)), (nodes[0], nodes[3]), {}),
         ("CircleArc._serialize", lambda arc: arc._serialize(), (pv.CircleArc(p3, p3, 1.0),), {}),
         ("PelvorAnalysis", lambda *a, **k: pv.PelvorAnalysis(*a, **k)._generate_job_content(), (model,),
          dict(return_results=True, return_model=True, report_template=io.BytesIO(b"t"))),

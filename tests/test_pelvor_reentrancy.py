@@ -196,6 +196,9 @@ def test_every_call_with_arguments_that_strike_through_the_collector():
         "node_supports._find_node_member -1 ModelError",
         "node_supports._find_node_member 0 ModelError",
         "load_combinations.create 1 RuntimeError",
+        "beam and search -1 ModelError",
+        "beam and search 0 ValueError",
+        "beam and search 1 ModelError",
         "PelvorAnalysis 3 AttributeError",
     ]
     assert len(lines) > 150
