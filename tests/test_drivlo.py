@@ -160,6 +160,18 @@ class Bytelike:
         return self.value
 
 
+class OwnBuffer(bytes):
+    """Bytes that hand out other bytes through the buffer protocol."""
+
+    def __buffer__(self, flags):
+        return memoryview(b"through the buffer")
+
+
+class RefusedBuffer(bytes):
+    def __buffer__(self, flags):
+        raise LookupError("no buffer")
+
+
 def at_end(data):
     stream = io.BytesIO(data)
     stream.seek(0, io.SEEK_END)
@@ -173,11 +185,15 @@ def at_end(data):
     lambda: File.from_data(b"abcd"),
     lambda: Bytelike(bytearray(b"abcde")),
     lambda: Bytelike(memoryview(b"abcdef")),
+    lambda: Bytelike(type("Bytes", (bytes,), {})(b"own")),
+    lambda: Bytelike(OwnBuffer(b"own bytes")),
+    lambda: Bytelike(RefusedBuffer(b"own bytes")),
     lambda: Bytelike("text"),
     lambda: Bytelike(None),
     lambda: 42,
     lambda: None,
-], ids=["empty", "position-at-end", "subclass", "file", "bytearray", "memoryview", "text", "none", "int", "None"])
+], ids=["empty", "position-at-end", "subclass", "file", "bytearray", "memoryview", "bytes-subclass",
+       "bytes-with-own-buffer", "bytes-refusing-its-buffer", "text", "none", "int", "None"])
 def test_job_content_matches_python(make):
     ours, twin = DrivloAnalysis(make()), Twin(make())
     before = ours.input_file.tell() if isinstance(ours.input_file, io.BytesIO) else None
@@ -228,6 +244,28 @@ def test_module_names_read_at_each_call_match_python(monkeypatch, name, value, c
 def test_standard_encoder_replaced_in_its_module(monkeypatch):
     monkeypatch.setattr(base64, "b64encode", lambda content: b"replaced")
     assert DrivloAnalysis(io.BytesIO(b"x"))._generate_job_content().body == "replaced"
+
+
+@pytest.mark.parametrize("install", [
+    # a wrapper that copies the original's name and module
+    "base64.b64encode = functools.wraps(base64.b64encode)(lambda s, *a: (seen.append(s), original(s))[1])",
+    # a function of the module's namespace with code of another
+    "base64.seen, base64.original = seen, original; base64.b64encode = types.FunctionType("
+    "(lambda s: (seen.append(s), original(s))[1]).__code__, vars(base64), 'b64encode')",
+])
+def test_encoder_in_place_before_the_first_job_is_called(install):
+    # In a fresh process: the first job is the first to ask which encoder is the standard one.
+    run = run_python(f"""
+        import base64, functools, io, types
+        seen, original = [], base64.b64encode
+        {install}
+        from kelmora.external.drivlo import DrivloAnalysis
+        print(DrivloAnalysis(io.BytesIO(b"x"))._generate_job_content().body, seen)
+        base64.b64encode = original
+        print(DrivloAnalysis(io.BytesIO(b"y"))._generate_job_content().body, seen)
+    """)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["eA== [b'x']", "eQ== [b'x']"]
 
 
 def test_job_content_is_read_when_the_job_runs():
@@ -321,6 +359,37 @@ def test_output_without_a_body(result, as_file, expected):
     job = DrivloAnalysis(io.BytesIO())
     job._get_result_content = lambda: result
     assert outcome(lambda: job.get_output_file(as_file=as_file)) == expected
+
+
+@pytest.mark.parametrize("call", [
+    lambda cls, h: cls(h(io.BytesIO(b"abc")))._generate_job_content(),
+    lambda cls, h: cls(h(File.from_data(b"abc")))._generate_job_content(),
+    lambda cls, h: cls(Bytelike(h(b"abc")))._generate_job_content(),
+    lambda cls, h: cls(io.BytesIO())._handle_execution_error(h(KNOWN)),
+    lambda cls, h: cls(io.BytesIO())._handle_execution_error(h("other")),
+    lambda cls, h: with_result(cls, {"body": h(File.from_data(b"out").getvalue_binary())}).get_output_file(
+        as_file=h(True)),
+    lambda cls, h: with_result(cls, h({"body": None})).get_output_file(),
+])
+def test_arguments_that_strike_through_the_collector_match_python(call):
+    from hostile_arguments import Hostile, deep
+
+    def hostile_outcome(cls):
+        Hostile.armed = True
+        try:
+            return outcome(lambda: call(cls, deep))
+        finally:
+            Hostile.armed = False
+
+    got, expected = hostile_outcome(DrivloAnalysis), hostile_outcome(Twin)
+    assert got[0] == expected[0]
+    assert type(got[1]) is type(expected[1])
+
+
+def with_result(cls, result):
+    job = cls(io.BytesIO())
+    job._get_result_content = lambda: result
+    return job
 
 
 # ----- leak cases -----------------------------------------------------------------

@@ -70,15 +70,24 @@ PyObject* handle_execution_error(Call& c) {
 }
 
 // Whether `f` is the standard library's base64.b64encode: the function that
-// module held when first asked, as long as it came from that module itself.
+// module held when first asked, as long as it was defined in that module itself
+// (its globals are the module's namespace: a wrapper made elsewhere, even one that
+// copies the name and module of the original, is called as any other encoder).
 int is_standard_encoder(PyObject* f) {
     static PyObject* standard = nullptr;  // kept for the process; Py_None when unknown
     if (!standard) {
-        Ref found(PyImport_ImportModuleAttrString("base64", "b64encode"));
+        Ref module(PyImport_ImportModule("base64"));
+        if (!module) return -1;
+        Ref found(PyObject_GetAttrString(module.get(), "b64encode"));
         if (!found) return -1;
-        Ref module(PyFunction_Check(found.get()) ? PyObject_GetAttr(found.get(), id<"__module__">()) : nullptr);
-        if (PyErr_Occurred()) return -1;
-        int own = module ? PyUnicode_Check(module.get()) && PyUnicode_EqualToUTF8(module.get(), "base64") : 0;
+        int own = 0;
+        if (PyFunction_Check(found.get()) && PyModule_Check(module.get()) &&
+            PyFunction_GET_GLOBALS(found.get()) == PyModule_GetDict(module.get())) {
+            PyObject* code = PyFunction_GET_CODE(found.get());
+            Ref name(PyObject_GetAttrString(code, "co_name"));
+            if (!name) return -1;
+            own = PyUnicode_Check(name.get()) && PyUnicode_EqualToUTF8(name.get(), "b64encode");
+        }
         standard = own ? found.release() : Py_NewRef(Py_None);
     }
     return f == standard && standard != Py_None;
@@ -101,10 +110,11 @@ PyObject* generate_job_content(Call& c) {
     if (!job_content) return nullptr;
     // base64.b64encode(content).decode("utf-8"), with the encoder read from the
     // module at each call; the text is written directly while that encoder is
-    // the standard one and the content is bytes.
+    // the standard one and the content is exactly bytes (a subclass may give other
+    // bytes through its own buffer, which the encoder reads).
     Ref encode = global(c, {"base64", "b64encode"});
     if (!encode) return nullptr;
-    int standard = PyBytes_Check(content.get()) ? is_standard_encoder(encode.get()) : 0;
+    int standard = PyBytes_CheckExact(content.get()) ? is_standard_encoder(encode.get()) : 0;
     if (standard < 0) return nullptr;
     Ref text;
     if (standard) {

@@ -1,4 +1,5 @@
 #include "fast.hpp"
+#include "../runtime/function.hpp"
 #include "../runtime/lookup.hpp"
 #include <cstring>
 #include <string_view>
@@ -87,16 +88,58 @@ int keep_value(PyObject* cls, const char* path, PyObject*& slot) {
     return 0;
 }
 
+// Whether `name`, looked up on `cls`, is a function this module made: itself, or the
+// getter of a property or the function of a class method.
+bool ours(Exec& x, PyObject* cls, const char* name) {
+    Ref key(intern(name));
+    if (!key) return PyErr_Clear(), false;
+    PyObject* found = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(cls), key.get());
+    if (!found) return false;
+    Ref f = Ref::borrow(found);
+    if (PyObject_TypeCheck(found, &PyProperty_Type) || PyObject_TypeCheck(found, &PyClassMethod_Type)) {
+        f = Ref(PyObject_GetAttrString(found, PyObject_TypeCheck(found, &PyProperty_Type) ? "fget" : "__func__"));
+        if (!f) return PyErr_Clear(), false;
+    }
+    return is_function(f.get()) && reinterpret_cast<Function*>(f.get())->globals == x.dict;
+}
+
+// Whether a class kept here is what the class statement would have made of the
+// module's declaration: the short cuts compare types with it, make its instances
+// in place and read their attributes directly, which is only right for a heap type
+// of the module's own functions whose metaclass, allocation and attribute access
+// are the ordinary ones. A metaclass may return anything at all; then the bodies
+// look up and call, as the plain statements do.
+bool made_as_expected(Exec& x, PyObject* cls, std::initializer_list<const char*> own) {
+    if (!PyType_Check(cls)) return false;
+    PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(cls);
+    if (!PyType_HasFeature(tp, Py_TPFLAGS_HEAPTYPE) || Py_TYPE(cls)->tp_call != PyType_Type.tp_call ||
+        tp->tp_new != PyBaseObject_Type.tp_new || tp->tp_getattro != PyObject_GenericGetAttr ||
+        tp->tp_setattro != PyObject_GenericSetAttr ||
+        !(PyType_HasFeature(tp, Py_TPFLAGS_MANAGED_DICT) || tp->tp_dictoffset != 0))
+        return false;
+    for (const char* name : own)
+        if (!ours(x, cls, name)) return false;
+    return true;
+}
+
+// A handle class: made as expected, derived from Object alone, its constructor
+// and `id` (and `name`, when it keeps one) the module's.
+bool handle_as_expected(Exec& x, PyObject* cls, PyObject* object, bool named) {
+    if (!made_as_expected(x, cls, {"__init__", "id"}) || (named && !ours(x, cls, "name"))) return false;
+    PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(cls);
+    PyObject* mro = tp->tp_mro;
+    PyObject* base_mro = reinterpret_cast<PyTypeObject*>(object)->tp_mro;
+    return tp->tp_base == reinterpret_cast<PyTypeObject*>(object) && mro && base_mro &&
+           PyTuple_GET_SIZE(mro) == PyTuple_GET_SIZE(base_mro) + 1 && PyTuple_GET_ITEM(mro, 1) == object;
+}
+
 }  // namespace
 
 int start(Exec& x) {
     Classes c;
     if (keep(x, "_Point3D", c.Point3D) < 0 || keep(x, "CircleArc", c.CircleArc) < 0 ||
         keep(x, "_InstructionList", c.InstructionList) < 0 || keep(x, "Object", c.Object) < 0 ||
-        keep(x, "Node", c.Node) < 0 || keep(x, "Line", c.Line) < 0 || keep(x, "Member", c.Member) < 0 ||
-        keep_value(c.Line, "_GeomType.STRAIGHT_LINE.value", c.straight_line) < 0 ||
-        keep_value(c.Line, "_GeomType.CIRCLE_ARC.value", c.circle_arc) < 0 ||
-        keep_value(c.Member, "_Type.BEAM", c.beam) < 0)
+        keep(x, "Node", c.Node) < 0 || keep(x, "Line", c.Line) < 0 || keep(x, "Member", c.Member) < 0)
         return -1;
     for (Recipe& r : recipes()) {
         if (keep(x, r.name, r.cls) < 0) return -1;
@@ -106,6 +149,19 @@ int start(Exec& x) {
             r.names.push_back(n);
         }
     }
+    // Anything not made as declared: no short cuts, the classes and values are not kept.
+    bool expected = made_as_expected(x, c.Point3D, {"__init__", "from_tuple", "serialize"}) &&
+                    made_as_expected(x, c.CircleArc, {"__init__", "_serialize"}) &&
+                    made_as_expected(x, c.InstructionList, {"__init__", "add_function", "serialize"}) &&
+                    made_as_expected(x, c.Object, {"__init__", "id"}) &&
+                    handle_as_expected(x, c.Member, c.Object, false);
+    for (const Recipe& r : recipes())
+        expected = expected && handle_as_expected(x, r.cls, c.Object, r.attrs.back() == std::string_view("_name"));
+    if (!expected) return 0;
+    if (keep_value(c.Line, "_GeomType.STRAIGHT_LINE.value", c.straight_line) < 0 ||
+        keep_value(c.Line, "_GeomType.CIRCLE_ARC.value", c.circle_arc) < 0 ||
+        keep_value(c.Member, "_Type.BEAM", c.beam) < 0)
+        return -1;
     classes = c;
     // Without a free watcher the short cuts stay off; the bodies work all the same.
     int type_watcher = PyType_AddWatcher(on_class_change);
@@ -123,6 +179,16 @@ int start(Exec& x) {
         if (PyType_Watch(type_watcher, cls) < 0) return -1;
     for (Recipe& r : recipes())
         if (PyType_Watch(type_watcher, r.cls) < 0) return -1;
+    // Their metaclass too, when it can change: a `__call__` given to it later changes
+    // what calling the classes does.
+    for (PyObject* cls : {c.Point3D, c.CircleArc, c.InstructionList, c.Object, c.Line, c.Member}) {
+        PyObject* meta = reinterpret_cast<PyObject*>(Py_TYPE(cls));
+        if (PyType_HasFeature(Py_TYPE(cls), Py_TPFLAGS_HEAPTYPE) && PyType_Watch(type_watcher, meta) < 0) return -1;
+    }
+    for (Recipe& r : recipes()) {
+        PyObject* meta = reinterpret_cast<PyObject*>(Py_TYPE(r.cls));
+        if (PyType_HasFeature(Py_TYPE(r.cls), Py_TPFLAGS_HEAPTYPE) && PyType_Watch(type_watcher, meta) < 0) return -1;
+    }
     on = true;
     return 0;
 }

@@ -179,16 +179,15 @@ namespace {
 
 PyObject* intern_keys(const Creation& C) {
     if (C.keys) return C.keys;
-    Ref t(PyTuple_New(Py_ssize_t(C.fields.size()) + 1));
+    // Collected first, the tuple made whole.
+    std::vector<Ref> names;
+    names.emplace_back(intern(C.instruction));
+    for (const Field& f : C.fields) names.emplace_back(intern(f.key));
+    for (const Ref& n : names)
+        if (!n) return nullptr;
+    Ref t(PyTuple_New(Py_ssize_t(names.size())));
     if (!t) return nullptr;
-    PyObject* name = intern(C.instruction);
-    if (!name) return nullptr;
-    PyTuple_SET_ITEM(t.get(), 0, name);
-    for (size_t i = 0; i < C.fields.size(); ++i) {
-        PyObject* k = intern(C.fields[i].key);
-        if (!k) return nullptr;
-        PyTuple_SET_ITEM(t.get(), Py_ssize_t(i) + 1, k);
-    }
+    for (size_t i = 0; i < names.size(); ++i) PyTuple_SET_ITEM(t.get(), Py_ssize_t(i), Py_NewRef(names[i].get()));
     C.keys = t.release();
     return C.keys;
 }

@@ -82,20 +82,9 @@ Ref ids_of(PyObject* iterable) {
 }
 
 Ref value_of(PyObject* o) {
-    // `member.value` runs Enum.value, a property written in Python that returns
-    // `self._value_`; when that is the descriptor the member's class finds through
-    // the generic look-up, read `_value_` in place.
-    static PyObject* enum_value = nullptr;
-    if (!enum_value) {
-        Ref enum_class(PyImport_ImportModuleAttrString("enum", "Enum"));
-        if (!enum_class) return Ref();
-        enum_value = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(enum_class.get()), id<"value">());
-        if (!enum_value) return Ref(PyObject_GetAttr(o, id<"value">()));
-        Py_INCREF(enum_value);  // kept for the process
-    }
-    if (Py_TYPE(o)->tp_getattro == PyObject_GenericGetAttr && _PyType_Lookup(Py_TYPE(o), id<"value">()) == enum_value)
-        return Ref(PyObject_GenericGetAttr(o, id<"_value_">()));
-    return Ref(PyObject_GetAttr(o, id<"value">()));
+    // `member.value`: read in place for the module's own enumerations while their
+    // `value` is Enum's own (the runtime keeps that rule); looked up otherwise.
+    return Ref(enum_value(o));
 }
 
 Ref unique_name(Call& c, PyObject* name, PyObject* new_id, const char* taken) {

@@ -2,6 +2,7 @@
 #include "bodies.hpp"
 #include "fast.hpp"
 #include "../runtime/lookup.hpp"
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -44,20 +45,25 @@ namespace {
 // ----- the end nodes of the members, indexed --------------------------------------------------
 //
 // Finding the member of a node means looking at the end nodes of every member
-// of the line interface. While the module is as set up (its classes unchanged),
-// a node that compares by identity matches only itself, and the interface's
-// members mapping is watched, the answer is kept per mapping: for each end node
-// how often it occurs and the first member it belongs to. Members added to the
-// mapping are indexed at the next search; any other change of the mapping starts
-// the index anew. The index reads `_line`, `_node1` and `_node2` once per member
-// and watches the attributes of the members and lines it read them from: setting
-// or deleting any of these three attributes afterwards starts every index anew,
-// and so does replacing the attribute mapping of such a member or line once the
-// old mapping is gone. What no watcher reports, a member or line given another
-// attribute mapping while the old one lives on, or another class, or an end node
-// given a class that compares otherwise, each search checks over the members it
-// indexed (a few pointer comparisons each) before it answers, so that each search
-// answers as a search over the current values would.
+// of the line interface. A search reads them as the plain statements do, once per
+// member in the mapping's order. While the module is as set up (its classes
+// unchanged), a node that compares by identity matches only itself, and the
+// interface's members mapping is a dict, the same reading builds an index kept per
+// mapping: for each end node how often it occurs and the first member it belongs
+// to; later searches answer from it without reading. Members added to the mapping
+// are indexed at the next search; any other change of the mapping starts the index
+// anew. The index watches the attribute mappings of the members and lines it read
+// `_line`, `_node1` and `_node2` from, before reading them: setting or deleting any
+// of these three attributes afterwards starts every index anew, and so does
+// replacing the attribute mapping of such a member or line once the old mapping is
+// gone. A dict may be both a members mapping and the attributes of a member or line
+// of another index; each of its changes is told in both roles. An index started
+// anew while a search read it is not kept: what it holds may have been freed since.
+// What no watcher reports, a member or line given another attribute mapping while
+// the old one lives on, or another class, or an end node given a class that
+// compares otherwise, each search checks over the members it indexed (a few
+// pointer comparisons each) before it answers, so that each search answers as a
+// search over the current values would.
 
 struct EndCount {
     int count = 0;
@@ -78,6 +84,7 @@ struct Indexed {
 struct MemberIndex {
     bool built = false;                     // `ends` holds every member but `pending`
     bool plain = true;                      // module members and lines, end nodes compared by identity
+    bool busy = false;                      // being read (a search from code it runs goes member by member)
     std::vector<PyObject*> pending;         // members added since (held by the mapping)
     Py_ssize_t indexed = 0;                 // members in `ends`
     std::unordered_map<PyObject*, EndCount> ends;
@@ -87,6 +94,23 @@ struct MemberIndex {
 std::unordered_map<PyObject*, MemberIndex>& indexes() {
     static std::unordered_map<PyObject*, MemberIndex> by_mapping;
     return by_mapping;
+}
+
+// Counts the times an index was started anew. Reading a member or checking an index
+// may run code (a collection, a key's comparison) that changes what was read; when
+// the count moved meanwhile, what was read is dropped, not kept.
+unsigned long long g_restarts = 0;
+
+void restart(MemberIndex& index) {
+    const bool busy = index.busy;
+    index = MemberIndex{};
+    index.busy = busy;
+    ++g_restarts;
+}
+
+void restart_all() {
+    for (auto& entry : indexes()) restart(entry.second);
+    ++g_restarts;
 }
 
 // Whether `key` names one of the attributes the index reads.
@@ -105,27 +129,31 @@ std::unordered_set<PyObject*>& watched_attributes() {
 }
 
 int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject* new_value) {
-    auto it = indexes().find(dict);
-    if (it == indexes().end()) {
-        // The attributes of an indexed member or line.
+    // One dict may be both: a members mapping and the attributes of a member or line
+    // read into another index. Each role is told.
+    bool everything = false;
+    if (watched_attributes().count(dict)) {
         if (event == PyDict_EVENT_DEALLOCATED) {
-            if (watched_attributes().erase(dict))
-                for (auto& entry : indexes()) entry.second = MemberIndex{};
-            return 0;
+            watched_attributes().erase(dict);
+            everything = true;
+        } else {
+            everything = !((event == PyDict_EVENT_ADDED || event == PyDict_EVENT_MODIFIED ||
+                            event == PyDict_EVENT_DELETED) &&
+                           !read_by_index(key));
         }
-        if ((event == PyDict_EVENT_ADDED || event == PyDict_EVENT_MODIFIED || event == PyDict_EVENT_DELETED) &&
-            !read_by_index(key))
-            return 0;
-        for (auto& entry : indexes()) entry.second = MemberIndex{};
-        return 0;
     }
-    if (event == PyDict_EVENT_DEALLOCATED) {
-        indexes().erase(it);
-    } else if (event == PyDict_EVENT_ADDED && it->second.built) {
-        it->second.pending.push_back(new_value);
-    } else {
-        it->second = MemberIndex{};
+    auto it = indexes().find(dict);
+    if (it != indexes().end()) {
+        if (event == PyDict_EVENT_DEALLOCATED) {
+            indexes().erase(it);
+            ++g_restarts;
+        } else if (event == PyDict_EVENT_ADDED && it->second.built) {
+            it->second.pending.push_back(new_value);
+        } else {
+            restart(it->second);
+        }
     }
+    if (everything) restart_all();
     return 0;
 }
 
@@ -154,105 +182,145 @@ bool still_read_alike(const MemberIndex& index) {
     auto member_type = reinterpret_cast<PyTypeObject*>(fast::classes.Member);
     auto line_type = reinterpret_cast<PyTypeObject*>(fast::classes.Line);
     // Finding an attribute mapping may make one, and a collection then may run code
-    // that starts the index anew: the entries are taken one at a time, by position.
+    // that starts the index anew: then nothing more of it is read.
+    const unsigned long long restarts = g_restarts;
     for (size_t i = 0; i < index.read.size(); ++i) {
         const Indexed r = index.read[i];
-        if (Py_TYPE(r.member) != member_type || attributes_of(r.member) != r.member_attributes) return false;
-        if (i >= index.read.size()) break;
-        if (Py_TYPE(r.line) != line_type || attributes_of(r.line) != r.line_attributes) return false;
-        if (i >= index.read.size()) break;
+        if (Py_TYPE(r.member) != member_type) return false;
+        if (attributes_of(r.member) != r.member_attributes || g_restarts != restarts) return false;
+        if (Py_TYPE(r.line) != line_type) return false;
+        if (attributes_of(r.line) != r.line_attributes || g_restarts != restarts) return false;
         if (!compares_by_identity(r.ends[0]) || !compares_by_identity(r.ends[1])) return false;
     }
     return index.built;
 }
 
-// Adds a member's two end nodes; -1 with the host's error when one cannot be read.
-int index_member(MemberIndex& index, PyObject* member) {
-    Ref line(read_attr(member, id<"_line">()));
-    if (!line) return -1;
-    Ref start(read_attr(line.get(), id<"_node1">()));
-    if (!start) return -1;
-    Ref end(read_attr(line.get(), id<"_node2">()));
-    if (!end) return -1;
+// Reads a member's line and the line's two end nodes, appending the nodes to `ends`
+// when given; with an index, adds them to it too. -1 with the host's error when one
+// cannot be read. The attribute mappings are watched before their values are read,
+// so that a change made meanwhile starts the index anew (the caller then drops
+// what the index read).
+int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
+    Ref hold = Ref::borrow(member);
     // Only the module's own members and lines keep these attributes in their own
     // (watched) attribute mappings.
-    index.plain = index.plain && Py_TYPE(member) == reinterpret_cast<PyTypeObject*>(fast::classes.Member) &&
-                  Py_TYPE(line.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.Line);
-    PyObject* member_attributes = index.plain ? watch_attributes(member) : nullptr;
-    PyObject* line_attributes = member_attributes ? watch_attributes(line.get()) : nullptr;
-    if (index.plain && !line_attributes) {
-        PyErr_Clear();  // unwatched: the search goes member by member
-        index.plain = false;
+    bool plain = index && index->plain && Py_TYPE(member) == reinterpret_cast<PyTypeObject*>(fast::classes.Member);
+    PyObject* member_attributes = plain ? watch_attributes(member) : nullptr;
+    if (plain && !member_attributes) {
+        PyErr_Clear();  // unwatched: not indexed
+        plain = false;
     }
-    if (index.plain)
-        index.read.push_back(Indexed{member, member_attributes, line.get(), line_attributes, {start.get(), end.get()}});
+    Ref line(read_attr(member, id<"_line">()));
+    if (!line) return -1;
+    plain = plain && Py_TYPE(line.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.Line);
+    PyObject* line_attributes = plain ? watch_attributes(line.get()) : nullptr;
+    if (plain && !line_attributes) {
+        PyErr_Clear();
+        plain = false;
+    }
+    Ref start(read_attr(line.get(), id<"_node1">()));
+    if (!start || (ends && PyList_Append(ends, start.get()) < 0)) return -1;
+    Ref end(read_attr(line.get(), id<"_node2">()));
+    if (!end || (ends && PyList_Append(ends, end.get()) < 0)) return -1;
+    if (!index) return 0;
+    // Read from the mappings watched: each of them still the object's own.
+    plain = plain && attributes_of(member) == member_attributes && attributes_of(line.get()) == line_attributes;
+    index->plain = plain && compares_by_identity(start.get()) && compares_by_identity(end.get());
+    if (index->plain)
+        index->read.push_back(Indexed{member, member_attributes, line.get(), line_attributes, {start.get(), end.get()}});
     for (PyObject* node : {start.get(), end.get()}) {
-        index.plain = index.plain && compares_by_identity(node);
-        EndCount& e = index.ends[node];
+        EndCount& e = index->ends[node];
         if (!e.count++) e.first = member;
     }
-    ++index.indexed;
+    ++index->indexed;
     return 0;
 }
 
-// The index of the mapping, brought up to date; nullptr when it cannot serve
-// (then the members are searched one by one), with an exception set on error.
-MemberIndex* current_index(PyObject* members, bool fresh = false) {
-    if (!fast::on || !PyDict_CheckExact(members)) return nullptr;
+// Marks an index as being read while it lives.
+struct Busy {
+    MemberIndex& index;
+    explicit Busy(MemberIndex& i) : index(i) { index.busy = true; }
+    ~Busy() { index.busy = false; }
+};
+
+// The index of the mapping when one was built and still answers as a search over the
+// current values would, brought up to date with the members added since; nullptr
+// otherwise (then a search reads every member and builds the index anew). Reads
+// nothing but the added members, each a module member read from its own watched
+// attribute mapping; anything else drops the index unread.
+MemberIndex* ready_index(PyObject* members) {
+    auto found = indexes().find(members);
+    if (found == indexes().end() || found->second.busy || !found->second.built) return nullptr;
+    MemberIndex& index = found->second;
+    Busy busy(index);
+    if (index.indexed + Py_ssize_t(index.pending.size()) != PyDict_GET_SIZE(members)) return restart(index), nullptr;
+    while (!index.pending.empty()) {
+        PyObject* member = index.pending.front();
+        if (Py_TYPE(member) != reinterpret_cast<PyTypeObject*>(fast::classes.Member)) return restart(index), nullptr;
+        index.pending.erase(index.pending.begin());
+        const unsigned long long restarts = g_restarts;
+        if (read_member(&index, member, nullptr) < 0) {
+            PyErr_Clear();  // the search reads it again and raises what it raises
+            return restart(index), nullptr;
+        }
+        if (g_restarts != restarts) return restart(index), nullptr;
+    }
+    if (!index.plain || index.indexed != PyDict_GET_SIZE(members) || !still_read_alike(index))
+        return restart(index), nullptr;
+    return &index;
+}
+
+// A fresh index for the mapping, watched, to be built by the search now under way;
+// nullptr when the mapping cannot be indexed or a search is reading it already.
+MemberIndex* start_index(PyObject* members) {
     auto found = indexes().find(members);
     if (found == indexes().end()) {
         // Through the dict watcher the runtime shares (it tells the mappings apart).
         if (!rt::watch_dict(members, on_members_change)) return nullptr;
         found = indexes().emplace(members, MemberIndex{}).first;
     }
-    MemberIndex& index = found->second;
-    const Py_ssize_t size = PyDict_GET_SIZE(members);
-    if (index.built && index.indexed + Py_ssize_t(index.pending.size()) != size) index = MemberIndex{};
-    if (!index.built) {
-        Py_ssize_t pos = 0;
-        PyObject *key, *member;
-        while (PyDict_Next(members, &pos, &key, &member)) {
-            Ref hold = Ref::borrow(member);
-            if (index_member(index, member) < 0) return index = MemberIndex{}, nullptr;
-        }
-        index.built = true;
-        if (PyDict_GET_SIZE(members) != index.indexed) return index = MemberIndex{}, nullptr;
-    }
-    while (!index.pending.empty()) {
-        PyObject* member = index.pending.front();
-        index.pending.erase(index.pending.begin());
-        Ref hold = Ref::borrow(member);
-        if (index_member(index, member) < 0) return index = MemberIndex{}, nullptr;
-    }
-    if (!index.plain) return nullptr;
-    if (!still_read_alike(index)) {
-        // Read anew: the members' current mappings are watched from now on.
-        index = MemberIndex{};
-        return fresh ? nullptr : current_index(members, true);
-    }
-    return &index;
+    if (found->second.busy) return nullptr;
+    restart(found->second);
+    return &found->second;
 }
 
-// The member search one member at a time: the end nodes of every member's line,
-// start then end, in the mapping's order; then the count of `node` among them.
-PyObject* search_members(Call& c, PyObject* members_map, PyObject* node) {
-    // The list `values()` returns may be one the mapping keeps (the host hands an
-    // exact list back as it is): the attribute reads may change it, so it is walked
-    // as iterating it would, its current length checked at every step.
-    Ref members(PyMapping_Values(members_map));
-    if (!members) return nullptr;
+// The search over the current values, as the plain statements read them: the
+// mapping's `values()` iterated, each member's line read, then its start and end
+// node, in order; then the count of `node` among them. While the module is as set
+// up, the mapping is a dict and `node` compares by identity, the same reading
+// builds the index of the mapping, kept when nothing changed while it read.
+PyObject* search_members(Call& c, PyObject* members_map, PyObject* node, bool indexable) {
+    MemberIndex* index = indexable ? start_index(members_map) : nullptr;
+    std::optional<Busy> busy;
+    if (index) busy.emplace(*index);
+    const unsigned long long restarts = g_restarts;
+    PyObject* self = members_map;
+    Ref values(PyObject_VectorcallMethod(id<"values">(), &self, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    Ref it(values ? PyObject_GetIter(values.get()) : nullptr);
+    if (!it) return nullptr;
     // Filled by appending: the attribute reads may run code that sees the list.
     Ref ends(PyList_New(0));
     if (!ends) return nullptr;
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(members.get()); ++i) {
-        Ref member = Ref::borrow(PyList_GET_ITEM(members.get(), i));
-        Ref line(read_attr(member.get(), id<"_line">()));
-        if (!line) return nullptr;
-        Ref start(read_attr(line.get(), id<"_node1">()));
-        if (!start || PyList_Append(ends.get(), start.get()) < 0) return nullptr;
-        Ref end(read_attr(line.get(), id<"_node2">()));
-        if (!end || PyList_Append(ends.get(), end.get()) < 0) return nullptr;
+    while (PyObject* member = PyIter_Next(it.get())) {
+        Ref hold(member);
+        if (read_member(index, member, ends.get()) < 0) {
+            if (index) restart(*index);
+            return nullptr;
+        }
     }
+    if (PyErr_Occurred()) {
+        if (index) restart(*index);
+        return nullptr;
+    }
+    if (index) {
+        // Kept only when what it read is what a search reads now.
+        if (g_restarts == restarts && index->plain && index->indexed == PyDict_GET_SIZE(members_map) &&
+            PyDict_CheckExact(members_map))
+            index->built = true;
+        else
+            restart(*index);
+    }
+    busy.reset();
     Py_ssize_t count = PySequence_Count(ends.get(), node);
     if (count < 0) return nullptr;
     if (count == 0) return model_error(c, "node is not part of a member (line)"), nullptr;
@@ -275,11 +343,9 @@ PyObject* find_node_member(Call& c) {
     if (!lines) return nullptr;
     Ref members(read_attr(lines.get(), id<"_members">()));
     if (!members) return nullptr;
-    MemberIndex* index = compares_by_identity(node) ? current_index(members.get()) : nullptr;
-    if (!index) {
-        if (PyErr_Occurred()) return nullptr;
-        return search_members(c, members.get(), node);
-    }
+    const bool indexable = fast::on && PyDict_CheckExact(members.get()) && compares_by_identity(node);
+    MemberIndex* index = indexable ? ready_index(members.get()) : nullptr;
+    if (!index) return search_members(c, members.get(), node, indexable);
     auto it = index->ends.find(node);
     const int count = it == index->ends.end() ? 0 : it->second.count;
     if (count == 0) return model_error(c, "node is not part of a member (line)"), nullptr;
