@@ -156,6 +156,20 @@ struct Plain {
         return -1;
     }
 
+    static bool all_same(PyObject* const* items, Py_ssize_t n) {
+        for (Py_ssize_t i = 0; i < n; ++i)
+            if (!same(items[i])) return false;
+        return true;
+    }
+    // Whether every key of the dict is a text of its own class and every value comes back as itself.
+    static bool plain_items(PyObject* d) {
+        Py_ssize_t pos = 0;
+        PyObject *k, *v;
+        while (PyDict_Next(d, &pos, &k, &v))
+            if (!PyUnicode_CheckExact(k) || !same(v)) return false;
+        return true;
+    }
+
     int enter(PyObject* v) {
         for (PyObject* p : path)
             if (p == v) return PyErr_SetString(PyExc_ValueError, "Circular reference detected"), -1;
@@ -198,6 +212,8 @@ struct Plain {
         Ref fast(PySequence_Fast(s, "_iterencode_list needs a sequence"));
         if (!fast) return nullptr;
         if (!PySequence_Fast_GET_SIZE(fast.get())) return PyList_New(0);
+        if (all_same(PySequence_Fast_ITEMS(fast.get()), PySequence_Fast_GET_SIZE(fast.get())))
+            return PySequence_List(fast.get());  // nothing in it runs code: a copy as it stands
         if (enter(s) < 0) return nullptr;
         Ref out(PyList_New(0));
         for (Py_ssize_t i = 0; out && i < PySequence_Fast_GET_SIZE(fast.get()); ++i) {
@@ -240,6 +256,7 @@ struct Plain {
     PyObject* mapping(PyObject* d) {
         bool exact = PyDict_CheckExact(d);
         if (!PyDict_GET_SIZE(d)) return PyDict_New();
+        if (exact && plain_items(d)) return PyDict_Copy(d);  // nothing in it runs code: a copy as it stands
         if (enter(d) < 0) return nullptr;
         Ref out(PyDict_New());
         if (!out) {
