@@ -4,6 +4,7 @@ look-up, job content and result getters."""
 import base64
 import inspect
 import io
+import sys
 import json
 import re
 import xml.etree.ElementTree as ET
@@ -484,19 +485,157 @@ def test_platform_writer_failure_still_closes():
     assert all(f.opened[0].closed for f in files)
 
 
-def test_close_failures_close_the_rest_and_raise_the_first():
+def test_a_close_failure_propagates_and_the_streams_after_it_stay_open():
     files = [TrackedFile.make(INPUT), TrackedFile.make(DEF, close_error=OSError("first")),
              TrackedFile.make(ESA, close_error=OSError("second"))]
-    with pytest.raises(OSError, match="^first$"):
+    with pytest.raises(OSError, match="^first$") as caught:
         content(StruvaAnalysis(*files))
-    assert all(f.opened[0].close_calls == 1 for f in files)
+    assert [f.opened[0].close_calls for f in files] == [1, 1, 0]
+    assert caught.value.__context__ is None
+    settle(files[2].opened)
 
 
-def test_a_writing_error_wins_over_close_errors():
+class Interrupting(Writer):
+    def write(self, text):
+        if len(self.calls) == self.fail_at:
+            raise KeyboardInterrupt("stop")
+        self.calls.append(text)
+
+
+def plain_closing(error, streams):
+    """The closing steps written in Python: a finally clause after the failing work."""
+    try:
+        raise error
+    finally:
+        for s in streams:
+            if not isinstance(s, io.BytesIO):
+                s.close()
+
+
+def settle(streams):
+    """Closes what a test left open, without its close errors (nor any at finalisation)."""
+    for stream in streams:
+        io.BufferedReader.close(stream)
+
+
+def chain(exc):
+    """The exception and its contexts, as (type, text) pairs."""
+    out = []
+    while exc is not None:
+        out.append((type(exc), str(exc)))
+        exc = exc.__context__
+    return out
+
+
+class ChainedClose(Stream):
+    """A close that handles an error of its own before it fails."""
+
+    def close(self):
+        self.close_calls += 1
+        io.BufferedReader.close(self)
+        try:
+            raise ValueError("inner")
+        except ValueError:
+            if self.close_error == "suppressed":
+                raise OSError("close") from None
+            raise OSError("close")
+
+
+@pytest.mark.parametrize("writer, error", [(Writer, OSError("disk full")), (Interrupting, KeyboardInterrupt("stop"))])
+@pytest.mark.parametrize("failing, closes", [(0, [1, 0, 0]), (1, [1, 1, 0]), (2, [1, 1, 1]), (None, [1, 1, 1])])
+def test_an_error_while_closing_after_a_writing_error(writer, error, failing, closes):
+    files = [TrackedFile.make(data, close_error=OSError("close") if i == failing else None)
+             for i, data in enumerate((INPUT, DEF, ESA))]
+    with pytest.raises(BaseException) as caught:
+        StruvaAnalysis(*files)._write_job_content(writer(3))
+    streams = [Stream(b"", OSError("close") if i == failing else None) for i in range(3)]
+    with pytest.raises(BaseException) as twin:
+        plain_closing(type(error)(*error.args), streams)
+    assert chain(caught.value) == chain(twin.value)
+    assert chain(caught.value)[-1] == (type(error), str(error))
+    assert [f.opened[0].close_calls for f in files] == closes
+    settle(streams + [f.opened[0] for f in files])
+
+
+@pytest.mark.parametrize("pending", [None, OSError("disk full")])
+@pytest.mark.parametrize("suppress", [False, True])
+def test_a_close_error_keeps_the_context_it_would_have_in_python(pending, suppress):
+    class Chained(TrackedFile):
+        __slots__ = ()
+
+        def open_binary(self):
+            self.opened.append(ChainedClose(self.getvalue_binary(), "suppressed" if suppress else None))
+            return self.opened[-1]
+
+    files = [Chained.make(INPUT), TrackedFile.make(DEF), TrackedFile.make(ESA)]
+    with pytest.raises(OSError, match="^close$") as caught:
+        StruvaAnalysis(*files)._write_job_content(Writer(3 if pending else None))
+    streams = [ChainedClose(b"", "suppressed" if suppress else None)]
+    if pending:
+        with pytest.raises(OSError) as twin:
+            plain_closing(OSError("disk full"), streams)
+    else:
+        with pytest.raises(OSError) as twin:
+            streams[0].close()
+    assert chain(caught.value) == chain(twin.value)
+    assert caught.value.__suppress_context__ is twin.value.__suppress_context__
+
+
+def test_a_close_error_inside_an_except_clause_of_the_caller():
     files = [TrackedFile.make(INPUT, close_error=OSError("close")), TrackedFile.make(DEF), TrackedFile.make(ESA)]
-    with pytest.raises(OSError, match="disk full"):
-        StruvaAnalysis(*files)._write_job_content(Writer(3))
+    try:
+        raise LookupError("handled by the caller")
+    except LookupError:
+        with pytest.raises(OSError) as caught:
+            content(StruvaAnalysis(*files))
+        with pytest.raises(OSError, match="^disk full$") as written:
+            StruvaAnalysis(*[TrackedFile.make(d) for d in (INPUT, DEF, ESA)])._write_job_content(Writer(2))
+    assert chain(caught.value) == [(OSError, "close"), (LookupError, "handled by the caller")]
+    assert chain(written.value) == [(OSError, "disk full"), (LookupError, "handled by the caller")]
+    assert sys.exception() is None
+
+
+def test_an_interrupted_writing_still_closes_and_is_raised_again():
+    files = [TrackedFile.make(data) for data in (INPUT, DEF, ESA)]
+    with pytest.raises(KeyboardInterrupt, match="stop"):
+        StruvaAnalysis(*files)._write_job_content(Interrupting(5))
     assert all(f.opened[0].close_calls == 1 for f in files)
+
+
+def test_a_failing_test_of_the_stream_kind_while_closing(monkeypatch):
+    files = [TrackedFile.make(data) for data in (INPUT, DEF, ESA)]
+    analysis = StruvaAnalysis(*files)
+    w = Writer(4)
+
+    def refuse(self, w, stream, base64_encoding=True):
+        monkeypatch.setattr(struva, "BytesIO", 5)
+        raise RuntimeError("writer")
+
+    monkeypatch.setattr(StruvaAnalysis, "_write_file_content_to_file", refuse)
+    with pytest.raises(TypeError) as caught:
+        analysis._write_job_content(w)
+    assert caught.value.__context__.args == ("writer",)
+    assert not any(f.opened[0].closed for f in files)
+    settle(f.opened[0] for f in files)
+
+
+def test_an_open_failure_closes_what_was_opened_and_keeps_a_close_error():
+    files = [TrackedFile.make(INPUT, close_error=OSError("close")), TrackedFile.make(DEF),
+             TrackedFile.make(ESA, open_error=OSError("gone"))]
+    with pytest.raises(OSError, match="^close$") as caught:
+        content(StruvaAnalysis(*files))
+    assert chain(caught.value) == [(OSError, "close"), (OSError, "gone")]
+    assert [f.opened[0].close_calls for f in files[:2]] == [1, 0]
+    settle(files[1].opened)
+
+
+def test_a_writing_error_is_the_context_of_a_close_error():
+    files = [TrackedFile.make(INPUT, close_error=OSError("close")), TrackedFile.make(DEF), TrackedFile.make(ESA)]
+    with pytest.raises(OSError, match="^close$") as caught:
+        StruvaAnalysis(*files)._write_job_content(Writer(3))
+    assert chain(caught.value) == [(OSError, "close"), (OSError, "disk full")]
+    assert [f.opened[0].close_calls for f in files] == [1, 0, 0]
+    settle(f.opened[0] for f in files[1:])
 
 
 def test_parse_error_comes_before_the_first_write():

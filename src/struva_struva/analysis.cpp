@@ -245,30 +245,35 @@ int write_files_and_options(Call& c, PyObject* w, PyObject* const* streams) {
     return 0;
 }
 
-// Closes every stream that is not a BytesIO, also when a close fails. An error
-// already pending stays the one raised; otherwise the first close error is.
+// The closing steps, run as a `finally` clause runs: with the error raised
+// before it (any exception, KeyboardInterrupt included) as the exception being
+// handled, so that an error raised while closing carries it as its context;
+// every stream that is not a BytesIO is closed in turn, the first failure (of
+// a close or of the test) propagates and leaves the streams after it as they
+// are, and when every step went through the earlier error is raised again.
 int close_opened(Call& c, Ref* streams, int count) {
     PyObject* pending = PyErr_GetRaisedException();
-    PyObject* first = nullptr;
-    for (int i = 0; i < count; ++i) {
+    PyObject* handled = nullptr;
+    if (pending) {
+        handled = PyErr_GetHandledException();
+        PyErr_SetHandledException(pending);
+    }
+    int rc = 0;
+    for (int i = 0; i < count && rc == 0; ++i) {
         if (!streams[i]) continue;
         int keep = road::isinstance_of(c, streams[i].get(), "BytesIO");
-        if (keep == 0 && !call_method(streams[i].get(), id<"close">(), {})) keep = -1;
-        if (keep < 0) {
-            PyObject* e = PyErr_GetRaisedException();
-            if (first) Py_XDECREF(e); else first = e;
-        }
+        if (keep < 0 || (keep == 0 && !call_method(streams[i].get(), id<"close">(), {}))) rc = -1;
     }
     if (pending) {
-        Py_XDECREF(first);
-        PyErr_SetRaisedException(pending);
-        return -1;
+        PyErr_SetHandledException(handled);
+        Py_XDECREF(handled);
+        if (rc == 0) {
+            PyErr_SetRaisedException(pending);
+            return -1;
+        }
+        Py_DECREF(pending);
     }
-    if (first) {
-        PyErr_SetRaisedException(first);
-        return -1;
-    }
-    return 0;
+    return rc;
 }
 
 PyObject* write_job_content(Call& c) {

@@ -138,19 +138,18 @@ Ref vector(PyObject* cls, long x, long y, long z) {
     return Ref(PyObject_Vectorcall(cls, args, 3, nullptr));
 }
 
-// (p.x + q.x, p.y + q.y, p.z + q.z)
+// (p.x + q.x, p.y + q.y, p.z + q.z); the three sums are made (each may run
+// code of the caller's objects) before the tuple that holds them.
 Ref shifted(PyObject* p, PyObject* q) {
     PyObject* names[] = {id<"x">(), id<"y">(), id<"z">()};
-    Ref out(PyTuple_New(3));
-    if (!out) return Ref();
+    Ref sums[3];
     for (int i = 0; i < 3; ++i) {
         Ref a(read_attr(p, names[i]));
         Ref b(a ? read_attr(q, names[i]) : nullptr);
-        PyObject* sum = b ? PyNumber_Add(a.get(), b.get()) : nullptr;
-        if (!sum) return Ref();
-        PyTuple_SET_ITEM(out.get(), i, sum);
+        sums[i] = b ? Ref(PyNumber_Add(a.get(), b.get())) : Ref();
+        if (!sums[i]) return Ref();
     }
-    return out;
+    return Ref(PyTuple_Pack(3, sums[0].get(), sums[1].get(), sums[2].get()));
 }
 
 // A plane given by its centre node, diameter and axis. Its vertex node, a node

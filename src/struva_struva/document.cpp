@@ -104,11 +104,12 @@ const Genuine* genuine_json(PyObject* json) {
 // back as plain ones (non-finite floats as the decoder's own NaN and infinity
 // values), a tuple or list of any class as a list of what iterating it gives,
 // a mapping of any class as a dict of its items with the keys written as text,
-// and every other object as the plain form of its _serialize(). A mapping or
-// list that nobody else holds (one just made by a _serialize(), whose only
-// reference is ours or its container's) is turned plain in place; anything
-// else that may be shared is copied. A part nested more than kDepth levels
-// deep is handed to the encoder itself (whose own markers then start afresh).
+// and every other object as the plain form of its _serialize(). Every
+// container comes back as a new one, filled item by item: the one it is made
+// from is never changed, as whoever made it may still reach it (through the
+// collector, say) while later _serialize() methods run. A part nested more
+// than kDepth levels deep is handed to the encoder itself (whose own markers
+// then start afresh).
 struct Plain {
     static constexpr int kDepth = 200;
     const Genuine& json;
@@ -155,6 +156,20 @@ struct Plain {
         return -1;
     }
 
+    static bool all_same(PyObject* const* items, Py_ssize_t n) {
+        for (Py_ssize_t i = 0; i < n; ++i)
+            if (!same(items[i])) return false;
+        return true;
+    }
+    // Whether every key of the dict is a text of its own class and every value comes back as itself.
+    static bool plain_items(PyObject* d) {
+        Py_ssize_t pos = 0;
+        PyObject *k, *v;
+        while (PyDict_Next(d, &pos, &k, &v))
+            if (!PyUnicode_CheckExact(k) || !same(v)) return false;
+        return true;
+    }
+
     int enter(PyObject* v) {
         for (PyObject* p : path)
             if (p == v) return PyErr_SetString(PyExc_ValueError, "Circular reference detected"), -1;
@@ -162,8 +177,8 @@ struct Plain {
         return 0;
     }
 
-    // A new reference to the plain form of `v`; `mine`: nobody else can reach `v`.
-    PyObject* of(PyObject* v, bool mine) {
+    // A new reference to the plain form of `v`.
+    PyObject* of(PyObject* v) {
         if (same(v)) return Py_NewRef(v);
         if (PyUnicode_Check(v)) return PyUnicode_FromObject(v);
         if (PyLong_Check(v)) {
@@ -173,8 +188,8 @@ struct Plain {
         if (PyFloat_Check(v)) return real(PyFloat_AS_DOUBLE(v));
         if (depth >= kDepth) return handed_over(v);
         ++depth;
-        PyObject* r = PyList_Check(v) || PyTuple_Check(v) ? sequence(v, mine)
-                      : PyDict_Check(v)                   ? mapping(v, mine)
+        PyObject* r = PyList_Check(v) || PyTuple_Check(v) ? sequence(v)
+                      : PyDict_Check(v)                   ? mapping(v)
                                                           : object_form(v);
         --depth;
         return r;
@@ -190,26 +205,23 @@ struct Plain {
         return text ? PyObject_CallOneArg(json.loads, text.get()) : nullptr;
     }
 
-    PyObject* sequence(PyObject* s, bool mine) {
-        // The encoder reads a list or tuple of its own class directly and any other through its iterator.
+    PyObject* sequence(PyObject* s) {
+        // The encoder reads a list or tuple of its own class directly and any
+        // other through its iterator; a list is read afresh at each position,
+        // so a change made meanwhile shows as it would in the encoder's walk.
         Ref fast(PySequence_Fast(s, "_iterencode_list needs a sequence"));
         if (!fast) return nullptr;
-        bool in_place = mine && PyList_CheckExact(s);
-        if (!PySequence_Fast_GET_SIZE(fast.get())) return in_place ? Py_NewRef(s) : PyList_New(0);
+        if (!PySequence_Fast_GET_SIZE(fast.get())) return PyList_New(0);
+        if (all_same(PySequence_Fast_ITEMS(fast.get()), PySequence_Fast_GET_SIZE(fast.get())))
+            return PySequence_List(fast.get());  // nothing in it runs code: a copy as it stands
         if (enter(s) < 0) return nullptr;
-        bool items_mine = mine && fast.get() == s;
-        Ref out(in_place ? Py_NewRef(s) : PyList_New(0));
+        Ref out(PyList_New(0));
         for (Py_ssize_t i = 0; out && i < PySequence_Fast_GET_SIZE(fast.get()); ++i) {
-            PyObject* item = PySequence_Fast_GET_ITEM(fast.get(), i);
-            if (in_place && same(item)) continue;
-            bool item_mine = items_mine && Py_REFCNT(item) == 1;
-            Ref hold = Ref::borrow(item);
-            Ref w(of(item, item_mine));
+            Ref item = Ref::borrow(PySequence_Fast_GET_ITEM(fast.get(), i));
+            Ref w(of(item.get()));
             if (!w) {
                 note("when serializing %T item %zd", s, nullptr, i);
                 out.reset();
-            } else if (in_place) {
-                if (w.get() != item && PyList_SetItem(s, i, w.release()) < 0) out.reset();
             } else if (PyList_Append(out.get(), w.get()) < 0) {
                 out.reset();
             }
@@ -237,37 +249,23 @@ struct Plain {
     int item(PyObject* d, PyObject* out, PyObject* k, PyObject* v) {
         Ref key(key_text(k));
         if (!key) return -1;
-        Ref w(of(v, false));
+        Ref w(of(v));
         if (!w) return note("when serializing %T item %R", d, k);
         return PyDict_SetItem(out, key.get(), w.get());
     }
-    PyObject* mapping(PyObject* d, bool mine) {
+    PyObject* mapping(PyObject* d) {
         bool exact = PyDict_CheckExact(d);
-        if (!PyDict_GET_SIZE(d)) return mine && exact ? Py_NewRef(d) : PyDict_New();
-        bool in_place = mine && exact;
-        Py_ssize_t pos = 0;
-        PyObject *k, *v;
-        while (in_place && PyDict_Next(d, &pos, &k, &v)) in_place = PyUnicode_CheckExact(k);
+        if (!PyDict_GET_SIZE(d)) return PyDict_New();
+        if (exact && plain_items(d)) return PyDict_Copy(d);  // nothing in it runs code: a copy as it stands
         if (enter(d) < 0) return nullptr;
-        Ref out(in_place ? Py_NewRef(d) : PyDict_New());
-        pos = 0;
+        Ref out(PyDict_New());
         if (!out) {
-        } else if (in_place) {
-            // Only the values change, so the walk over the mapping stays valid.
-            while (PyDict_Next(d, &pos, &k, &v)) {
-                if (same(v)) continue;
-                Ref w(of(v, Py_REFCNT(v) == 1));
-                if (!w) {
-                    note("when serializing %T item %R", d, k);
-                    out.reset();
-                    break;
-                }
-                if (w.get() != v && PyDict_SetItem(d, k, w.get()) < 0) {
-                    out.reset();
-                    break;
-                }
-            }
         } else if (exact) {
+            // Key and value are held while their item is written: a _serialize()
+            // it calls may change or empty the mapping, and the walk then goes
+            // on as the encoder's own walk over the same mapping does.
+            Py_ssize_t pos = 0;
+            PyObject *k, *v;
             while (PyDict_Next(d, &pos, &k, &v)) {
                 Ref hold_k = Ref::borrow(k), hold_v = Ref::borrow(v);
                 if (item(d, out.get(), k, v) < 0) {
@@ -296,7 +294,7 @@ struct Plain {
     PyObject* object_form(PyObject* o) {
         if (enter(o) < 0) return nullptr;
         Ref form(PyObject_CallMethodNoArgs(o, id<"_serialize">()));
-        PyObject* r = form ? of(form.get(), Py_REFCNT(form.get()) == 1) : nullptr;
+        PyObject* r = form ? of(form.get()) : nullptr;
         if (form && !r) note("when serializing %T object", o);
         path.pop_back();
         return r;
@@ -348,7 +346,7 @@ PyObject* serialize(Call& c) {
         // is made, as its passes over a large model would cost more than
         // making it.
         int collecting = PyGC_Disable();
-        PyObject* plain = Plain(*g, hook.get()).of(doc.get(), false);
+        PyObject* plain = Plain(*g, hook.get()).of(doc.get());
         if (collecting) PyGC_Enable();
         return plain;
     }

@@ -40,8 +40,10 @@ const char* const all_names[] = {"CalcSetting", "Model", "OutputFileParser", "Re
 int set_up(Exec& x) {
     x.line = 1;
     if (run_imports(x, imports) < 0) return -1;
-    struva_model::remember_json(PyDict_GetItemWithError(x.dict, id<"json">()));
-    PyErr_Clear();
+    PyObject* json = nullptr;
+    if (PyDict_GetItemRef(x.dict, id<"json">(), &json) < 0) PyErr_Clear();
+    struva_model::remember_json(json);
+    Py_XDECREF(json);
     x.line = 2;
     Ref all(PyList_New(0));
     if (!all) return -1;

@@ -235,40 +235,77 @@ Ref column_key(const LocalNames& names, PyObject* cell) {
     return call_method(name.get(), id<"replace">(), {id<"h">(), id<"p">()});
 }
 
+// A walk over a dict that does what the host's iterator over it does: the
+// items in order, each key and value held while the caller works with them,
+// and RuntimeError "dictionary changed size during iteration" at the next
+// step once the dict's size differs from the one it had when the walk began
+// ("dictionary keys changed during iteration" when more items turn up than it
+// had). The caller holds the dict.
+class DictWalk {
+public:
+    explicit DictWalk(PyObject* d) : d_(d), used_(PyDict_GET_SIZE(d)), left_(used_) {}
+    // 1 with the next key and value, 0 at the end, -1 with an exception set.
+    int next(Ref& key, Ref& value) {
+        if (!d_) return 0;
+        if (PyDict_GET_SIZE(d_) != used_) {
+            d_ = nullptr;
+            PyErr_SetString(PyExc_RuntimeError, "dictionary changed size during iteration");
+            return -1;
+        }
+        PyObject *k, *v;
+        if (!PyDict_Next(d_, &pos_, &k, &v)) {
+            d_ = nullptr;
+            return 0;
+        }
+        if (left_ == 0) {
+            d_ = nullptr;
+            PyErr_SetString(PyExc_RuntimeError, "dictionary keys changed during iteration");
+            return -1;
+        }
+        --left_;
+        key = Ref::borrow(k);
+        value = Ref::borrow(v);
+        return 1;
+    }
+
+private:
+    PyObject* d_;
+    Py_ssize_t used_, left_, pos_ = 0;
+};
+
 // Adds one row's values, in the order of the header cells, to the result lists.
 int add_row(PyObject* row, const LocalNames& names, const Cast& cast, PyObject* headers, PyObject* result) {
     Ref values(PyDict_New());
     if (!values) return -1;
-    Py_ssize_t i = 0;
-    PyObject *key, *title;
-    while (PyDict_Next(headers, &i, &key, &title))
-        if (PyDict_SetItem(values.get(), key, Py_None) < 0) return -1;
+    Ref key, value;
+    int more;
+    for (DictWalk walk(headers); (more = walk.next(key, value)) > 0;)
+        if (PyDict_SetItem(values.get(), key.get(), Py_None) < 0) return -1;
+    if (more < 0) return -1;
     Ref cells(PyObject_GetIter(row));
     if (!cells) return -1;
     while (PyObject* cell = PyIter_Next(cells.get())) {
         Ref hold(cell);
-        Ref value = call_method(cell, id<"get">(), {id<"v">()});
-        if (!value) return -1;
+        Ref v = call_method(cell, id<"get">(), {id<"v">()});
+        if (!v) return -1;
         Ref name = names(cell);
-        if (!name || PyObject_SetItem(values.get(), name.get(), value.get()) < 0) return -1;
+        if (!name || PyObject_SetItem(values.get(), name.get(), v.get()) < 0) return -1;
     }
     if (PyErr_Occurred()) return -1;
-    i = 0;
-    PyObject* value;
-    while (PyDict_Next(values.get(), &i, &key, &value)) {
+    for (DictWalk walk(values.get()); (more = walk.next(key, value)) > 0;) {
         PyObject* found = nullptr;
-        if (PyDict_GetItemRef(headers, key, &found) < 0) return -1;
-        if (!found) return raise_key_error(key);
+        if (PyDict_GetItemRef(headers, key.get(), &found) < 0) return -1;
+        if (!found) return raise_key_error(key.get());
         Ref hold_title(found);
         Ref title = cast(found);
         if (!title) return -1;
         Ref list(PyObject_GetItem(result, title.get()));
         if (!list) return -1;
-        int rc = PyList_CheckExact(list.get()) ? PyList_Append(list.get(), value)
-                                                : (call_method(list.get(), id<"append">(), {value}) ? 0 : -1);
+        int rc = PyList_CheckExact(list.get()) ? PyList_Append(list.get(), value.get())
+                                                : (call_method(list.get(), id<"append">(), {value.get()}) ? 0 : -1);
         if (rc < 0) return -1;
     }
-    return 0;
+    return more;
 }
 
 PyObject* result_element_to_dict(Call& c) {
