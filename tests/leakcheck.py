@@ -3,6 +3,8 @@
 Every test module may define LEAK_CASES: zero-argument callables that exercise
 construction, serialisation and refused calls. Each case runs a few times to
 warm caches, then many times more; the total reference count must not grow.
+A case that walks the whole heap on every call (the collector's
+get_objects/get_referrers) says how many rounds it needs in `rounds`.
 """
 import gc
 import importlib.util
@@ -21,12 +23,12 @@ def load_cases(folder):
             yield f"{path.stem}:{getattr(case, '__name__', repr(case))}", case
 
 
-def growth(case):
-    for _ in range(WARMUP):
+def growth(case, rounds):
+    for _ in range(WARMUP * rounds // ROUNDS):
         case()
     gc.collect()
     before = sys.gettotalrefcount()
-    for _ in range(ROUNDS):
+    for _ in range(rounds):
         case()
     gc.collect()
     return sys.gettotalrefcount() - before
@@ -45,15 +47,16 @@ def main(folder):
         # A leak grows with every round; caches and free lists settle after a
         # while, some only after a few thousand rounds. Only growth that shows
         # in six runs in a row counts.
-        delta = growth(case)
+        rounds = getattr(case, "rounds", ROUNDS)
+        delta = growth(case, rounds)
         for _ in range(5):
-            if delta <= ROUNDS // 10:
+            if delta <= rounds // 10:
                 break
-            delta = min(delta, growth(case))
-        if delta > ROUNDS // 10:
-            failures.append((name, delta))
-    for name, delta in failures:
-        print(f"LEAK {name}: +{delta} references over {ROUNDS} rounds")
+            delta = min(delta, growth(case, rounds))
+        if delta > rounds // 10:
+            failures.append((name, delta, rounds))
+    for name, delta, rounds in failures:
+        print(f"LEAK {name}: +{delta} references over {rounds} rounds")
     print(f"{count} leak cases checked, {len(failures)} leaking")
     sys.exit(1 if failures or not count else 0)
 

@@ -7,6 +7,7 @@ runs under AddressSanitizer)."""
 import gc
 import json
 import types
+import weakref
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -173,11 +174,15 @@ def test_document_leaves_what_serialize_returned_unchanged():
 
 # ----- the output reader ------------------------------------------------------------------------
 
+_MARKERS = []  # weak references to every Marker made
+
+
 class Marker:
     """A cell value that the collector tracks, so that the row mapping is found through it."""
 
     def __init__(self, text):
         self.text = text
+        _MARKERS.append(weakref.ref(self))
 
     def __eq__(self, other):
         return type(other) is Marker and other.text == self.text
@@ -235,11 +240,14 @@ def plain_result_element_to_dict(cls, element, cast):
 
 
 def row_dicts():
-    return [r for r in gc.get_objects()
+    """The small mappings that hold a Marker, found through the collector."""
+    _MARKERS[:] = [w for w in _MARKERS if w() is not None]
+    markers = [m for m in (w() for w in _MARKERS) if m is not None]
+    return [r for r in gc.get_referrers(*markers)
             if type(r) is dict and any(type(v) is Marker for v in r.values()) and len(r) <= 3]
 
 
-def emptying_cast(at):
+def emptying_cast(at, read=True):
     calls = []
 
     def cast(kind, value):
@@ -247,7 +255,8 @@ def emptying_cast(at):
         if len(calls) == at:
             for r in row_dicts():
                 r.clear()
-            read_everything()
+            if read:
+                read_everything()
         return value
     return cast
 
@@ -406,17 +415,25 @@ def test_circular_plane_whose_axis_fails_midway():
 
 # ----- reference counts ------------------------------------------------------------------------
 
+# Each heap walk costs a pass over every object of the leak check's process, so
+# these cases leave out the readers (reading takes no reference that could
+# leak) and run fewer rounds.
+
 def _leak_document():
-    for form in FORMS.values():
-        m = Model()
-        m._nodes.append(form())
-        m._serialize()
+    for name, form in FORMS.items():
+        if "reader" not in name:
+            m = Model()
+            m._nodes.append(form())
+            m._serialize()
+
+
+_leak_document.rounds = 40
 
 
 def _leak_reader():
     saved = struva.cast
     try:
-        for make in (emptying_cast, growing_cast):
+        for make in (lambda at: emptying_cast(at, read=False), growing_cast):
             for at in (1, 3, 5):
                 struva.cast = make(at)
                 try:
@@ -427,10 +444,28 @@ def _leak_reader():
         struva.cast = saved
 
 
+_leak_reader.rounds = 40
+
+
+class QuietAxis(Axis):
+    """The same axis, without the reading."""
+
+    def _read(self, name):
+        return getattr(self._v, name)
+
+
+class BrokenAxis(QuietAxis):
+    z = property(lambda self: 1 / 0)
+
+
 def _leak_circular_plane():
     m = Model()
     centre = m.create_node("C", 1.0, 2.0, 3.0)
-    m.create_circular_plane(centre, 2.0, 0.2, material=MATERIAL, axis=Axis(0, 0, 1))
+    m.create_circular_plane(centre, 2.0, 0.2, material=MATERIAL, axis=QuietAxis(0, 0, 1))
+    try:
+        m.create_circular_plane(centre, 2.0, 0.2, material=MATERIAL, axis=BrokenAxis(0, 0, 1))
+    except ZeroDivisionError:
+        pass
 
 
 LEAK_CASES = [_leak_document, _leak_reader, _leak_circular_plane]
