@@ -41,11 +41,14 @@ def outcome(search, node):
     ("member attributes replaced", {0: (TWO_MEMBERS,), 1: (TWO_MEMBERS,), 2: (NOT_PART,), 3: (NOT_PART,)}),
     ("unrelated attribute", {0: 0, 1: 0, 2: 1, 3: 1}),
 ])
-def test_member_search_reads_the_current_end_nodes(pv, change, answers):
+# Few first searches go member by member; after many, the search answers from its index.
+@pytest.mark.parametrize("first_searches", [1, 12])
+def test_member_search_reads_the_current_end_nodes(pv, change, answers, first_searches):
     model = pv.Model()
     nodes, lines, members = beams(pv, model, [(0, 1), (2, 3)])
     search = model.node_supports._find_node_member
-    assert search(nodes[1]) is members[0]
+    for _ in range(first_searches):
+        assert search(nodes[1]) is members[0]
     if change == "end node":
         lines[0]._node2 = nodes[2]
     elif change == "start node by the mapping":

@@ -89,6 +89,16 @@ std::unordered_map<PyObject*, MemberIndex>& indexes() {
     return by_mapping;
 }
 
+// Members searched one by one per mapping since it was first searched. An index
+// costs a few searches to build and gives each member and line an attribute
+// mapping of its own, which the collector then walks: a mapping is indexed only
+// once its searches have read about four times its members one by one.
+std::unordered_map<PyObject*, Py_ssize_t>& scanned() {
+    static std::unordered_map<PyObject*, Py_ssize_t> by_mapping;
+    return by_mapping;
+}
+constexpr Py_ssize_t kScansBeforeIndex = 4;
+
 // Whether `key` names one of the attributes the index reads.
 bool read_by_index(PyObject* key) {
     return key && PyUnicode_Check(key) &&
@@ -121,6 +131,7 @@ int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, Py
     }
     if (event == PyDict_EVENT_DEALLOCATED) {
         indexes().erase(it);
+        scanned().erase(dict);
     } else if (event == PyDict_EVENT_ADDED && it->second.built) {
         it->second.pending.push_back(new_value);
     } else {
@@ -209,6 +220,11 @@ MemberIndex* current_index(PyObject* members, bool fresh = false) {
     const Py_ssize_t size = PyDict_GET_SIZE(members);
     if (index.built && index.indexed + Py_ssize_t(index.pending.size()) != size) index = MemberIndex{};
     if (!index.built) {
+        Py_ssize_t& searched = scanned()[members];
+        if (searched < kScansBeforeIndex * size) {
+            searched += size;
+            return nullptr;  // searched one by one this time
+        }
         Py_ssize_t pos = 0;
         PyObject *key, *member;
         while (PyDict_Next(members, &pos, &key, &member)) {
