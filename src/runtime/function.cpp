@@ -809,6 +809,8 @@ static const GetterParts* getter_parts() {
     return &parts;
 }
 
+static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_name, PyObject* globals);
+
 // A host function `def <name>(self): return self.<attr>` for a property of
 // class `class_name`, with the declaration's name, qualified name, docstring
 // and annotations.
@@ -828,7 +830,38 @@ static PyObject* make_getter(const Def& d, const char* class_name, PyObject* mod
         parts->empty, parts->empty, filename.get(), name.get(), qualname.get(), line, parts->linetable,
         parts->exceptiontable)));
     if (!code) return nullptr;
-    Ref f(PyFunction_New(code.get(), globals));
+    return host_function(d, code.get(), module_name, globals);
+}
+
+// A host function from the Python text of a getter (`def <name>(self): ...`),
+// named and placed as the declaration says.
+static PyObject* make_python_getter(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals,
+                                    const char* source, int line) {
+    Ref module_code(Py_CompileString(d.python, source, Py_file_input));
+    if (!module_code) return nullptr;
+    Ref outer_consts(PyObject_GetAttrString(module_code.get(), "co_consts"));
+    if (!outer_consts) return nullptr;
+    PyObject* code = nullptr;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(outer_consts.get()); ++i)
+        if (PyCode_Check(PyTuple_GET_ITEM(outer_consts.get(), i))) code = PyTuple_GET_ITEM(outer_consts.get(), i);
+    if (!code) {
+        PyErr_Format(PyExc_SystemError, "%s.%s: no def in its Python text", class_name, d.name);
+        return nullptr;
+    }
+    Ref qualname(PyUnicode_FromFormat("%s.%s", class_name, d.name));
+    Ref name(intern(d.name));
+    Ref first_line(PyLong_FromLong(line));
+    Ref replace(PyObject_GetAttrString(code, "replace"));
+    Ref kwnames(Py_BuildValue("(sss)", "co_name", "co_qualname", "co_firstlineno"));
+    if (!qualname || !name || !first_line || !replace || !kwnames) return nullptr;
+    PyObject* args[] = {name.get(), qualname.get(), first_line.get()};
+    Ref named(PyObject_Vectorcall(replace.get(), args, 0, kwnames.get()));
+    if (!named) return nullptr;
+    return host_function(d, named.get(), module_name, globals);
+}
+
+static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_name, PyObject* globals) {
+    Ref f(PyFunction_New(code, globals));
     if (!f) return nullptr;
     if (d.doc) {
         Ref doc(PyUnicode_FromString(d.doc));
@@ -846,6 +879,8 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
                         const char* source, int line) {
     if (d.deco == Deco::Property && d.body == get_attr && d.params.empty() && d.attr)
         return make_getter(d, class_name, module_name, globals, source, line);
+    if (d.deco == Deco::Property && d.python && d.params.empty())
+        return make_python_getter(d, class_name, module_name, globals, source, line);
     // The implicit first parameter: `self`, `cls` for a class method, none for a static one.
     const Py_ssize_t first = d.deco == Deco::StaticMethod ? 0 : 1;
     const Py_ssize_t nparams = Py_ssize_t(d.params.size()) + first;

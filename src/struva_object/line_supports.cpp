@@ -170,28 +170,6 @@ PyObject* stored_freedoms(Call& c) {
     return six(c, {id<"_x">(), id<"_y">(), id<"_z">(), id<"_rx">(), id<"_ry">(), id<"_rz">()});
 }
 
-// The six freedoms, a false one read as RIGID.
-PyObject* line_support_freedom(Call& c) {
-    Ref stored(stored_freedoms(c));
-    if (!stored) return nullptr;
-    Ref rigid;
-    for (Py_ssize_t i = 0; i < 6; ++i) {
-        PyObject* item = PyTuple_GET_ITEM(stored.get(), i);
-        int t = item == Py_None ? 0 : PyObject_IsTrue(item);
-        if (t < 0) return nullptr;
-        if (t) continue;
-        if (!rigid && !(rigid = Ref(own_member(c, id<"Freedom">(), id<"RIGID">())))) return nullptr;
-        PyTuple_SET_ITEM(stored.get(), i, Py_NewRef(rigid.get()));
-        Py_DECREF(item);
-    }
-    return stored.release();
-}
-
-PyObject* line_support_stiffness(Call& c) {
-    return six(c, {id<"_stiffness_x">(), id<"_stiffness_y">(), id<"_stiffness_z">(), id<"_stiffness_rx">(),
-                   id<"_stiffness_ry">(), id<"_stiffness_rz">()});
-}
-
 // Whether any item of the sequence is not None.
 int any_given(PyObject* items) {
     if (PyTuple_CheckExact(items) || PyList_CheckExact(items)) {
@@ -423,8 +401,47 @@ const ClassDecl LineSupport{"LineSupport", "StruvaObject", " Abstract base class
         return d;
     }(),
     prop_fn("constraint", "'LineSupport.Constraint'", line_support_constraint),
-    prop_fn("freedom", six_freedoms, line_support_freedom),
-    prop_fn("stiffness", six_stiffnesses, line_support_stiffness),
+    [] {
+        // The six freedoms, a false one read as RIGID: the six read first, each tested
+        // once, RIGID read from the object at the first false one.
+        Def d = prop_fn("freedom", six_freedoms, nullptr);
+        d.python =
+            "def freedom(self):\n"
+            "    x, y, z, rx, ry, rz = self._x, self._y, self._z, self._rx, self._ry, self._rz\n"
+            "    rigid = None\n"
+            "    if not x:\n"
+            "        x = rigid = self.Freedom.RIGID\n"
+            "    if not y:\n"
+            "        if rigid is None:\n"
+            "            rigid = self.Freedom.RIGID\n"
+            "        y = rigid\n"
+            "    if not z:\n"
+            "        if rigid is None:\n"
+            "            rigid = self.Freedom.RIGID\n"
+            "        z = rigid\n"
+            "    if not rx:\n"
+            "        if rigid is None:\n"
+            "            rigid = self.Freedom.RIGID\n"
+            "        rx = rigid\n"
+            "    if not ry:\n"
+            "        if rigid is None:\n"
+            "            rigid = self.Freedom.RIGID\n"
+            "        ry = rigid\n"
+            "    if not rz:\n"
+            "        if rigid is None:\n"
+            "            rigid = self.Freedom.RIGID\n"
+            "        rz = rigid\n"
+            "    return (x, y, z, rx, ry, rz)\n";
+        return d;
+    }(),
+    [] {
+        Def d = prop_fn("stiffness", six_stiffnesses, nullptr);
+        d.python =
+            "def stiffness(self):\n"
+            "    return (self._stiffness_x, self._stiffness_y, self._stiffness_z, self._stiffness_rx,\n"
+            "            self._stiffness_ry, self._stiffness_rz)\n";
+        return d;
+    }(),
     prop("function_x", "Optional[NonLinearFunction]", "_function_x"),
     prop("function_y", "Optional[NonLinearFunction]", "_function_y"),
     prop("function_z", "Optional[NonLinearFunction]", "_function_z"),
