@@ -216,12 +216,12 @@ class Truth:
         return self.value
 
 
-@pytest.mark.parametrize("components, tests, reads_rigid", [
-    ((True,) * 6, ["x", "y", "z", "rx", "ry", "rz"], 0),
-    ((True, False, True, None, False, True), ["x", "y", "z", "ry", "rz"], 1),
-    ((None,) * 6, [], 1),
+@pytest.mark.parametrize("components, tests", [
+    ((True,) * 6, ["x", "y", "z", "rx", "ry", "rz"]),
+    ((True, False, True, None, False, True), ["x", "y", "z", "ry", "rz"]),
+    ((None,) * 6, []),
 ])
-def test_freedom_reads_each_component_once_and_rigid_only_when_needed(components, tests, reads_rigid):
+def test_freedom_reads_rigid_then_tests_each_component_once(components, tests):
     log, reads = [], []
 
     class Freedoms:
@@ -236,7 +236,7 @@ def test_freedom_reads_each_component_once_and_rigid_only_when_needed(components
         setattr(s, f"_{c}", v)
     s.Freedom = Freedoms()
     got = s.freedom
-    assert log == tests and len(reads) == reads_rigid
+    assert log == tests and reads == ["RIGID"]
     assert got == tuple(F.RIGID if v is None or not v.value else v for v in stored)
     assert inspect.isfunction(o.LineSupport.freedom.fget) and inspect.isfunction(o.LineSupport.stiffness.fget)
     assert o.LineSupport.freedom.fget.__qualname__ == "LineSupport.freedom"

@@ -402,36 +402,13 @@ const ClassDecl LineSupport{"LineSupport", "StruvaObject", " Abstract base class
     }(),
     prop_fn("constraint", "'LineSupport.Constraint'", line_support_constraint),
     [] {
-        // The six freedoms, a false one read as RIGID: the six read first, each tested
-        // once, RIGID read from the object at the first false one.
+        // The six freedoms, a false one read as RIGID (read from the object first).
         Def d = prop_fn("freedom", six_freedoms, nullptr);
         d.python =
             "def freedom(self):\n"
-            "    x, y, z, rx, ry, rz = self._x, self._y, self._z, self._rx, self._ry, self._rz\n"
-            "    rigid = None\n"
-            "    if not x:\n"
-            "        x = rigid = self.Freedom.RIGID\n"
-            "    if not y:\n"
-            "        if rigid is None:\n"
-            "            rigid = self.Freedom.RIGID\n"
-            "        y = rigid\n"
-            "    if not z:\n"
-            "        if rigid is None:\n"
-            "            rigid = self.Freedom.RIGID\n"
-            "        z = rigid\n"
-            "    if not rx:\n"
-            "        if rigid is None:\n"
-            "            rigid = self.Freedom.RIGID\n"
-            "        rx = rigid\n"
-            "    if not ry:\n"
-            "        if rigid is None:\n"
-            "            rigid = self.Freedom.RIGID\n"
-            "        ry = rigid\n"
-            "    if not rz:\n"
-            "        if rigid is None:\n"
-            "            rigid = self.Freedom.RIGID\n"
-            "        rz = rigid\n"
-            "    return (x, y, z, rx, ry, rz)\n";
+            "    rigid = self.Freedom.RIGID\n"
+            "    return (self._x or rigid, self._y or rigid, self._z or rigid, self._rx or rigid,\n"
+            "            self._ry or rigid, self._rz or rigid)\n";
         return d;
     }(),
     [] {
