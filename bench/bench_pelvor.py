@@ -268,6 +268,8 @@ def main():
         assert count(model) == INSTRUCTIONS, (m.__name__, count(model))
     same = [record(m, units, extra)[1].to_dict() for m in impls.values()]
     assert same[0] == same[1] == same[2]
+    del docs, model, content, same  # the timing starts on a heap without these
+    gc.collect()
 
     rows = []
     peers = {k: (lambda m=m: chain(m)) for k, m in impls.items()}
