@@ -42,12 +42,11 @@ const ClassDecl Beam{"Beam", "StruvaObject", nullptr, {
     prop("end_node", "Node", "_end_node"),
     prop("cross_section", "CrossSection", "_cross_section"),
     [] {
-        // The stored eccentricity, read once; 0.0 when it is false.
+        // The stored eccentricity; 0.0 when it is false.
         Def d = prop_fn("ez", "float", nullptr);
         d.python =
             "def ez(self):\n"
-            "    ez = self._ez\n"
-            "    return ez if ez else 0.0\n";
+            "    return self._ez if self._ez else 0.0\n";
         return d;
     }(),
     writer({
