@@ -411,3 +411,20 @@ def test_stored_attribute_property_reads_follow_the_instance():
     del beam._begin_node
     with pytest.raises(AttributeError, match=r"^'Beam' object has no attribute '_begin_node'$"):
         beam.begin_node
+
+
+@pytest.mark.parametrize("cls, name, returns", [
+    (o.Beam, "ez", "float"),
+    (o.LineSupport, "freedom", "Tuple[" + ", ".join(["'LineSupport.Freedom'"] * 6) + "]"),
+    (o.LineSupport, "stiffness", "Tuple[" + ", ".join(["Optional[float]"] * 6) + "]"),
+])
+def test_getters_written_in_python_are_host_functions(cls, name, returns):
+    import types
+    getter = vars(cls)[name].fget
+    assert type(getter) is types.FunctionType
+    assert (getter.__name__, getter.__qualname__, getter.__module__) == (name, f"{cls.__name__}.{name}", o.__name__)
+    assert getter.__globals__ is vars(o) and getter.__doc__ is None and getter.__defaults__ is None
+    assert getter.__annotations__ == {"return": returns} and getter.__annotate__ is None
+    code = getter.__code__
+    assert (code.co_name, code.co_qualname, code.co_varnames[:1], code.co_argcount) == (
+        name, f"{cls.__name__}.{name}", ("self",), 1)
