@@ -9,9 +9,9 @@ load case. Every creation method checks its references against the model.
 
 Columns:
 - building: the model built through the creation methods, in microseconds per
-  object, best of several runs; each run starts on a collected heap without the
-  previous model and, as `timeit` does, with the cyclic collector paused; the
-  last column repeats the extension with the collector running;
+  object, best of several rounds; in each round every implementation builds
+  once (a different one first), each run on a collected heap without the
+  previous model and with the cyclic collector running, as users run it;
 - document: `_serialize()`, the model document (every object in its object
   form, as plain values), per object; the yardstick is `json.dumps` of the same
   document built beforehand as plain dicts.
@@ -100,34 +100,24 @@ def count(m):
     return sum(len(v) for v in vars(m).values() if isinstance(v, list)) + len(m._layers) + 3
 
 
-def best(fn, repeat, collector=False):
-    """The best time of `repeat` calls, each on a collected heap; the collector paused unless asked for."""
-    seconds = float("inf")
-    for _ in range(repeat):
-        gc.collect()
-        if not collector:
-            gc.disable()
-        try:
+def interleaved(fns, rounds):
+    """The best time of each of `fns` (label -> function); in each round every one
+    runs once, a different one first, each on a collected heap without the result of
+    the previous run."""
+    times = {label: float("inf") for label in fns}
+    kept = {}
+    labels = list(fns)
+    for r in range(rounds):
+        shift = r % len(labels)
+        for label in labels[shift:] + labels[:shift]:
+            kept.pop(label, None)
+            gc.collect()
+            assert gc.isenabled()
             start = time.perf_counter()
-            fn()
-            seconds = min(seconds, time.perf_counter() - start)
-        finally:
-            gc.enable()
-    return seconds
-
-
-def timed_build(Model, n, runs, collector=False):
-    """The best time of `runs` builds, each without the previous model; and the last model."""
-    built = [None]
-
-    def run():
-        built[0] = build(Model, n)
-
-    seconds = float("inf")
-    for _ in range(runs):
-        built[0] = None
-        seconds = min(seconds, best(run, 1, collector))
-    return seconds, built[0]
+            result = fns[label]()
+            times[label] = min(times[label], time.perf_counter() - start)
+            kept[label] = result
+    return times, kept
 
 
 def main(sizes):
@@ -138,23 +128,20 @@ def main(sizes):
     rows = []
     for n in sizes:
         repeat = 15 if n <= 1_000 else 5 if n <= 10_000 else 3
-        row, ours = {}, None
-        for label, Model in builders:
-            runs = repeat if label == "extension" or n <= 10_000 else 1
-            seconds, model = timed_build(Model, n, runs)
-            row["objects"] = count(model)
-            row[label] = seconds / row["objects"] * 1e6
-            if label == "extension":
-                ours = model
-            elif label == "twin":
-                row["twin document"] = best(model._serialize, repeat) / row["objects"] * 1e6
-            model = None
+        fns = {label: (lambda Model=Model: build(Model, n)) for label, Model in builders}
+        times, models = interleaved(fns, repeat)
+        row = {"objects": count(models["extension"])}
+        for label in fns:
+            row[label] = times[label] / row["objects"] * 1e6
+        ours, twin = models["extension"], models["twin"]
+        models = None
         objects = row["objects"]
         plain = ours._serialize()
-        row["document"] = best(ours._serialize, repeat) / objects * 1e6
-        row["json.dumps"] = best(lambda: json.dumps(plain), repeat) / objects * 1e6
-        ours = plain = None
-        row["collector on"] = timed_build(struva.Model, n, repeat, collector=True)[0] / objects * 1e6
+        docs, _ = interleaved({"document": ours._serialize, "twin document": twin._serialize,
+                               "json.dumps": lambda: json.dumps(plain)}, repeat)
+        for label, seconds in docs.items():
+            row[label] = seconds / objects * 1e6
+        ours = twin = plain = None
         rows.append(row)
     print_table(rows)
 
@@ -164,17 +151,17 @@ def cell(v, width=9):
 
 
 def print_table(rows):
-    print("Building the model (µs per object, best run, collector paused):")
+    print("Building the model (µs per object, best of interleaved runs, collector running):")
     print(f"{'objects':>8} {'extension':>9} {'twin':>9} {'Cython':>9} {'vs twin':>8} {'vs Cython':>9} "
-          f"{'per object':>10} {'collector on':>12}")
+          f"{'per object':>10}")
     base = rows[0]["extension"]
     for r in rows:
         ours, twin, cy = r["extension"], r["twin"], r["twin, Cython"]
         print(f"{r['objects']:>8} {cell(ours)} {cell(twin)} {cell(cy)} {twin / ours:7.1f}x {cy / ours:8.1f}x "
-              f"{ours / base:9.2f}x {cell(r['collector on'], 12)}")
+              f"{ours / base:9.2f}x")
     print("  per object: the extension's cost per object relative to the smallest model")
     print()
-    print("Writing the model document (µs per object, best run, collector paused):")
+    print("Writing the model document (µs per object, best of interleaved runs, collector running):")
     print(f"{'objects':>8} {'_serialize':>10} {'twin':>9} {'vs twin':>8} {'json.dumps':>10} {'vs dumps':>9}")
     for r in rows:
         ours, twin, dumps = r["document"], r["twin document"], r["json.dumps"]

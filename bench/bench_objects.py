@@ -2,8 +2,9 @@
 rounds: our module, plain-Python twins of the same classes (plain.py), a Cython
 build of those twins, and a floor per workload (the least any implementation
 must do: types.SimpleNamespace with the same attributes for a construction,
-the same dict built by a literal for an object form). The import is timed in
-fresh interpreters against a plain-Python module with the same declarations.
+the same dict built by a literal for an object form), with the cyclic collector
+running as users run it. The import is timed in fresh interpreters against a
+plain-Python module with the same declarations.
 
 Run: .venv/bin/python bench/bench_objects.py [--rounds N] [--imports N]
 (installs Cython into the running environment when it is missing).
@@ -157,6 +158,10 @@ def check_same_forms(impls):
         assert f == first, (label, f, first)
 
 
+# timeit pauses the cyclic collector; users don't: each timed loop turns it back on.
+COLLECTOR_ON = "import gc; gc.enable()"
+
+
 def time_round(timers, number):
     out = {}
     for key, timer in timers.items():
@@ -169,9 +174,9 @@ def bench_calls(impls, rounds):
     results = {}  # (workload, impl) -> best ns
     plan = []
     for name, stmt, floor in WORKLOADS:
-        timers = {label: timeit.Timer(stmt, globals=ns) for label, ns in impls.items()}
+        timers = {label: timeit.Timer(stmt, COLLECTOR_ON, globals=ns) for label, ns in impls.items()}
         if floor:
-            timers["floor"] = timeit.Timer(floor, globals={**impls["plain"], **floor_ns})
+            timers["floor"] = timeit.Timer(floor, COLLECTOR_ON, globals={**impls["plain"], **floor_ns})
         number, _ = timers["plain"].autorange()
         plan.append((name, timers, max(1, number // 4)))
     for r in range(rounds):
@@ -232,7 +237,8 @@ def main():
     results = bench_calls(impls, args.rounds)
     imports = bench_import(args.imports)
 
-    print(f"best of {args.rounds} interleaved rounds; import: median of {args.imports} fresh interpreters")
+    print(f"collector running; best of {args.rounds} interleaved rounds; import: median of {args.imports} "
+          f"fresh interpreters")
     print(f"{'workload':44} {'ours':>9} {'plain':>9} {'cython':>9} {'floor':>9}  {'vs plain':>8} {'vs cython':>9}"
           f" {'to floor':>8}")
     ratios = {}

@@ -1,23 +1,40 @@
-"""Times recording a pelvor model of 10,000 instructions and serialising it (the
-job content that PelvorAnalysis hands the platform), side by side: the extension
-module, its plain-Python twin (pelvor_plain.py) and a Cython build of that twin.
+"""Times recording pelvor models and their documents, and importing the module,
+side by side in one run with the cyclic collector running as it does for users:
+the extension module, its plain-Python twin (pelvor_plain.py), a Cython build of
+that twin and, where one is defined, a floor (the least any implementation must
+do: the same document built by literals).
 
-Run: .venv/bin/python bench/bench_pelvor.py
+Workloads:
+- a chain of 400 nodes: lines between them defined as beams, two supports
+  relative to members, 399 self-weight loads, a combination, the model document;
+- a model of 10,000 instructions with domains, sections and result requests,
+  serialised as the job content that PelvorAnalysis hands the platform;
+- the import of the module in fresh interpreters, once with nothing imported
+  before it and once after the modules both implementations import.
+
+Each figure is the best of N rounds; a round times a loop of calls of each
+implementation in turn (a different one first each round), the collector on.
+
+Run: .venv/bin/python bench/bench_pelvor.py [--rounds N] [--imports N]
 (installs Cython into the running environment when it is missing, and builds the
 twin with it under build/bench-cython/)
 """
+import argparse
 import gc
 import importlib
+import os
 import pathlib
 import shutil
+import statistics
 import subprocess
 import sys
 import sysconfig
-import timeit
+import time
 
-HERE = pathlib.Path(__file__).parent
+HERE = pathlib.Path(__file__).resolve().parent
 BUILD = HERE.parent / "build" / "bench-cython"
 INSTRUCTIONS = 10_000
+CHAIN = 400
 
 
 def build_cython():
@@ -29,7 +46,8 @@ def build_cython():
                        check=True)
     BUILD.mkdir(parents=True, exist_ok=True)
     source = BUILD / "pelvor_cython.py"
-    shutil.copyfile(HERE / "pelvor_plain.py", source)
+    if not source.exists() or source.read_text() != (HERE / "pelvor_plain.py").read_text():
+        shutil.copyfile(HERE / "pelvor_plain.py", source)
     target = BUILD / ("pelvor_cython" + sysconfig.get_config_var("EXT_SUFFIX"))
     if not target.exists() or target.stat().st_mtime < source.stat().st_mtime:
         c_file = BUILD / "pelvor_cython.c"
@@ -40,6 +58,73 @@ def build_cython():
     sys.path.insert(0, str(BUILD))
     return importlib.import_module("pelvor_cython")
 
+
+# ----- the 400-node chain --------------------------------------------------------------
+
+def chain(m, n=CHAIN):
+    """n nodes in a row, a line between each two defined as a beam, a support
+    relative to the first and the last member, a self-weight load per beam, one
+    combination; the model document."""
+    model = m.Model()
+    steel = model.materials.add_from_catalog("S235", m.Material.DesignCode.EURO_CODE)
+    css = model.cross_sections.create_rectangular(0.3, 0.5)
+    dead = model.load_cases.create("Dead")
+    nodes, lines, loads = model.nodes, model.lines, model.loads
+    first = prev = nodes.create(0.0, 0.0, 0.0)
+    members = []
+    for i in range(1, n):
+        node = nodes.create(float(i), 0.0, 0.0)
+        members.append(lines.create(prev, node).define_as_beam(steel, css))
+        prev = node
+    supports = model.node_supports
+    supports.create_relative_to_member(first, stiffness_x=1e10, stiffness_y=1e10, stiffness_z=1e10)
+    supports.create_relative_to_member(prev, stiffness_x=1e10, stiffness_y=1e10, stiffness_z=1e10)
+    for member in members:
+        loads.create_beam_self_weight(dead, member)
+    model.load_combinations.create(m.LoadCombination.Type.ULS, {dead: 1.35})
+    return model._serialize()
+
+
+def chain_floor(n=CHAIN):
+    """The same document built by literals, without objects or checks."""
+    empty = {"Functions": [], "Properties": []}
+    nodes = [("Add", {"x": float(i), "y": 0.0, "z": 0.0}) for i in range(n)]
+    lines = []
+    for i in range(1, n):
+        lines.append(("Add", {"StartNode": i, "EndNode": i + 1, "GeomType": 0, "GeomData": {
+            "CircleArc": {"Center": {"x": 0.0, "y": 0.0, "z": 0.0}, "NormalVector": {"x": 0.0, "y": 0.0, "z": 0.0},
+                          "Alfa": 0.0},
+            "EllipseArc": {"Center": {"x": 0, "y": 0, "z": 0}, "NormalVector": {"x": 0, "y": 0, "z": 0},
+                           "Alfa": 0.0, "Ratio": 0.0, "StartAlfa": 0.0, "EndAlfa": 0.0}}}))
+        lines.append(("DefineAsBeam", {"MaterialIndex": 1, "StartCrossSectionIndex": 1, "EndCrossSectionIndex": 1,
+                                       "StartEccentricity": {"x": 0.0, "y": 0.0, "z": 0.0},
+                                       "EndEccentricity": {"x": 0.0, "y": 0.0, "z": 0.0}, "LineIndex": i}))
+    supports = [("AddNodalBeamRelative", {
+        "Stiffnesses": {"x": 1e10, "y": 1e10, "z": 1e10, "xx": 0.0, "yy": 0.0, "zz": 0.0},
+        "NonLinearity": {"x": 0, "y": 0, "z": 0, "xx": 0, "yy": 0, "zz": 0},
+        "Resistances": {"x": 0.0, "y": 0.0, "z": 0.0, "xx": 0.0, "yy": 0.0, "zz": 0.0},
+        "NodeId": node, "BeamId": beam}) for node, beam in ((1, 1), (n, n - 1))]
+    loads = [("AddBeamSelfWeight", {"LineId": i, "LoadCaseId": 1}) for i in range(1, n)]
+    return {
+        "References": {"Functions": [], "Properties": []},
+        "Materials": {"Functions": [("AddFromCatalog", {"NationalDesignCode": 2, "MaterialName": "S235"})],
+                      "Properties": []},
+        "Nodes": {"Functions": nodes, "Properties": []},
+        "CrossSections": {"Functions": [("AddRectangular", {"Name": "1", "b": 0.3, "h": 0.5, "Process": 0})],
+                          "Properties": []},
+        "Lines": {"Functions": lines, "Properties": []},
+        "Domains": dict(empty, Functions=[], Properties=[]),
+        "NodesSupports": {"Functions": supports, "Properties": []},
+        "LineSupports": {"Functions": [], "Properties": []},
+        "LoadCases": {"Functions": [("Add", {"Name": "Dead", "LoadCaseType": 0})], "Properties": []},
+        "Loads": {"Functions": loads, "Properties": []},
+        "LoadCombinations": {"Functions": [("Add", {"Name": "1", "CombinationType": 4, "Factors": [1.35],
+                                                    "LoadCaseIds": [1]})], "Properties": []},
+        "Calculation": {"Functions": [("LinearAnalysis", {"UserInteraction": 1})], "Properties": []},
+    }
+
+
+# ----- the 10,000-instruction model ---------------------------------------------------
 
 def count(model):
     """Every instruction recorded in the model, results and sections included."""
@@ -113,43 +198,97 @@ def plan(m):
     return units, INSTRUCTIONS - count(record(m, units, 0)[0])
 
 
-def once(m, units, extra):
-    """The time of one recording; the model is freed after it is timed."""
-    kept = []
-    t = timeit.timeit(lambda: kept.append(record(m, units, extra)), number=1)
-    del kept
-    gc.collect()
-    return t
+# ----- timing -------------------------------------------------------------------------
+
+def loop(fn, calls):
+    """The time of `calls` calls of fn, with the collector running as it does for users."""
+    assert gc.isenabled()
+    start = time.perf_counter()
+    for _ in range(calls):
+        fn()
+    return (time.perf_counter() - start) / calls
 
 
-def best(implementations, units, extra, rounds=40):
-    """The best time of each, the implementations taking turns so that a busy
-    machine slows all of them alike."""
-    times = {name: [] for name in implementations}
-    for _ in range(rounds):
-        for name, m in implementations.items():
-            times[name].append(once(m, units, extra))
-    return {name: min(t) for name, t in times.items()}
+def best(peers, rounds, calls):
+    """The best time per call of each peer; the peers take turns, a different
+    one first in each round, so that a busy machine slows all of them alike."""
+    times = {name: float("inf") for name in peers}
+    names = list(peers)
+    for r in range(rounds):
+        shift = r % len(names)
+        for name in names[shift:] + names[:shift]:
+            times[name] = min(times[name], loop(peers[name], calls))
+    return times
+
+
+def bench_import(count):
+    """Median import time of each implementation, in fresh interpreters: cold
+    (nothing imported before), and after the modules both implementations import."""
+    deps = "import base64, abc, typing, enum, io, kelmora.core, kelmora.errors, kelmora.external.external_program; "
+    cases = {"ours": "import kelmora.external.pelvor", "plain": "import pelvor_plain",
+             "cython": "import pelvor_cython"}
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([str(HERE), str(BUILD), os.environ.get("PYTHONPATH", "")]))
+    subprocess.run([sys.executable, "-c", "import pelvor_plain"], env=env, check=True)  # writes the .pyc
+    out = {}
+    for mode, pre in (("cold", ""), ("after dependencies", deps)):
+        samples = {k: [] for k in cases}
+        for _ in range(count):
+            for label, stmt in cases.items():
+                code = f"{pre}import time; t = time.perf_counter(); {stmt}; print(time.perf_counter() - t)"
+                run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env,
+                                     check=True)
+                samples[label].append(float(run.stdout))
+        out[mode] = {k: statistics.median(v) for k, v in samples.items()}
+    return out
+
+
+def fmt(seconds):
+    return f"{seconds * 1e3:.2f} ms" if seconds >= 1e-3 else f"{seconds * 1e6:.0f} us"
 
 
 def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rounds", type=int, default=21)
+    parser.add_argument("--imports", type=int, default=21)
+    args = parser.parse_args()
+    gc.enable()
+
     from kelmora.external import pelvor as ours
     sys.path.insert(0, str(HERE))
     import pelvor_plain as plain
     cython = build_cython()
+    impls = {"ours": ours, "plain": plain, "cython": cython}
+
+    # The implementations record the same documents.
+    docs = [chain(m) for m in impls.values()]
+    assert docs[0] == docs[1] == docs[2] == chain_floor()
     units, extra = plan(plain)
-    for m in (plain, cython, ours):
+    for m in impls.values():
         model, content = record(m, units, extra)
         assert count(model) == INSTRUCTIONS, (m.__name__, count(model))
-    # The three give the same job content.
-    same = [record(m, units, extra)[1].to_dict() for m in (plain, cython, ours)]
+    same = [record(m, units, extra)[1].to_dict() for m in impls.values()]
     assert same[0] == same[1] == same[2]
-    times = best({"plain Python": plain, "Cython": cython, "extension": ours}, units, extra)
-    print(f"recording and serialising a pelvor model of {INSTRUCTIONS:,} instructions "
-          f"({units} columns, {len(ours.Model().__dict__)} interfaces)")
-    print(f"{'implementation':16} {'time':>10} {'per instruction':>16} {'extension speed-up':>19}")
-    for name, t in times.items():
-        print(f"{name:16} {t * 1e3:7.2f} ms {t / INSTRUCTIONS * 1e9:13.0f} ns {t / times['extension']:18.2f}x")
+    del docs, model, content, same  # the timing starts on a heap without these
+    gc.collect()
+
+    rows = []
+    peers = {k: (lambda m=m: chain(m)) for k, m in impls.items()}
+    peers["floor"] = chain_floor
+    rows.append((f"record a {CHAIN}-node beam chain + document", best(peers, args.rounds, 10)))
+    peers = {k: (lambda m=m: record(m, units, extra)) for k, m in impls.items()}
+    rows.append((f"record {INSTRUCTIONS:,} instructions + job content", best(peers, args.rounds, 2)))
+    imports = bench_import(args.imports)
+    for mode, t in imports.items():
+        rows.append((f"import ({mode})", t))
+
+    print(f"collector running; calls: best of {args.rounds} interleaved rounds; "
+          f"imports: median of {args.imports} fresh interpreters")
+    print(f"{'workload':46} {'ours':>9} {'plain':>9} {'cython':>9} {'floor':>9}  {'vs plain':>8} {'vs cython':>9}"
+          f" {'to floor':>8}")
+    for name, t in rows:
+        o, p, c, f = t["ours"], t["plain"], t["cython"], t.get("floor")
+        print(f"{name:46} {fmt(o):>9} {fmt(p):>9} {fmt(c):>9} {fmt(f) if f else '':>9}  {p / o:7.2f}x {c / o:8.2f}x "
+              + (f"{o / f:7.2f}x" if f else ""))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 """Times the first pelvor creation interfaces against their plain-Python twin
 (pelvor_plain.py, the one bench_pelvor.py times too): recording nodes, lines, beams
-and cross-sections.
+and cross-sections; best of interleaved rounds, the cyclic collector running.
 
 Run: .venv/bin/python bench/bench_pelvor_first.py
 """
@@ -46,15 +46,28 @@ def cases(m):
     }
 
 
+def best(peers, number, rounds=11):
+    """The best time per call of each peer, in rounds where the peers take turns
+    (a different one first); timeit pauses the collector, the set-up turns it on."""
+    timers = {k: timeit.Timer(fn, "import gc; gc.enable()") for k, fn in peers.items()}
+    times = {k: float("inf") for k in peers}
+    labels = list(peers)
+    for r in range(rounds):
+        shift = r % len(labels)
+        for k in labels[shift:] + labels[:shift]:
+            times[k] = min(times[k], timers[k].timeit(number) / number)
+    return times
+
+
 def main():
-    print(f"{'case':28s} {'plain':>10s} {'ours':>10s} {'speed-up':>9s}")
+    print(f"{'case':28s} {'plain':>10s} {'ours':>10s} {'speed-up':>9s}   (collector running)")
     theirs, mine = cases(plain), cases(ours)
     for name in mine:
         number = 20 if name[0].isdigit() else 20000
-        args = (plain,) if name[0].isdigit() else ()
-        t_plain = min(timeit.repeat(lambda: theirs[name](*args), number=number, repeat=5)) / number
-        args = (ours,) if name[0].isdigit() else ()
-        t_ours = min(timeit.repeat(lambda: mine[name](*args), number=number, repeat=5)) / number
+        whole = name[0].isdigit()
+        t = best({"plain": (lambda: theirs[name](plain)) if whole else theirs[name],
+                  "ours": (lambda: mine[name](ours)) if whole else mine[name]}, number)
+        t_plain, t_ours = t["plain"], t["ours"]
         unit, scale = ("us", 1e6) if name[0].isdigit() else ("ns", 1e9)
         print(f"{name:28s} {t_plain * scale:8.0f}{unit} {t_ours * scale:8.0f}{unit} {t_plain / t_ours:8.2f}x")
 

@@ -1,6 +1,7 @@
 """Times the analysis job and the output reader against plain-Python twins
 (bench/road_twin.py): reading result tables, the definition-name look-up, the
-job content and the worker error map.
+job content and the worker error map; best of interleaved rounds, the cyclic
+collector running.
 
 Run: .venv/bin/python bench/bench_road.py
 """
@@ -58,15 +59,25 @@ def cases(m):
     }
 
 
-def best(fn, number):
-    return min(timeit.repeat(fn, number=number, repeat=5)) / number * 1e6
+def best(peers, number, rounds=7):
+    """Microseconds per call of each peer, best of rounds in which the peers take
+    turns; timeit pauses the collector, the set-up turns it back on."""
+    timers = {k: timeit.Timer(fn, "import gc; gc.enable()") for k, fn in peers.items()}
+    times = {k: float("inf") for k in peers}
+    labels = list(peers)
+    for r in range(rounds):
+        shift = r % len(labels)
+        for k in labels[shift:] + labels[:shift]:
+            times[k] = min(times[k], timers[k].timeit(number) / number * 1e6)
+    return times
 
 
 def main():
-    print(f"{'operation':34} {'plain Python':>14} {'extension':>12} {'speed-up':>9}")
+    print(f"{'operation':34} {'plain Python':>14} {'extension':>12} {'speed-up':>9}   (collector running)")
     for (name, py), (_, cc) in zip(cases(plain).items(), cases(ours).items()):
         number = 2000 if "handle" in name or "10 rows" in name else 20
-        p, c = best(py, number), best(cc, number)
+        t = best({"plain": py, "ours": cc}, number)
+        p, c = t["plain"], t["ours"]
         print(f"{name:34} {p:11.1f} us {c:9.1f} us {p / c:8.2f}x")
 
 

@@ -205,6 +205,46 @@ def test_accepted_combinations():
     assert o.InternalEdge(1, "e", PlaneStandIn(2, [], NODES[:2]), NODES[0], NODES[1]).plane.object_id == 2
 
 
+class Truth:
+    """A component whose truth test is counted, in a shared log."""
+
+    def __init__(self, value, log, name):
+        self.value, self.log, self.name = value, log, name
+
+    def __bool__(self):
+        self.log.append(self.name)
+        return self.value
+
+
+@pytest.mark.parametrize("components, tests", [
+    ((True,) * 6, ["x", "y", "z", "rx", "ry", "rz"]),
+    ((True, False, True, None, False, True), ["x", "y", "z", "ry", "rz"]),
+    ((None,) * 6, []),
+])
+def test_freedom_reads_rigid_then_tests_each_component_once(components, tests):
+    log, reads = [], []
+
+    class Freedoms:
+        @property
+        def RIGID(self):
+            reads.append("RIGID")
+            return F.RIGID
+
+    s = line()
+    stored = [None if v is None else Truth(v, log, c) for v, c in zip(components, COMPONENTS)]
+    for c, v in zip(COMPONENTS, stored):
+        setattr(s, f"_{c}", v)
+    s.Freedom = Freedoms()
+    got = s.freedom
+    assert log == tests and reads == ["RIGID"]
+    assert got == tuple(F.RIGID if v is None or not v.value else v for v in stored)
+    assert inspect.isfunction(o.LineSupport.freedom.fget) and inspect.isfunction(o.LineSupport.stiffness.fget)
+    assert o.LineSupport.freedom.fget.__qualname__ == "LineSupport.freedom"
+    del s._rz
+    with pytest.raises(AttributeError, match=r"^'LineSupportLine' object has no attribute '_rz'$"):
+        s.freedom
+
+
 def test_line_support_state_and_properties():
     s = line(z=F.FLEXIBLE, stiffness_z=5.0, extent=o.LineSupport.Extent.SPAN)
     assert s.freedom == (F.RIGID, F.RIGID, F.FLEXIBLE, F.RIGID, F.RIGID, F.RIGID)

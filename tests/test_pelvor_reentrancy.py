@@ -19,6 +19,9 @@ cs = m.cross_sections.create_rectangular(0.3, 0.3, name="c")
 a = m.nodes.create(0.0, 0.0, 0.0); b = m.nodes.create(0.0, 0.0, 3.0)
 line = m.lines.create(a, b); mem = line.define_as_beam(mat, cs)
 ns = m.node_supports
+# searched often enough for the members mapping to be indexed at the next search
+for _ in range(4):
+    ns._find_node_member(a)
 
 def outcome(call):
     try:
@@ -214,7 +217,8 @@ def _leak_member_index_changed_while_read():
     mem = line.define_as_beam(mat, cs)
     twin = m.lines.create(a, b)
     ns = m.node_supports
-    ns._find_node_member(a)
+    for _ in range(5):  # the last one indexes the members mapping
+        ns._find_node_member(a)
     members = m.lines._members
     m.lines._members = mem.__dict__
     pytest.raises(AttributeError, ns._find_node_member, a)

@@ -98,19 +98,23 @@ def test_node_support_search_refusals(pv, model, case, message):
     assert len(model.node_supports) == 0 and functions(model.node_supports) == []
 
 
-def test_find_node_member(pv, model):
+@pytest.mark.parametrize("first_searches", [1, 20])  # member by member, then from the index
+def test_find_node_member(pv, model, first_searches):
     nodes, lines, members = frame(pv, model, 3)
-    assert model.node_supports._find_node_member(nodes[0]) is members[0]
+    for _ in range(first_searches):
+        assert model.node_supports._find_node_member(nodes[0]) is members[0]
     assert model.node_supports._find_node_member(nodes[3]) is members[2]
     # A line defined again keeps its place, with its new member.
     again = lines[0].define_as_beam(model.materials[0], model.cross_sections[0])
     assert model.node_supports._find_node_member(nodes[0]) is again
 
 
-def test_find_node_member_follows_the_mapping(pv, model):
+@pytest.mark.parametrize("first_searches", [1, 20])
+def test_find_node_member_follows_the_mapping(pv, model, first_searches):
     nodes, lines, members = frame(pv, model, 3)
     search = model.node_supports._find_node_member
-    assert search(nodes[3]) is members[2]
+    for _ in range(first_searches):
+        assert search(nodes[3]) is members[2]
     rib = pv.Member(lines[2], pv.Member._Type.RIB)
     model.lines._members[lines[2].id] = rib
     assert search(nodes[3]) is rib
@@ -228,11 +232,14 @@ def outcome(search, node):
     ("member attributes replaced", {0: (TWO_MEMBERS,), 1: (TWO_MEMBERS,), 2: (NOT_PART,), 3: (NOT_PART,)}),
     ("unrelated attribute", {0: 0, 1: 0, 2: 1, 3: 1}),
 ])
-def test_member_search_reads_the_current_end_nodes(pv, change, answers):
+# Few first searches go member by member; after many, the search answers from its index.
+@pytest.mark.parametrize("first_searches", [1, 12])
+def test_member_search_reads_the_current_end_nodes(pv, change, answers, first_searches):
     model = pv.Model()
     nodes, lines, members = beams(pv, model, [(0, 1), (2, 3)])
     search = model.node_supports._find_node_member
-    assert search(nodes[1]) is members[0]
+    for _ in range(first_searches):
+        assert search(nodes[1]) is members[0]
     if change == "end node":
         lines[0]._node2 = nodes[2]
     elif change == "start node by the mapping":

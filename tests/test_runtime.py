@@ -691,3 +691,78 @@ except TypeError as e:
     text = ("metaclass conflict: the metaclass of a derived class must be a (non-strict) subclass of the "
             "metaclasses of all its bases")
     assert plain.stdout.splitlines() == ours.stdout.splitlines() == [f"{text} False"]
+
+
+# Properties that return a stored attribute, one per module that declares them.
+STORED_ATTRIBUTE_GETTERS = [
+    ("kelmora.external.struva.object", "StruvaObject", "object_id", "_object_id", "int", True),
+    ("kelmora.external.struva.object", "Beam", "begin_node", "_begin_node", "Node", None),
+    ("kelmora.external.pelvor", "Node", "x", "_x", "float", " X-coordinate. "),
+    ("kelmora.external.pelvor", "Object", "id", "_id", "int", True),
+    ("kelmora.external.struva.struva", "Model", "mesh_setup", "_mesh_setup", "MeshSetup", None),
+]
+
+
+@pytest.mark.parametrize("module_name, cls_name, name, attr, returns, doc", STORED_ATTRIBUTE_GETTERS)
+def test_stored_attribute_getters_are_host_functions(module_name, cls_name, name, attr, returns, doc):
+    import importlib
+    import types
+    module = importlib.import_module(module_name)
+    prop = vars(getattr(module, cls_name))[name]
+    getter = prop.fget
+    # A def in a class body gives exactly this: a function of the host.
+    assert type(getter) is types.FunctionType and inspect.isfunction(getter)
+    assert getter.__name__ == name and getter.__qualname__ == f"{cls_name}.{name}"
+    assert getter.__module__ == module_name and getter.__globals__ is vars(module)
+    assert getter.__annotations__ == {"return": returns} and getter.__annotate__ is None
+    assert getter.__defaults__ is None and getter.__kwdefaults__ is None and getter.__closure__ is None
+    assert str(inspect.signature(getter)) == f"(self) -> {returns!r}"
+    code = getter.__code__
+    assert (code.co_name, code.co_qualname, code.co_varnames, code.co_argcount) == (name, f"{cls_name}.{name}",
+                                                                                     ("self",), 1)
+    if doc is True:
+        assert getter.__doc__ and prop.__doc__ == getter.__doc__
+    else:
+        assert getter.__doc__ == doc and prop.__doc__ == doc
+
+    class Holder:
+        pass
+
+    held = Holder()
+    setattr(held, attr, object())
+    for _ in range(50):  # specialised and not
+        assert getter(held) is getattr(held, attr)
+    with pytest.raises(AttributeError, match=rf"^'Holder' object has no attribute '{attr}'$"):
+        getter(Holder())
+    with pytest.raises(TypeError, match=r"missing 1 required positional argument: 'self'$"):
+        getter()
+
+
+def test_stored_attribute_property_reads_follow_the_instance():
+    beam_type = o.Beam
+    n1, n2 = o.Node(1, "a", 0.0, 0.0, 0.0), o.Node(2, "b", 1.0, 0.0, 0.0)
+    beam = beam_type(1, "B", n1, n2, o.Material(1, "m"))
+    for _ in range(50):
+        assert beam.begin_node is n1 and beam.object_id == 1
+    beam._begin_node = n2
+    assert beam.begin_node is n2
+    del beam._begin_node
+    with pytest.raises(AttributeError, match=r"^'Beam' object has no attribute '_begin_node'$"):
+        beam.begin_node
+
+
+@pytest.mark.parametrize("cls, name, returns", [
+    (o.Beam, "ez", "float"),
+    (o.LineSupport, "freedom", "Tuple[" + ", ".join(["'LineSupport.Freedom'"] * 6) + "]"),
+    (o.LineSupport, "stiffness", "Tuple[" + ", ".join(["Optional[float]"] * 6) + "]"),
+])
+def test_getters_written_in_python_are_host_functions(cls, name, returns):
+    import types
+    getter = vars(cls)[name].fget
+    assert type(getter) is types.FunctionType
+    assert (getter.__name__, getter.__qualname__, getter.__module__) == (name, f"{cls.__name__}.{name}", o.__name__)
+    assert getter.__globals__ is vars(o) and getter.__doc__ is None and getter.__defaults__ is None
+    assert getter.__annotations__ == {"return": returns} and getter.__annotate__ is None
+    code = getter.__code__
+    assert (code.co_name, code.co_qualname, code.co_varnames[:1], code.co_argcount) == (
+        name, f"{cls.__name__}.{name}", ("self",), 1)

@@ -113,6 +113,16 @@ void restart_all() {
     ++g_restarts;
 }
 
+// Members searched one by one per mapping since it was first searched. An index
+// costs a few searches to build and gives each member and line an attribute
+// mapping of its own, which the collector then walks: a mapping is indexed only
+// once its searches have read about four times its members one by one.
+std::unordered_map<PyObject*, Py_ssize_t>& scanned() {
+    static std::unordered_map<PyObject*, Py_ssize_t> by_mapping;
+    return by_mapping;
+}
+constexpr Py_ssize_t kScansBeforeIndex = 4;
+
 // Whether `key` names one of the attributes the index reads.
 bool read_by_index(PyObject* key) {
     return key && PyUnicode_Check(key) &&
@@ -146,6 +156,7 @@ int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, Py
     if (it != indexes().end()) {
         if (event == PyDict_EVENT_DEALLOCATED) {
             indexes().erase(it);
+            scanned().erase(dict);
             ++g_restarts;
         } else if (event == PyDict_EVENT_ADDED && it->second.built) {
             it->second.pending.push_back(new_value);
@@ -280,6 +291,12 @@ MemberIndex* start_index(PyObject* members) {
         found = indexes().emplace(members, MemberIndex{}).first;
     }
     if (found->second.busy) return nullptr;
+    const Py_ssize_t size = PyDict_GET_SIZE(members);
+    Py_ssize_t& searched = scanned()[members];
+    if (searched < kScansBeforeIndex * size) {
+        searched += size;
+        return nullptr;  // searched one by one this time
+    }
     restart(found->second);
     return &found->second;
 }

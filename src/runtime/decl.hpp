@@ -77,6 +77,9 @@ struct Def {
     CheckFn before = nullptr;         // checks before the base constructor
     CheckFn after = nullptr;          // checks after it
     const char* attr = nullptr;       // what a property returns
+    // A property getter written out in Python (`def <name>(self): ...`): compiled
+    // once at set-up into a function of the host, which inlines its reads.
+    const char* python = nullptr;
     std::vector<Key> keys;            // what a writer writes
 };
 

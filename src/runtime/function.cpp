@@ -767,8 +767,134 @@ static PyObject* shared_defaults(const Def& d, PyObject* globals, Py_ssize_t npo
     return t.release();
 }
 
+// The parts of a compiled `def f(self): return self.x`, taken once: every
+// property that only returns a stored attribute becomes such a function of the
+// host, with its own names, so the host's specialised attribute read can inline
+// the getter as it does for a class written in Python.
+struct GetterParts {
+    PyObject* bytecode = nullptr;
+    PyObject* consts = nullptr;
+    PyObject* linetable = nullptr;
+    PyObject* exceptiontable = nullptr;
+    PyObject* self_name = nullptr;
+    PyObject* empty = nullptr;
+    int stacksize = 0;
+    int flags = 0;
+};
+
+static const GetterParts* getter_parts() {
+    static GetterParts parts;
+    if (parts.bytecode) return &parts;
+    Ref module_code(Py_CompileString("def f(self): return self.x\n", "<getter>", Py_file_input));
+    if (!module_code) return nullptr;
+    Ref outer_consts(PyObject_GetAttrString(module_code.get(), "co_consts"));
+    if (!outer_consts) return nullptr;
+    PyObject* code = nullptr;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(outer_consts.get()); ++i)
+        if (PyCode_Check(PyTuple_GET_ITEM(outer_consts.get(), i))) code = PyTuple_GET_ITEM(outer_consts.get(), i);
+    if (!code) {
+        PyErr_SetString(PyExc_SystemError, "no code object in the getter template");
+        return nullptr;
+    }
+    Ref bytecode(PyCode_GetCode(reinterpret_cast<PyCodeObject*>(code)));
+    Ref consts(PyObject_GetAttrString(code, "co_consts"));
+    Ref linetable(PyObject_GetAttrString(code, "co_linetable"));
+    Ref exceptiontable(PyObject_GetAttrString(code, "co_exceptiontable"));
+    Ref stacksize(PyObject_GetAttrString(code, "co_stacksize"));
+    Ref flags(PyObject_GetAttrString(code, "co_flags"));
+    Ref self_name(intern("self"));
+    Ref empty(PyTuple_New(0));
+    if (!bytecode || !consts || !linetable || !exceptiontable || !stacksize || !flags || !self_name || !empty)
+        return nullptr;
+    int depth = PyLong_AsInt(stacksize.get());
+    if (depth < 0 && PyErr_Occurred()) return nullptr;
+    int fl = PyLong_AsInt(flags.get());
+    if (fl == -1 && PyErr_Occurred()) return nullptr;
+    Ref varnames(PyTuple_Pack(1, self_name.get()));
+    if (!varnames) return nullptr;
+    parts.stacksize = depth;
+    parts.flags = fl;
+    parts.consts = consts.release();
+    parts.linetable = linetable.release();
+    parts.exceptiontable = exceptiontable.release();
+    parts.self_name = varnames.release();
+    parts.empty = empty.release();
+    parts.bytecode = bytecode.release();
+    return &parts;
+}
+
+static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_name, PyObject* globals);
+
+// A host function `def <name>(self): return self.<attr>` for a property of
+// class `class_name`, with the declaration's name, qualified name, docstring
+// and annotations.
+static PyObject* make_getter(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals,
+                             const char* source, int line) {
+    const GetterParts* parts = getter_parts();
+    if (!parts) return nullptr;
+    Ref name(intern(d.name));
+    Ref attr(intern(d.attr));
+    Ref qualname(PyUnicode_FromFormat("%s.%s", class_name, d.name));
+    Ref filename(PyUnicode_InternFromString(source));
+    if (!name || !attr || !qualname || !filename) return nullptr;
+    Ref names(PyTuple_Pack(1, attr.get()));
+    if (!names) return nullptr;
+    Ref code(reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
+        1, 0, 0, 1, parts->stacksize, parts->flags, parts->bytecode, parts->consts, names.get(), parts->self_name,
+        parts->empty, parts->empty, filename.get(), name.get(), qualname.get(), line, parts->linetable,
+        parts->exceptiontable)));
+    if (!code) return nullptr;
+    return host_function(d, code.get(), module_name, globals);
+}
+
+// A host function from the Python text of a getter (`def <name>(self): ...`),
+// named and placed as the declaration says.
+static PyObject* make_python_getter(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals,
+                                    const char* source, int line) {
+    Ref module_code(Py_CompileString(d.python, source, Py_file_input));
+    if (!module_code) return nullptr;
+    Ref outer_consts(PyObject_GetAttrString(module_code.get(), "co_consts"));
+    if (!outer_consts) return nullptr;
+    PyObject* code = nullptr;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(outer_consts.get()); ++i)
+        if (PyCode_Check(PyTuple_GET_ITEM(outer_consts.get(), i))) code = PyTuple_GET_ITEM(outer_consts.get(), i);
+    if (!code) {
+        PyErr_Format(PyExc_SystemError, "%s.%s: no def in its Python text", class_name, d.name);
+        return nullptr;
+    }
+    Ref qualname(PyUnicode_FromFormat("%s.%s", class_name, d.name));
+    Ref name(intern(d.name));
+    Ref first_line(PyLong_FromLong(line));
+    Ref replace(PyObject_GetAttrString(code, "replace"));
+    Ref kwnames(Py_BuildValue("(sss)", "co_name", "co_qualname", "co_firstlineno"));
+    if (!qualname || !name || !first_line || !replace || !kwnames) return nullptr;
+    PyObject* args[] = {name.get(), qualname.get(), first_line.get()};
+    Ref named(PyObject_Vectorcall(replace.get(), args, 0, kwnames.get()));
+    if (!named) return nullptr;
+    return host_function(d, named.get(), module_name, globals);
+}
+
+static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_name, PyObject* globals) {
+    Ref f(PyFunction_New(code, globals));
+    if (!f) return nullptr;
+    if (d.doc) {
+        Ref doc(PyUnicode_FromString(d.doc));
+        if (!doc || PyObject_SetAttr(f.get(), id<"__doc__">(), doc.get()) < 0) return nullptr;
+    }
+    Ref module(PyObject_GetAttr(f.get(), id<"__module__">()));
+    if (!module) return nullptr;
+    if (module.get() != module_name && PyObject_SetAttr(f.get(), id<"__module__">(), module_name) < 0) return nullptr;
+    Ref ann(declared_annotations(d));
+    if (!ann || PyFunction_SetAnnotations(f.get(), ann.get()) < 0) return nullptr;
+    return f.release();
+}
+
 PyObject* make_function(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals, PyObject* ns,
                         const char* source, int line) {
+    if (d.deco == Deco::Property && d.body == get_attr && d.params.empty() && d.attr)
+        return make_getter(d, class_name, module_name, globals, source, line);
+    if (d.deco == Deco::Property && d.python && d.params.empty())
+        return make_python_getter(d, class_name, module_name, globals, source, line);
     // The implicit first parameter: `self`, `cls` for a class method, none for a static one.
     const Py_ssize_t first = d.deco == Deco::StaticMethod ? 0 : 1;
     const Py_ssize_t nparams = Py_ssize_t(d.params.size()) + first;

@@ -174,26 +174,6 @@ PyObject* stored_freedoms(Call& c) {
     return read_freedoms(c, read) < 0 ? nullptr : tuple_of_refs(read, 6);
 }
 
-// The six freedoms, a false one read as RIGID.
-PyObject* line_support_freedom(Call& c) {
-    Ref read[6];
-    if (read_freedoms(c, read) < 0) return nullptr;
-    Ref rigid;
-    for (Py_ssize_t i = 0; i < 6; ++i) {
-        int t = read[i].get() == Py_None ? 0 : PyObject_IsTrue(read[i].get());
-        if (t < 0) return nullptr;
-        if (t) continue;
-        if (!rigid && !(rigid = Ref(own_member(c, id<"Freedom">(), id<"RIGID">())))) return nullptr;
-        read[i] = Ref::borrow(rigid.get());
-    }
-    return tuple_of_refs(read, 6);
-}
-
-PyObject* line_support_stiffness(Call& c) {
-    return six(c, {id<"_stiffness_x">(), id<"_stiffness_y">(), id<"_stiffness_z">(), id<"_stiffness_rx">(),
-                   id<"_stiffness_ry">(), id<"_stiffness_rz">()});
-}
-
 // Whether any item of the sequence is not None.
 int any_given(PyObject* items) {
     if (PyTuple_CheckExact(items) || PyList_CheckExact(items)) {
@@ -425,8 +405,24 @@ const ClassDecl LineSupport{"LineSupport", "StruvaObject", " Abstract base class
         return d;
     }(),
     prop_fn("constraint", "'LineSupport.Constraint'", line_support_constraint),
-    prop_fn("freedom", six_freedoms, line_support_freedom),
-    prop_fn("stiffness", six_stiffnesses, line_support_stiffness),
+    [] {
+        // The six freedoms, a false one read as RIGID (read from the object first).
+        Def d = prop_fn("freedom", six_freedoms, nullptr);
+        d.python =
+            "def freedom(self):\n"
+            "    rigid = self.Freedom.RIGID\n"
+            "    return (self._x or rigid, self._y or rigid, self._z or rigid, self._rx or rigid,\n"
+            "            self._ry or rigid, self._rz or rigid)\n";
+        return d;
+    }(),
+    [] {
+        Def d = prop_fn("stiffness", six_stiffnesses, nullptr);
+        d.python =
+            "def stiffness(self):\n"
+            "    return (self._stiffness_x, self._stiffness_y, self._stiffness_z, self._stiffness_rx,\n"
+            "            self._stiffness_ry, self._stiffness_rz)\n";
+        return d;
+    }(),
     prop("function_x", "Optional[NonLinearFunction]", "_function_x"),
     prop("function_y", "Optional[NonLinearFunction]", "_function_y"),
     prop("function_z", "Optional[NonLinearFunction]", "_function_z"),

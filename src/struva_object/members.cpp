@@ -5,15 +5,6 @@ namespace struva {
 
 namespace {
 
-// The eccentricity as stored when it is true, else 0.0.
-PyObject* beam_ez(Call& c) {
-    Ref ez(PyObject_GetAttr(c.self(), id<"_ez">()));
-    if (!ez) return nullptr;
-    int t = PyObject_IsTrue(ez.get());
-    if (t < 0) return nullptr;
-    return t ? ez.release() : PyFloat_FromDouble(0.0);
-}
-
 Param stored(const char* n, const char* ann, const char* store) { return {n, ann, required, Pos, store}; }
 
 // Where the alignment of a haunch is explained.
@@ -50,7 +41,14 @@ const ClassDecl Beam{"Beam", "StruvaObject", nullptr, {
     prop("begin_node", "Node", "_begin_node"),
     prop("end_node", "Node", "_end_node"),
     prop("cross_section", "CrossSection", "_cross_section"),
-    prop_fn("ez", "float", beam_ez),
+    [] {
+        // The stored eccentricity; 0.0 when it is false.
+        Def d = prop_fn("ez", "float", nullptr);
+        d.python =
+            "def ez(self):\n"
+            "    return self._ez if self._ez else 0.0\n";
+        return d;
+    }(),
     writer({
         {"begin_node", "_begin_node", Always, Id},
         {"end_node", "_end_node", Always, Id},
