@@ -1,4 +1,4 @@
-"""Every pelvor call with one argument at a time replaced by a hostile stand-in (see hostile_arguments.py).
+"""Every pelvor call with one argument at a time replaced by a hostile stand-in (see hostile.py).
 
 Run as a script: `python pelvor_hostile_calls.py [module]` prints one line per call, "ok" or the
 exception's class name, then "done". The module defaults to kelmora.external.pelvor.
@@ -7,7 +7,7 @@ import importlib
 import io
 import sys
 
-from hostile_arguments import Hostile, deep
+from hostile import Hostile, deep
 
 
 def get(o, name):

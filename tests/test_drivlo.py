@@ -372,7 +372,7 @@ def test_output_without_a_body(result, as_file, expected):
     lambda cls, h: with_result(cls, h({"body": None})).get_output_file(),
 ])
 def test_arguments_that_strike_through_the_collector_match_python(call):
-    from hostile_arguments import Hostile, deep
+    from hostile import Hostile, deep
 
     def hostile_outcome(cls):
         Hostile.armed = True

@@ -368,11 +368,11 @@ def test_freedom_and_writer_build_their_containers_whole():
 
 def test_freedom_members_read_through_a_walking_enumeration():
     # The constructor's checks read the members of the object's own Freedom one by one.
-    from hostile import walk_containers
+    from hostile import walk
 
     class Reading(type):
         def __getattribute__(cls, name):
-            walk_containers()
+            walk()
             return getattr(F, name)
 
     class Freedoms(metaclass=Reading):

@@ -12,6 +12,7 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
+from hostile import walk
 from kelmora import _local
 from kelmora.geometry import Vector
 from kelmora.external.struva import object as o
@@ -20,20 +21,6 @@ from kelmora.external.struva.struva import Model, OutputFileParser
 
 NS = _local.STRUVA_XML_NS
 MATERIAL = o.Material(1, "C30/37")
-
-
-def read_everything():
-    """Reads every item of every container the collector knows: a container that
-    is reachable before it is whole shows up here."""
-    seen = 0
-    for obj in gc.get_objects():
-        if type(obj) in (tuple, list):
-            for item in obj:
-                seen += type(item) is int
-        elif type(obj) is dict:
-            for key, value in obj.items():
-                seen += type(key) is int or type(value) is int
-    return seen
 
 
 def outcome(call):
@@ -94,7 +81,7 @@ class Reads:
     """A model object whose _serialize() reads every container the collector knows."""
 
     def _serialize(self):
-        read_everything()
+        walk()
         return {"seen": [1.5, {"deep": (1, 2)}]}
 
 
@@ -256,7 +243,7 @@ def emptying_cast(at, read=True):
             for r in row_dicts():
                 r.clear()
             if read:
-                read_everything()
+                walk()
         return value
     return cast
 
@@ -314,7 +301,7 @@ class Key:
             for r in gc.get_objects():
                 if type(r) is dict and any(type(k) is Key for k in r):
                     r.clear()
-            read_everything()
+            walk()
         return hash(self.text)
 
     def replace(self, old, new):
@@ -354,7 +341,7 @@ def test_reader_of_a_parsed_element_with_a_reading_cast(monkeypatch):
                          f'<s:row><s:p0 v="S1"/><s:p1 v="1.5"/></s:row><s:row><s:p1 v="2"/></s:row></s:result>')
 
     def cast(kind, value):
-        read_everything()
+        walk()
         return value
 
     monkeypatch.setattr(struva, "cast", cast)
@@ -373,7 +360,7 @@ class Axis:
         return self._v.cross(other)
 
     def _read(self, name):
-        read_everything()
+        walk()
         return getattr(self._v, name)
 
     x = property(lambda self: self._read("x"))
@@ -385,7 +372,7 @@ class Number(float):
     """A coordinate whose sum with another reads every container."""
 
     def __add__(self, other):
-        read_everything()
+        walk()
         return Number(float(self) + other)
 
     __radd__ = __add__
@@ -410,7 +397,7 @@ def test_circular_plane_whose_axis_fails_midway():
     with pytest.raises(ZeroDivisionError):
         m.create_circular_plane(centre, 2.0, 0.2, material=MATERIAL, axis=Broken(0, 0, 1))
     assert m.nodes == (centre,) and m.planes == ()
-    read_everything()
+    walk()
 
 
 # ----- reference counts ------------------------------------------------------------------------
