@@ -100,7 +100,8 @@ bool ours(Exec& x, PyObject* cls, const char* name) {
         f = Ref(PyObject_GetAttrString(found, PyObject_TypeCheck(found, &PyProperty_Type) ? "fget" : "__func__"));
         if (!f) return PyErr_Clear(), false;
     }
-    return is_function(f.get()) && reinterpret_cast<Function*>(f.get())->globals == x.dict;
+    if (is_function(f.get())) return reinterpret_cast<Function*>(f.get())->globals == x.dict;
+    return rt::is_made_getter(f.get(), x.dict);
 }
 
 // Whether a class kept here is what the class statement would have made of the

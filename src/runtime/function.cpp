@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <structmember.h>
 
 namespace rt {
@@ -666,6 +667,17 @@ bool function_type_ready(PyObject* module) {
 
 bool is_function(PyObject* o) { return g_type && Py_IS_TYPE(o, g_type); }
 
+// The getters made as host functions, each held for the life of the process
+// (as their classes hold them), so that an address here is never another's.
+static std::unordered_set<PyObject*>& made_getters() {
+    static std::unordered_set<PyObject*> made;
+    return made;
+}
+
+bool is_made_getter(PyObject* o, PyObject* globals) {
+    return PyFunction_Check(o) && made_getters().count(o) && PyFunction_GET_GLOBALS(o) == globals;
+}
+
 Py_ssize_t Call::index_of(PyObject* name) const {
     Py_ssize_t total = f->argcount + f->kwonlycount;
     PyObject** names = &PyTuple_GET_ITEM(f->varnames, 0);
@@ -878,7 +890,7 @@ static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_na
     Ref f(PyFunction_New(code, globals));
     if (!f) return nullptr;
     if (d.doc) {
-        Ref doc(PyUnicode_FromString(d.doc));
+        Ref doc(code_text(d.doc));
         if (!doc || PyObject_SetAttr(f.get(), id<"__doc__">(), doc.get()) < 0) return nullptr;
     }
     Ref module(PyObject_GetAttr(f.get(), id<"__module__">()));
@@ -886,6 +898,7 @@ static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_na
     if (module.get() != module_name && PyObject_SetAttr(f.get(), id<"__module__">(), module_name) < 0) return nullptr;
     Ref ann(declared_annotations(d));
     if (!ann || PyFunction_SetAnnotations(f.get(), ann.get()) < 0) return nullptr;
+    made_getters().insert(Py_NewRef(f.get()));
     return f.release();
 }
 

@@ -66,6 +66,10 @@ struct Call {
 // Creates the function type once per module; false with an exception set.
 bool function_type_ready(PyObject* module);
 bool is_function(PyObject* o);
+// Whether `o` is a getter that the runtime made as a host function (a property
+// that returns a stored attribute, or one written in Python) for the module
+// whose dict is `globals`.
+bool is_made_getter(PyObject* o, PyObject* globals);
 
 // A new function object for `def` in class `qualprefix` of the module whose
 // dict is `globals`; `ns` is the class namespace under construction, used for
