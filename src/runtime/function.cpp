@@ -536,8 +536,8 @@ PyType_Spec fn_spec = {
 
 // ----- code objects ----------------------------------------------------------
 
-// The bytecode, line table and constants every code object shares, taken once
-// from an empty code object: the functions never run it.
+// The bytecode, line table and constants of a code object, taken once and
+// shared by the code objects made from them.
 struct CodeParts {
     PyObject* bytecode = nullptr;
     PyObject* consts = nullptr;
@@ -545,29 +545,39 @@ struct CodeParts {
     PyObject* linetable = nullptr;
     PyObject* exceptiontable = nullptr;
     int stacksize = 0;
+    int flags = 0;
 };
 
-const CodeParts* code_parts(const char* source) {
-    static CodeParts parts;
-    if (parts.bytecode) return &parts;
-    Ref empty(reinterpret_cast<PyObject*>(PyCode_NewEmpty(source, "f", 1)));
-    if (!empty) return nullptr;
-    PyCodeObject* code = reinterpret_cast<PyCodeObject*>(empty.get());
-    Ref bytecode(PyCode_GetCode(code));
-    Ref consts(PyObject_GetAttrString(empty.get(), "co_consts"));
-    Ref names(PyObject_GetAttrString(empty.get(), "co_names"));
-    Ref linetable(PyObject_GetAttrString(empty.get(), "co_linetable"));
-    Ref exceptiontable(PyObject_GetAttrString(empty.get(), "co_exceptiontable"));
-    Ref stacksize(PyObject_GetAttrString(empty.get(), "co_stacksize"));
-    if (!bytecode || !consts || !names || !linetable || !exceptiontable || !stacksize) return nullptr;
+// Fills `parts` from `code` (all or nothing); false with an exception set.
+bool read_code_parts(PyObject* code, CodeParts& parts) {
+    Ref bytecode(PyCode_GetCode(reinterpret_cast<PyCodeObject*>(code)));
+    Ref consts(PyObject_GetAttrString(code, "co_consts"));
+    Ref names(PyObject_GetAttrString(code, "co_names"));
+    Ref linetable(PyObject_GetAttrString(code, "co_linetable"));
+    Ref exceptiontable(PyObject_GetAttrString(code, "co_exceptiontable"));
+    Ref stacksize(PyObject_GetAttrString(code, "co_stacksize"));
+    Ref flags(PyObject_GetAttrString(code, "co_flags"));
+    if (!bytecode || !consts || !names || !linetable || !exceptiontable || !stacksize || !flags) return false;
     int depth = PyLong_AsInt(stacksize.get());
-    if (depth < 0 && PyErr_Occurred()) return nullptr;
+    if (depth < 0 && PyErr_Occurred()) return false;
+    int fl = PyLong_AsInt(flags.get());
+    if (fl == -1 && PyErr_Occurred()) return false;
     parts.stacksize = depth;
+    parts.flags = fl;
     parts.consts = consts.release();
     parts.names = names.release();
     parts.linetable = linetable.release();
     parts.exceptiontable = exceptiontable.release();
     parts.bytecode = bytecode.release();
+    return true;
+}
+
+// The parts of an empty code object: the functions that carry them never run it.
+const CodeParts* code_parts(const char* source) {
+    static CodeParts parts;
+    if (parts.bytecode) return &parts;
+    Ref empty(reinterpret_cast<PyObject*>(PyCode_NewEmpty(source, "f", 1)));
+    if (!empty || !read_code_parts(empty.get(), parts)) return nullptr;
     return &parts;
 }
 
@@ -784,54 +794,36 @@ static PyObject* shared_defaults(const Def& d, PyObject* globals, Py_ssize_t npo
 // host, with its own names, so the host's specialised attribute read can inline
 // the getter as it does for a class written in Python.
 struct GetterParts {
-    PyObject* bytecode = nullptr;
-    PyObject* consts = nullptr;
-    PyObject* linetable = nullptr;
-    PyObject* exceptiontable = nullptr;
-    PyObject* self_name = nullptr;
-    PyObject* empty = nullptr;
-    int stacksize = 0;
-    int flags = 0;
+    CodeParts code;
+    PyObject* self_name = nullptr;  // ("self",)
+    PyObject* empty = nullptr;      // ()
 };
+
+// The code object of the one def in `text`, compiled as module `source`; nullptr
+// with an exception set.
+static Ref compiled_def(const char* text, const char* source) {
+    Ref module_code(Py_CompileString(text, source, Py_file_input));
+    if (!module_code) return Ref();
+    Ref outer_consts(PyObject_GetAttrString(module_code.get(), "co_consts"));
+    if (!outer_consts) return Ref();
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(outer_consts.get()); ++i)
+        if (PyCode_Check(PyTuple_GET_ITEM(outer_consts.get(), i)))
+            return Ref::borrow(PyTuple_GET_ITEM(outer_consts.get(), i));
+    PyErr_Format(PyExc_SystemError, "%s: no def in its Python text", source);
+    return Ref();
+}
 
 static const GetterParts* getter_parts() {
     static GetterParts parts;
-    if (parts.bytecode) return &parts;
-    Ref module_code(Py_CompileString("def f(self): return self.x\n", "<getter>", Py_file_input));
-    if (!module_code) return nullptr;
-    Ref outer_consts(PyObject_GetAttrString(module_code.get(), "co_consts"));
-    if (!outer_consts) return nullptr;
-    PyObject* code = nullptr;
-    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(outer_consts.get()); ++i)
-        if (PyCode_Check(PyTuple_GET_ITEM(outer_consts.get(), i))) code = PyTuple_GET_ITEM(outer_consts.get(), i);
-    if (!code) {
-        PyErr_SetString(PyExc_SystemError, "no code object in the getter template");
-        return nullptr;
-    }
-    Ref bytecode(PyCode_GetCode(reinterpret_cast<PyCodeObject*>(code)));
-    Ref consts(PyObject_GetAttrString(code, "co_consts"));
-    Ref linetable(PyObject_GetAttrString(code, "co_linetable"));
-    Ref exceptiontable(PyObject_GetAttrString(code, "co_exceptiontable"));
-    Ref stacksize(PyObject_GetAttrString(code, "co_stacksize"));
-    Ref flags(PyObject_GetAttrString(code, "co_flags"));
+    if (parts.self_name) return &parts;
+    Ref code = compiled_def("def f(self): return self.x\n", "<getter>");
+    if (!code) return nullptr;
     Ref self_name(intern("self"));
+    Ref varnames(self_name ? PyTuple_Pack(1, self_name.get()) : nullptr);
     Ref empty(PyTuple_New(0));
-    if (!bytecode || !consts || !linetable || !exceptiontable || !stacksize || !flags || !self_name || !empty)
-        return nullptr;
-    int depth = PyLong_AsInt(stacksize.get());
-    if (depth < 0 && PyErr_Occurred()) return nullptr;
-    int fl = PyLong_AsInt(flags.get());
-    if (fl == -1 && PyErr_Occurred()) return nullptr;
-    Ref varnames(PyTuple_Pack(1, self_name.get()));
-    if (!varnames) return nullptr;
-    parts.stacksize = depth;
-    parts.flags = fl;
-    parts.consts = consts.release();
-    parts.linetable = linetable.release();
-    parts.exceptiontable = exceptiontable.release();
-    parts.self_name = varnames.release();
+    if (!varnames || !empty || !read_code_parts(code.get(), parts.code)) return nullptr;
     parts.empty = empty.release();
-    parts.bytecode = bytecode.release();
+    parts.self_name = varnames.release();
     return &parts;
 }
 
@@ -852,9 +844,9 @@ static PyObject* make_getter(const Def& d, const char* class_name, PyObject* mod
     Ref names(PyTuple_Pack(1, attr.get()));
     if (!names) return nullptr;
     Ref code(reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
-        1, 0, 0, 1, parts->stacksize, parts->flags, parts->bytecode, parts->consts, names.get(), parts->self_name,
-        parts->empty, parts->empty, filename.get(), name.get(), qualname.get(), line, parts->linetable,
-        parts->exceptiontable)));
+        1, 0, 0, 1, parts->code.stacksize, parts->code.flags, parts->code.bytecode, parts->code.consts, names.get(),
+        parts->self_name, parts->empty, parts->empty, filename.get(), name.get(), qualname.get(), line,
+        parts->code.linetable, parts->code.exceptiontable)));
     if (!code) return nullptr;
     return host_function(d, code.get(), module_name, globals);
 }
@@ -863,21 +855,12 @@ static PyObject* make_getter(const Def& d, const char* class_name, PyObject* mod
 // named and placed as the declaration says.
 static PyObject* make_python_getter(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals,
                                     const char* source, int line) {
-    Ref module_code(Py_CompileString(d.python, source, Py_file_input));
-    if (!module_code) return nullptr;
-    Ref outer_consts(PyObject_GetAttrString(module_code.get(), "co_consts"));
-    if (!outer_consts) return nullptr;
-    PyObject* code = nullptr;
-    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(outer_consts.get()); ++i)
-        if (PyCode_Check(PyTuple_GET_ITEM(outer_consts.get(), i))) code = PyTuple_GET_ITEM(outer_consts.get(), i);
-    if (!code) {
-        PyErr_Format(PyExc_SystemError, "%s.%s: no def in its Python text", class_name, d.name);
-        return nullptr;
-    }
+    Ref code = compiled_def(d.python, source);
+    if (!code) return nullptr;
     Ref qualname(PyUnicode_FromFormat("%s.%s", class_name, d.name));
     Ref name(intern(d.name));
     Ref first_line(PyLong_FromLong(line));
-    Ref replace(PyObject_GetAttrString(code, "replace"));
+    Ref replace(PyObject_GetAttrString(code.get(), "replace"));
     Ref kwnames(Py_BuildValue("(sss)", "co_name", "co_qualname", "co_firstlineno"));
     if (!qualname || !name || !first_line || !replace || !kwnames) return nullptr;
     PyObject* args[] = {name.get(), qualname.get(), first_line.get()};
