@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes sure Python 3.14 (release and debug interpreters) is on this machine.
+# Makes sure Python 3.14 is on this machine: the release interpreter with its
+# headers, and with `--with-debug` the debug interpreter too (only the tests use it).
 # Installs from Debian's unstable suite, pinned low so nothing else is upgraded.
 # The unstable source is the machine's own Debian archive entry (its address and
 # keyring, so whatever mirror or proxy the machine uses) with only the suite
@@ -109,10 +110,12 @@ main() {
   have() { command -v "$1" >/dev/null 2>&1; }
   # KELMORA_APT_ROOT and KELMORA_PYTHON_MISSING let the tests run these steps
   # against a folder of their own and a stand-in apt-get.
+  local debug=0
+  [ "${1:-}" = "--with-debug" ] && debug=1
   local need=${KELMORA_PYTHON_MISSING:-0}
   { have python3.14 && python3.14 -c 'import venv, ensurepip' 2>/dev/null; } || need=1
   [ -f /usr/include/python3.14/Python.h ] || need=1
-  have python3.14-dbg || need=1
+  [ "$debug" -eq 0 ] || have python3.14-dbg || need=1
   [ "$need" -eq 0 ] && return 0
 
   local SUDO="" apt=${KELMORA_APT_ROOT:-/etc/apt} codename="" status=0
@@ -133,7 +136,8 @@ main() {
 
   export DEBIAN_FRONTEND=noninteractive
   step "apt: package lists updated" $SUDO apt-get update
-  local pkgs=(python3.14-dev python3.14-venv python3-pip-whl python3.14-dbg)
+  local pkgs=(python3.14-dev python3.14-venv python3-pip-whl)
+  [ "$debug" -eq 0 ] || pkgs+=(python3.14-dbg)
   local what="apt: ${pkgs[*]} installed from unstable"
   run_logged $SUDO apt-get install -y -t sid "${pkgs[@]}" || status=$?
   if [ "$status" -eq 0 ]; then

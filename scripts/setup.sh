@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Brings this checkout to a state where it runs: Python 3.14 (release and debug),
-# a virtual environment for each with the build tools and pytest, the platform
-# stand-in (platform/, a distribution of its own) and the build itself installed
-# in each. Skips what is already there; rebuilds or reinstalls when the sources
+# Brings this checkout to a state where it runs: Python 3.14, a virtual
+# environment with the build tools and pytest, the platform stand-in (platform/,
+# a distribution of its own) and the build itself installed in it. With `--tests`
+# also what only the tests use: the debug interpreter and its environment, and
+# the environment of the sanitizer build. Skips what is already there; rebuilds or reinstalls when the sources
 # changed since the last time. Each step's output goes to build/setup.log; one
 # line per step is printed.
 set -euo pipefail
@@ -10,7 +11,9 @@ cd "$(dirname "$0")/.."
 root=$PWD
 source scripts/steps.sh
 
-bash scripts/ensure-python.sh
+tests=0
+[ "${1:-}" = "--tests" ] && tests=1
+if [ "$tests" -eq 1 ]; then bash scripts/ensure-python.sh --with-debug; else bash scripts/ensure-python.sh; fi
 
 tools=(scikit-build-core flit_core pytest hypothesis cmake ninja)
 make_venv() {  # interpreter, folder
@@ -56,6 +59,7 @@ install_platform() {  # venv folder
 make_venv python3.14 .venv
 install_build .venv build/release
 install_platform .venv
+[ "$tests" -eq 1 ] || exit 0
 # The same build with AddressSanitizer and UndefinedBehaviorSanitizer.
 make_venv python3.14 .venv-asan
 install_build .venv-asan build/asan --config-settings=cmake.define.KELMORA_SANITIZE=ON

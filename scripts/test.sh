@@ -4,7 +4,7 @@
 # against the build with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 export KELMORA_DEBUG_PYTHON="$PWD/.venv-dbg/bin/python"
 .venv/bin/python -m pytest -q "$@"
 echo "--- again under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -169,7 +169,7 @@ exit 0
 PACKAGES = "python3.14-dev python3.14-venv python3-pip-whl python3.14-dbg"
 
 
-def run_ensure(tmp_path, files, **env):
+def run_ensure(tmp_path, files, args=("--with-debug",), **env):
     if os.getuid() != 0:
         pytest.skip("the steps run apt-get without sudo only as root")
     apt = apt_folder(tmp_path, files)
@@ -181,7 +181,7 @@ def run_ensure(tmp_path, files, **env):
     calls.write_text("")
     log = tmp_path / "build" / "setup.log"
     result = subprocess.run(
-        ["bash", str(ENSURE)], capture_output=True, text=True, timeout=60,
+        ["bash", str(ENSURE), *args], capture_output=True, text=True, timeout=60,
         env=clean_env(PATH=f"{bin_dir}:{os.environ['PATH']}", KELMORA_APT_ROOT=str(apt), KELMORA_PYTHON_MISSING="1",
                       KELMORA_SETUP_LOG=str(log), CALLS=str(calls), **{"CONFLICT": "", "BROKEN": "", **env}))
     return apt, result, calls.read_text().splitlines(), log
@@ -203,6 +203,14 @@ def test_install_from_unstable_prints_a_line_per_step(tmp_path):
     assert (apt / "sources.list.d" / "sid.sources").read_text() == stanza("http://mirror.example/debian")
     assert (apt / "preferences.d" / "sid-low").read_text() == "Package: *\nPin: release n=sid\nPin-Priority: 100\n"
     assert log.read_text().count("(pages of progress)") == 2
+
+
+def test_the_main_job_installs_the_release_interpreter_alone(tmp_path):
+    _, result, calls, _ = run_ensure(tmp_path, {"sources.list.d/debian.sources": DEB822}, args=())
+    assert result.returncode == 0, result.stderr
+    release = PACKAGES.replace(" python3.14-dbg", "")
+    assert seconds(result.stdout).splitlines()[-1] == f"apt: {release} installed from unstable (N s)"
+    assert calls == ["apt-get update", f"apt-get install -y -t sid {release}"]
 
 
 def test_a_machine_with_the_unstable_entry_gets_no_second_one(tmp_path):
