@@ -197,3 +197,117 @@ def test_the_modules_share_one_dict_watcher():
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
     assert run.returncode == 0, run.stderr
     assert run.stdout == "1\n"
+
+
+def run_fresh(code):
+    """Runs `code` in a fresh interpreter (it changes module state for good); returns its lines."""
+    run = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    return run.stdout.splitlines()
+
+
+def test_a_getter_re_initialised_while_it_runs_finishes_as_the_same_def_in_python():
+    # The property's getter is dropped by the property while the getter's body runs.
+    assert run_fresh("""
+        from kelmora.external.struva import object as o
+        prop = o.FreeSurfaceLoad.__dict__["distribution"]
+        class Evil:
+            def __bool__(self):
+                prop.__init__(lambda self: "replaced")
+                return False
+        class Obj: pass
+        x = Obj(); x._distribution = Evil()
+        print(prop.__get__(x, Obj) is o.FreeSurfaceLoad.Distribution.POINTS, prop.__get__(x, Obj))
+    """) == ["True replaced"]
+
+
+def test_a_global_rebound_while_the_path_is_read_is_not_remembered():
+    # A key of the class's namespace that equals "C1z" rebinds the module global while
+    # the path is read; the class it was read from is then dropped.
+    assert run_fresh("""
+        import gc
+        from kelmora.external.struva import object as o
+        sub = o.Subsoil; fired = []
+        class K(str):
+            def __hash__(self): return hash("C1z")
+            def __eq__(self, other):
+                if other == "C1z" and armed and not fired:
+                    fired.append(1); o.Subsoil = None
+                return False
+        armed = False
+        ns = {K("zz"): 0, "C1z": type("C1z", (), {"NONLINEAR_FUNCTION": object()})}
+        S = type("S", (), ns); del ns
+        o.Subsoil = S; armed = True; del S
+        def call(v):
+            try: sub(1, "s", 5e7, c1z=v); return "accepted"
+            except (ValueError, AttributeError) as e: return repr(e)
+        print(call(1)); gc.collect(); print(call(1))
+    """) == ["accepted", "AttributeError(\"'NoneType' object has no attribute 'C1z'\")"]
+
+
+def test_a_get_added_to_the_class_of_a_remembered_value_is_honoured(monkeypatch):
+    class V:
+        pass
+
+    v = V()
+
+    class S:
+        class C1z:
+            NONLINEAR_FUNCTION = v
+
+    subsoil = o.Subsoil
+    monkeypatch.setattr(o, "Subsoil", S)
+    assert refuses_subsoil_with(subsoil, v)
+    V.__get__ = lambda self, obj, owner=None: "got"
+    assert not refuses_subsoil_with(subsoil, v) and refuses_subsoil_with(subsoil, "got")
+
+
+def test_a_metaclass_swapped_on_a_class_of_the_path_is_honoured(monkeypatch):
+    class Plain(type):
+        pass
+
+    class Meta(type):
+        pass
+
+    class S:
+        class C1z(metaclass=Plain):
+            NONLINEAR_FUNCTION = "plain"
+
+    subsoil = o.Subsoil
+    monkeypatch.setattr(o, "Subsoil", S)
+    assert refuses_subsoil_with(subsoil, "plain")
+    S.C1z.__class__ = Meta  # a class's class assigned: no watcher hears it
+    assert refuses_subsoil_with(subsoil, "plain")  # the class's own entry still wins over a non-data descriptor
+    Meta.NONLINEAR_FUNCTION = property(lambda cls: "computed", lambda cls, v: None)  # now a data descriptor
+    assert refuses_subsoil_with(subsoil, "computed") and not refuses_subsoil_with(subsoil, "plain")
+
+
+def refuses_subsoil_with(subsoil, c1z):
+    try:
+        subsoil(1, "s", 5e7, c1z=c1z)
+    except ValueError:
+        return True
+    return False
+
+
+@pytest.mark.parametrize("change", ["fget", "code"])
+def test_the_value_of_members_follows_a_changed_enum_value_getter(change):
+    # The writers read each enumeration member's value as `.value` reads it.
+    prop = enum.Enum.__dict__["value"]
+    fget = prop.fget
+    code = fget.__code__
+    freedom = o.PointSupport.Freedom.RIGID
+    support = o.PointSupport(2, "S", o.Node(1, "N", 0.0, 0.0, 0.0), o.PointSupport.Type.STANDARD, (freedom,) * 6,
+                             (0.0,) * 6, o.PointSupport.CSys.GLOBAL)
+    before = support._serialize()["PointSupport"]
+    try:
+        if change == "fget":
+            prop.fget = lambda self: ("changed", self._value_)
+        else:
+            fget.__code__ = (lambda self: ("changed", self._value_)).__code__
+        after = support._serialize()["PointSupport"]
+    finally:
+        prop.fget = fget
+        fget.__code__ = code
+    assert after["freedom"] == (("changed", freedom.value),) * 6 and after["c_sys"][0] == "changed"
+    assert support._serialize()["PointSupport"] == before

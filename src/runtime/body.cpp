@@ -166,6 +166,7 @@ static PyObject* get_attr_entry(PyObject* callable, PyObject* const* args, size_
     Function* f = reinterpret_cast<Function*>(callable);
     if (kwnames || PyVectorcall_NARGS(nargsf) != 1 || f->argcount != 1 || f->kwonlycount)
         return call_function(callable, args, nargsf, kwnames);
+    Ref hold_function = Ref::borrow(callable);  // the read may run code that drops it
     return read_attr(args[0], PyTuple_GET_ITEM(f->consts, kAttr));
 }
 
@@ -298,18 +299,16 @@ static PyObject* static_name(const char* text) {
 namespace {
 
 // A module global and attributes of it, remembered while nothing it was read
-// from changes: the module dicts (watched) and each class read through (version tags).
+// from changes: the module dict (watched), each class read through and the
+// class of the value found (version tags, metaclasses). The entry holds the
+// value and everything its snapshot checks.
 struct GlobalPath {
     static constexpr size_t kMax = 4;
     const char* texts[kMax] = {};
     size_t n = 0;
-    PyObject* globals = nullptr;
-    uint64_t epoch = 0;
-    PyTypeObject* types[kMax] = {};     // the classes read through, then their metaclasses
-    unsigned int versions[kMax] = {};
-    PyTypeObject* metas[kMax] = {};
-    unsigned int meta_versions[kMax] = {};
-    PyObject* value = nullptr;          // borrowed from the dict that holds it
+    PyObject* globals = nullptr;  // held by the snapshot
+    PyObject* value = nullptr;    // held
+    Snapshot snap;
 };
 constexpr size_t kPaths = 256;
 GlobalPath g_paths[kPaths];
@@ -330,14 +329,6 @@ bool same_path(const GlobalPath& g, std::initializer_list<const char*> path) {
     return true;
 }
 
-bool still_valid(const GlobalPath& g, PyObject* globals) {
-    if (g.globals != globals || g.epoch != globals_epoch()) return false;
-    for (size_t i = 0; i + 1 < g.n; ++i)
-        if (g.types[i]->tp_version_tag != g.versions[i] || g.metas[i]->tp_version_tag != g.meta_versions[i])
-            return false;
-    return true;
-}
-
 // Whether cls.<name> is what the classes' dicts hold, with nothing computed on
 // the way: no descriptor of the metaclass and no __get__ on the value found.
 bool plain_class_read(PyTypeObject* cls, PyObject* name, PyObject* value) {
@@ -353,43 +344,43 @@ bool plain_class_read(PyTypeObject* cls, PyObject* name, PyObject* value) {
 Ref global(Call& c, std::initializer_list<const char*> path) {
     PyObject* globals = c.f->globals;
     GlobalPath& cached = g_paths[path_slot(path)];
-    if (cached.value && same_path(cached, path) && still_valid(cached, globals)) return Ref::borrow(cached.value);
+    if (cached.value && cached.globals == globals && same_path(cached, path) && cached.snap.valid())
+        return Ref::borrow(cached.value);
     auto it = path.begin();
     PyObject* first = static_name(*it);
     if (!first) return Ref();
+    // The snapshot is taken before the first read: any read may run code
+    // (a key's __eq__) that changes what the path finds.
+    Snapshot fresh;
+    fresh.begin();
     // Only a global held by the module dict itself is remembered (the dict is watched).
+    bool remember = path.size() <= GlobalPath::kMax && is_watched(globals) && fresh.add_dict(globals);
     PyObject* held = nullptr;
     if (PyDict_GetItemRef(globals, first, &held) < 0) return Ref();
-    bool remember = held && path.size() <= GlobalPath::kMax && is_watched(globals);
+    remember = remember && held;
     Ref obj = held ? Ref(held) : lookup_name(first, nullptr, globals);
-    GlobalPath fresh;
-    fresh.n = path.size();
-    size_t step = 0;
-    for (++it; obj && it != path.end(); ++it, ++step) {
+    for (++it; obj && it != path.end(); ++it) {
         PyObject* attr = static_name(*it);
         if (!attr) return Ref();
+        // A class read through is noted before it is read.
+        PyTypeObject* cls = remember && PyType_Check(obj.get()) ? reinterpret_cast<PyTypeObject*>(obj.get()) : nullptr;
+        remember = cls && fresh.add_class(cls);
         Ref next(PyObject_GetAttr(obj.get(), attr));
-        if (remember && next) {
-            if (PyType_Check(obj.get()) && plain_class_read(reinterpret_cast<PyTypeObject*>(obj.get()), attr, next.get())) {
-                PyTypeObject* cls = reinterpret_cast<PyTypeObject*>(obj.get());
-                fresh.types[step] = cls;
-                fresh.versions[step] = cls->tp_version_tag;
-                fresh.metas[step] = Py_TYPE(cls);
-                fresh.meta_versions[step] = Py_TYPE(cls)->tp_version_tag;
-                remember = fresh.versions[step] && fresh.meta_versions[step];
-            } else {
-                remember = false;
-            }
-        }
+        // What was found counts only as the class's own entry, whose class has no
+        // __get__ (noted: one added later changes what the read gives).
+        if (remember && next)
+            remember = plain_class_read(cls, attr, next.get()) && fresh.add_class(Py_TYPE(next.get()));
         obj = std::move(next);
     }
-    if (obj && remember) {
+    if (obj && remember && fresh.valid()) {
         size_t i = 0;
-        for (const char* t : path) fresh.texts[i++] = t;
-        fresh.globals = globals;
-        fresh.epoch = globals_epoch();
-        fresh.value = obj.get();
-        cached = fresh;
+        for (const char* t : path) cached.texts[i++] = t;
+        cached.n = path.size();
+        cached.globals = globals;
+        PyObject* old = cached.value;
+        cached.value = Py_NewRef(obj.get());
+        cached.snap.take(fresh);
+        Py_XDECREF(old);
     }
     return obj;
 }

@@ -159,6 +159,9 @@ Py_ssize_t find_keyword(Function* f, PyObject* keyword) {
 // keyword-only defaults, read from a mapping, are owned.
 PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
     Function* f = as_fn(callable);
+    // The body reads the function (its names, constants, defaults) after it
+    // has run code that may drop every other reference to it: hold it.
+    Ref hold_function = Ref::borrow(callable);
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
     const Py_ssize_t argc = f->argcount;
     // Fast path: exactly the positional parameters, by position.

@@ -4,13 +4,15 @@
 // stays right, and the borrowed objects stay alive, while the tag matches.
 #include "lookup.hpp"
 #include <cstdint>
+#include <cstring>
 #include <unordered_set>
 
 namespace rt {
 
 namespace {
 
-// A direct-mapped table: (version tag, key) -> value, as the host's own method cache.
+// A direct-mapped table: (version tag, key) -> value, as the host's own method
+// cache. An entry holds its key and value.
 struct Entry {
     unsigned int version;
     PyObject* key;
@@ -57,7 +59,14 @@ inline PyObject* remembered(Entry* table, PyTypeObject* type, PyObject* key, Fin
     PyObject* mro = type->tp_mro;
     if (!mro) return nullptr;
     PyObject* found = find(mro);
-    if (v && v == type->tp_version_tag) table[slot_of(v, key)] = {v, key, found};
+    if (v && v == type->tp_version_tag) {
+        // The entry replaced is released last: releasing may run code that uses the table.
+        Entry& e = table[slot_of(v, key)];
+        Entry old = e;
+        e = {v, Py_NewRef(key), Py_XNewRef(found)};
+        Py_XDECREF(old.key);
+        Py_XDECREF(old.value);
+    }
     return found;
 }
 
@@ -66,7 +75,7 @@ PyObject* g_value_descriptor = nullptr;         // Enum's own `value`
 
 uint64_t g_epoch = 1;
 
-std::unordered_set<PyObject*> g_watched;
+std::unordered_set<PyObject*> g_watched;  // the dicts snapshots may read (each watched)
 
 int on_globals_changed(PyDict_WatchEvent event, PyObject* dict, PyObject*, PyObject*) {
     if (event == PyDict_EVENT_DEALLOCATED) {
@@ -151,19 +160,69 @@ PyObject* class_name_of(PyObject* obj) {
     return cls ? PyObject_GetAttr(cls.get(), id<"__name__">()) : nullptr;
 }
 
+namespace {
+
+// Enum's own `value`: a descriptor whose `__get__` (its class's) calls its
+// `fget` (an attribute of its own), a def that returns `self._value_`. Read in
+// place while its class, its attributes and the def's code are as they were
+// when first read.
+struct ValueRoad {
+    PyObject* descriptor = nullptr;  // each held
+    PyObject* attrs = nullptr;
+    PyObject* fget = nullptr;
+    PyObject* code = nullptr;
+    Snapshot snap;
+};
+ValueRoad g_value;
+
+// Whether reading `value` through the descriptor still does what the enum
+// module's def does; checked again after any change to what it was read from.
+bool value_road_intact() {
+    ValueRoad& r = g_value;
+    if (!r.fget) return false;
+    if (r.snap.valid()) return PyFunction_GET_CODE(r.fget) == r.code;
+    Snapshot fresh;
+    fresh.begin();
+    if (!fresh.add_class(Py_TYPE(r.descriptor)) || !fresh.add_dict(r.attrs)) return false;
+    PyObject* fget = nullptr;
+    if (PyDict_GetItemRef(r.attrs, id<"fget">(), &fget) < 0) {
+        PyErr_Clear();
+        return false;
+    }
+    Ref hold(fget);
+    if (fget != r.fget || PyFunction_GET_CODE(r.fget) != r.code || !fresh.valid()) return false;
+    r.snap.take(fresh);
+    return true;
+}
+
+}  // namespace
+
 int note_own_enum(PyObject* cls) {
     PyTypeObject* type = reinterpret_cast<PyTypeObject*>(cls);
-    if (!g_value_descriptor) {
+    if (!g_value.descriptor) {
         PyObject* d = type_lookup(type, id<"value">());
         if (!d) return 0;
-        g_value_descriptor = Py_NewRef(d);
+        Ref descriptor = Ref::borrow(d);
+        Ref attrs(PyObject_GenericGetDict(descriptor.get(), nullptr));
+        if (!attrs) return PyErr_Clear(), 0;
+        PyObject* fget = nullptr;
+        if (!PyDict_CheckExact(attrs.get()) || PyDict_GetItemRef(attrs.get(), id<"fget">(), &fget) < 0)
+            return PyErr_Clear(), 0;
+        Ref hold(fget);
+        if (!fget || !PyFunction_Check(fget)) return 0;
+        watch_globals(attrs.get());
+        g_value.descriptor = descriptor.release();
+        g_value.attrs = attrs.release();
+        g_value.code = Py_NewRef(PyFunction_GET_CODE(fget));
+        g_value.fget = hold.release();
     }
     if (g_own_enums.insert(type).second) Py_INCREF(cls);
     return 0;
 }
 
 PyObject* enum_value(PyObject* member) {
-    // Whether a class is one of ours with Enum's own `value`, remembered per class version.
+    // Whether a class is one of ours, read through with the generic look-up,
+    // that finds Enum's own `value`: remembered per class version.
     struct Known {
         unsigned int version;
         bool own;
@@ -175,11 +234,81 @@ PyObject* enum_value(PyObject* member) {
     if (v && known[v & 255].version == v) {
         own = known[v & 255].own;
     } else {
-        own = g_value_descriptor && g_own_enums.count(type) && type_lookup(type, id<"value">()) == g_value_descriptor;
+        own = g_value.descriptor && g_own_enums.count(type) && type->tp_getattro == PyObject_GenericGetAttr &&
+              type_lookup(type, id<"value">()) == g_value.descriptor;
         v = type->tp_version_tag;  // assigned by the look-up when it had none
         if (v) known[v & 255] = {v, own};
     }
-    return own ? read_attr(member, id<"_value_">()) : PyObject_GetAttr(member, id<"value">());
+    return own && type->tp_getattro == PyObject_GenericGetAttr && value_road_intact()
+               ? read_attr(member, id<"_value_">())
+               : PyObject_GetAttr(member, id<"value">());
+}
+
+// ----- snapshots -------------------------------------------------------------
+
+void Snapshot::begin() {
+    clear();
+    epoch_ = g_epoch;
+    taken_ = true;
+}
+
+bool Snapshot::add_class(PyTypeObject* cls) {
+    if (!taken_ || nclasses_ == kClasses) return false;
+    PyTypeObject* meta = Py_TYPE(cls);
+    unsigned int v = version_of(cls), mv = version_of(meta);
+    if (!v || !mv) return false;  // the host can no longer tell its changes
+    classes_[nclasses_++] = {reinterpret_cast<PyTypeObject*>(Py_NewRef(cls)),
+                             reinterpret_cast<PyTypeObject*>(Py_NewRef(meta)), v, mv};
+    return true;
+}
+
+bool Snapshot::add_dict(PyObject* dict) {
+    if (!taken_ || !PyDict_Check(dict)) return false;
+    const uint64_t before = g_epoch;
+    watch_globals(dict);
+    if (!g_watched.count(dict)) return false;
+    if (epoch_ == before) epoch_ = g_epoch;  // watching it now changed nothing read
+    return hold(dict);
+}
+
+bool Snapshot::hold(PyObject* obj) {
+    if (!taken_ || nheld_ == kHeld) return false;
+    held_[nheld_++] = Py_NewRef(obj);
+    return true;
+}
+
+bool Snapshot::valid() const {
+    if (!taken_ || epoch_ != g_epoch) return false;
+    for (int i = 0; i < nclasses_; ++i) {
+        const Class& c = classes_[i];
+        if (c.cls->tp_version_tag != c.version || Py_TYPE(c.cls) != c.meta || c.meta->tp_version_tag != c.meta_version)
+            return false;
+    }
+    return true;
+}
+
+void Snapshot::clear() {
+    taken_ = false;
+    if (!nclasses_ && !nheld_) return;
+    // Everything is taken out first: releasing may run code that reaches this snapshot.
+    Snapshot old;
+    std::memcpy(static_cast<void*>(&old), static_cast<const void*>(this), sizeof(Snapshot));
+    nclasses_ = nheld_ = 0;
+    for (int i = 0; i < old.nclasses_; ++i) {
+        Py_DECREF(old.classes_[i].cls);
+        Py_DECREF(old.classes_[i].meta);
+    }
+    for (int i = 0; i < old.nheld_; ++i) Py_DECREF(old.held_[i]);
+    old.nclasses_ = old.nheld_ = 0;
+}
+
+void Snapshot::take(Snapshot& other) {
+    Snapshot old;
+    std::memcpy(static_cast<void*>(&old), static_cast<const void*>(this), sizeof(Snapshot));
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Snapshot));
+    other.taken_ = false;
+    other.nclasses_ = other.nheld_ = 0;
+    old.clear();
 }
 
 int watch_dict(PyObject* dict, PyDict_WatchCallback hook) {

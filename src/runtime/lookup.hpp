@@ -7,9 +7,10 @@
 
 namespace rt {
 
-// What `type` finds for `name` along its MRO (borrowed), as the host's own
-// attribute look-up finds it; nullptr when no class of the MRO holds it.
-// Remembered per class version.
+// What `type` finds for `name` along its MRO (borrowed: hold it before running
+// code), as the host's own attribute look-up finds it; nullptr when no class of
+// the MRO holds it. Remembered per class version, each entry holding its class,
+// key and value.
 PyObject* type_lookup(PyTypeObject* type, PyObject* name);
 
 // The `__init__` that follows `after` in the MRO of `type` (borrowed), nullptr
@@ -41,17 +42,75 @@ int note_own_enum(PyObject* cls);
 // otherwise the host's attribute read.
 PyObject* enum_value(PyObject* member);
 
+// What a remembered answer was read from, held and checked the way the host
+// lets it be checked. Every remembered answer of the four modules keeps one:
+//  - each class it read through is held with its version tag (the host gives a
+//    class a new tag whenever it or a class of its MRO changes, and a tag of 0
+//    when it no longer can: then nothing is remembered) and with its metaclass,
+//    compared by identity (assigning `__class__` on a class sends no event) and
+//    held with its own tag;
+//  - each dict it read is held and watched: an event of any kind, for any key,
+//    on any watched dict makes every snapshot taken before it stale;
+//  - each object it will touch again is held, so a stale entry is at worst
+//    wrong, never freed memory, and `valid()` tells which.
+// `begin()` is called before the first read that can run code.
+class Snapshot {
+public:
+    static constexpr int kClasses = 6;
+    static constexpr int kHeld = 4;
+
+    Snapshot() = default;
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    // Releases what it holds, unless the interpreter is gone (a remembered
+    // entry of static storage outlives it).
+    ~Snapshot() {
+        if (Py_IsInitialized()) clear();
+    }
+
+    void begin();
+    // Adds a class read through (or the class of a found value, whose
+    // descriptors would change the answer). False when it cannot be watched.
+    bool add_class(PyTypeObject* cls);
+    // Adds a dict read (held and watched). False when it cannot be watched.
+    bool add_dict(PyObject* dict);
+    // Holds an object the answer will touch again. False when full.
+    bool hold(PyObject* obj);
+    // Whether nothing it was read from has changed since `begin()`.
+    bool valid() const;
+    // Whether `begin()` was called and nothing released it since.
+    bool taken() const { return taken_; }
+    // Releases everything held; the snapshot is then not valid.
+    void clear();
+    // Moves `other` into this one, releasing what this one held.
+    void take(Snapshot& other);
+
+private:
+    struct Class {
+        PyTypeObject* cls;
+        PyTypeObject* meta;
+        unsigned int version;
+        unsigned int meta_version;
+    };
+    uint64_t epoch_ = 0;
+    bool taken_ = false;
+    int nclasses_ = 0, nheld_ = 0;
+    Class classes_[kClasses] = {};
+    PyObject* held_[kHeld] = {};
+};
+
 // Watches `dict` through the one dict watcher that all modules of this
 // runtime share; `hook` is then called for every event of every dict so
 // watched, by any of them (it tells its own dicts apart). 1 when watched, 0
 // when the host had no watcher to give (no exception is left set).
 int watch_dict(PyObject* dict, PyDict_WatchCallback hook);
 
-// Watches a module dict: cached module globals stay valid until it changes.
-// Never fails: when the host has no watcher left, nothing is cached.
+// Watches a dict (a module's namespace, a descriptor's attributes): snapshots
+// that read it stay valid until it changes. Never fails: when the host has no
+// watcher left, nothing read from it is remembered.
 int watch_globals(PyObject* dict);
 bool is_watched(PyObject* dict);
-// A number that changes whenever a watched module dict changes.
+// A number that changes whenever a watched dict changes, for any key.
 uint64_t globals_epoch();
 
 }  // namespace rt
