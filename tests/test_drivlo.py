@@ -433,3 +433,50 @@ def _replaced_names():
 
 
 LEAK_CASES = [_round_trip, _failures, _job_contents, _refused_calls, _replaced_names]
+
+
+ENCODER_CHANGES = [
+    # the standard encoder's default alphabet changed
+    "base64.b64encode.__defaults__ = (b'-_',)",
+    # its code replaced
+    "base64.b64encode.__code__ = (lambda s, altchars=None: b'CODE').__code__",
+    # what its body reads, replaced in its module
+    "base64.binascii = types.SimpleNamespace(b2a_base64=lambda s, newline: b'BIN')",
+    # the module replaced where it is imported from and where both jobs read it
+    "fake = types.ModuleType('base64'); fake.b64encode = lambda s: b'FAKE'; "
+    "sys.modules['base64'] = fake; drivlo.base64 = twin.base64 = fake",
+]
+
+
+@pytest.mark.parametrize("change", ENCODER_CHANGES)
+def test_a_changed_standard_encoder_is_called_as_python_calls_it(change):
+    # In a fresh process: a first job, then the change, then a job of each class.
+    run = run_python(f"""
+        import base64, io, sys, types
+        from kelmora.external import drivlo
+        twin = types.ModuleType("twin")
+        exec("import base64\\ndef content(data):\\n    return base64.b64encode(data).decode('utf-8')", vars(twin))
+        data = b"\\xfb\\xff data"
+        job = drivlo.DrivloAnalysis(io.BytesIO(data))
+        print(job._generate_job_content().body == twin.content(data))
+        {change}
+        print(job._generate_job_content().body, twin.content(data))
+    """)
+    assert run.returncode == 0, run.stderr
+    first, second = run.stdout.splitlines()
+    ours, twin = second.split()
+    assert first == "True" and ours == twin != base64.b64encode(b"\xfb\xff data").decode()
+
+
+def test_a_look_alike_encoder_module_in_place_before_the_import_is_called():
+    # A module named base64 with a def named b64encode, not loaded from the standard library.
+    run = run_python("""
+        import io, sys, types
+        fake = types.ModuleType("base64")
+        exec("def b64encode(s, altchars=None):\\n    return b'LOOKALIKE'", vars(fake))
+        sys.modules["base64"] = fake
+        from kelmora.external import drivlo
+        print(drivlo.DrivloAnalysis(io.BytesIO(b"x"))._generate_job_content().body)
+    """)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "LOOKALIKE\n"

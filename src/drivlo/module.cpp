@@ -3,6 +3,7 @@
 // hands back the worker's output file.
 #include "../runtime/base64.hpp"
 #include "../runtime/body.hpp"
+#include "../runtime/lookup.hpp"
 #include "../runtime/module.hpp"
 
 namespace drivlo {
@@ -69,28 +70,96 @@ PyObject* handle_execution_error(Call& c) {
     return raise_with(error.get(), text);
 }
 
-// Whether `f` is the standard library's base64.b64encode: the function that
-// module held when first asked, as long as it was defined in that module itself
-// (its globals are the module's namespace: a wrapper made elsewhere, even one that
-// copies the name and module of the original, is called as any other encoder).
-int is_standard_encoder(PyObject* f) {
-    static PyObject* standard = nullptr;  // kept for the process; Py_None when unknown
-    if (!standard) {
-        Ref module(PyImport_ImportModule("base64"));
-        if (!module) return -1;
-        Ref found(PyObject_GetAttrString(module.get(), "b64encode"));
-        if (!found) return -1;
-        int own = 0;
-        if (PyFunction_Check(found.get()) && PyModule_Check(module.get()) &&
-            PyFunction_GET_GLOBALS(found.get()) == PyModule_GetDict(module.get())) {
-            PyObject* code = PyFunction_GET_CODE(found.get());
-            Ref name(PyObject_GetAttrString(code, "co_name"));
-            if (!name) return -1;
-            own = PyUnicode_Check(name.get()) && PyUnicode_EqualToUTF8(name.get(), "b64encode");
-        }
-        standard = own ? found.release() : Py_NewRef(Py_None);
-    }
-    return f == standard && standard != Py_None;
+// The standard library's base64.b64encode and what its body reads: the
+// base64 module's `binascii` and that module's `b2a_base64`. Known when a
+// candidate is a def named b64encode of a module `base64` loaded from the
+// standard library's own folder (a module that copies those names is taken
+// for it: no check tells them apart); then encoding in place gives what the
+// call gives while the function's code and defaults, and what its body reads,
+// are as they were.
+struct StandardEncoder {
+    PyObject* fn = nullptr;  // each held
+    PyObject* code = nullptr;
+    PyObject* defaults = nullptr;
+    PyObject* kwdefaults = nullptr;
+    PyObject* globals = nullptr;
+    PyObject* binascii = nullptr;
+    PyObject* b2a = nullptr;
+    Snapshot snap;
+};
+StandardEncoder g_standard;
+
+// `dict[name]` is `expected` (no exception left set).
+bool holds(PyObject* dict, const char* name, PyObject* expected) {
+    PyObject* v = nullptr;
+    if (PyDict_GetItemStringRef(dict, name, &v) < 0) return PyErr_Clear(), false;
+    Py_XDECREF(v);  // only compared
+    return v && v == expected;
+}
+
+// `dict[name]` as a text equal to `text`.
+bool text_at(PyObject* dict, const char* name, PyObject* text) {
+    PyObject* v = nullptr;
+    if (PyDict_GetItemStringRef(dict, name, &v) < 0) return PyErr_Clear(), false;
+    Ref hold(v);
+    return v && PyUnicode_CheckExact(v) && PyUnicode_Compare(v, text) == 0;
+}
+
+// Takes `f` as the standard encoder when it is one; false otherwise (no exception left set).
+bool identify(PyObject* f) {
+    if (!PyFunction_Check(f)) return false;
+    PyObject* globals = PyFunction_GET_GLOBALS(f);
+    PyObject* code = PyFunction_GET_CODE(f);
+    if (!PyDict_CheckExact(globals) || !PyUnicode_EqualToUTF8(reinterpret_cast<PyCodeObject*>(code)->co_name,
+                                                              "b64encode"))
+        return false;
+    Ref os(PyImport_GetModule(id<"os">()));
+    Ref os_file(os ? PyObject_GetAttrString(os.get(), "__file__") : nullptr);
+    Ref folder(os_file && PyUnicode_Check(os_file.get())
+                   ? PyUnicode_Substring(os_file.get(), 0, PyUnicode_GetLength(os_file.get()) - 5)  // "os.py"
+                   : nullptr);
+    Ref file(folder ? PyUnicode_FromFormat("%Ubase64.py", folder.get()) : nullptr);
+    if (!file) return PyErr_Clear(), false;
+    PyObject* co_filename = reinterpret_cast<PyCodeObject*>(code)->co_filename;
+    if (!PyUnicode_Check(co_filename) || PyUnicode_Compare(co_filename, file.get()) != 0 ||
+        !text_at(globals, "__file__", file.get()) || !text_at(globals, "__name__", id<"base64">()))
+        return false;
+    PyObject* binascii = nullptr;
+    if (PyDict_GetItemStringRef(globals, "binascii", &binascii) < 0) return PyErr_Clear(), false;
+    Ref hold_binascii(binascii);
+    if (!binascii || !PyModule_CheckExact(binascii)) return false;
+    PyObject* binascii_dict = PyModule_GetDict(binascii);
+    PyObject* b2a = nullptr;
+    if (PyDict_GetItemStringRef(binascii_dict, "b2a_base64", &b2a) < 0) return PyErr_Clear(), false;
+    Ref hold_b2a(b2a);
+    if (!b2a || !PyCFunction_Check(b2a) || !text_at(binascii_dict, "__name__", id<"binascii">())) return false;
+    StandardEncoder& g = g_standard;
+    g.fn = Py_NewRef(f);
+    g.code = Py_NewRef(code);
+    g.defaults = Py_XNewRef(PyFunction_GET_DEFAULTS(f));
+    g.kwdefaults = Py_XNewRef(PyFunction_GET_KW_DEFAULTS(f));
+    g.globals = Py_NewRef(globals);
+    g.binascii = hold_binascii.release();
+    g.b2a = hold_b2a.release();
+    return true;
+}
+
+// Whether calling `f` on exact bytes gives what encoding them in place gives.
+bool is_standard_encoder(PyObject* f) {
+    StandardEncoder& g = g_standard;
+    if (!g.fn && !identify(f)) return false;
+    if (f != g.fn || PyFunction_GET_CODE(f) != g.code || PyFunction_GET_DEFAULTS(f) != g.defaults ||
+        PyFunction_GET_KW_DEFAULTS(f) != g.kwdefaults)
+        return false;
+    if (g.snap.valid()) return true;
+    Snapshot fresh;
+    fresh.begin();
+    PyObject* binascii_dict = PyModule_GetDict(g.binascii);
+    if (!fresh.add_dict(g.globals) || !fresh.add_dict(binascii_dict)) return false;
+    if (!holds(g.globals, "binascii", g.binascii) || !holds(binascii_dict, "b2a_base64", g.b2a) || !fresh.valid())
+        return false;
+    g.snap.take(fresh);
+    return true;
 }
 
 // _generate_job_content(self): {"body": Base64 text of the whole input}, read
@@ -114,8 +183,7 @@ PyObject* generate_job_content(Call& c) {
     // bytes through its own buffer, which the encoder reads).
     Ref encode = global(c, {"base64", "b64encode"});
     if (!encode) return nullptr;
-    int standard = PyBytes_CheckExact(content.get()) ? is_standard_encoder(encode.get()) : 0;
-    if (standard < 0) return nullptr;
+    const bool standard = PyBytes_CheckExact(content.get()) && is_standard_encoder(encode.get());
     Ref text;
     if (standard) {
         text = Ref(base64_text(reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(content.get())),
