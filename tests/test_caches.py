@@ -164,7 +164,19 @@ def _refused_round():
     refuses_subsoil(C1z.NONLINEAR_FUNCTION)
 
 
-LEAK_CASES = [_subclass_round, _refused_round]
+def _rebound_path_round():
+    # Each round remembers a path through new classes, releasing the last round's.
+    subsoil = o.Subsoil
+    o.Subsoil = type("S", (), {"C1z": type("C1z", (), {"NONLINEAR_FUNCTION": object()})})
+    try:
+        for _ in range(2):
+            refuses_subsoil_with(subsoil, 1)
+    finally:
+        o.Subsoil = subsoil
+    refuses_subsoil_with(subsoil, C1z.NONLINEAR_FUNCTION)
+
+
+LEAK_CASES = [_subclass_round, _refused_round, _rebound_path_round]
 
 
 def test_the_modules_share_one_dict_watcher():
