@@ -176,7 +176,7 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
     PyObject* meta = reinterpret_cast<PyObject*>(Py_TYPE(base.get()));
     Ref hold_meta = Ref::borrow(meta);
     Ref name(intern(e.name));
-    Ref qualname(PyUnicode_FromFormat("%s.%s", outer, e.name));
+    Ref qualname(dotted_name(outer, e.name));
     if (!name || !qualname) return -1;
     Ref ns = prepare(meta, name.get(), bases.get(), x.name, qualname.get(), e.doc);
     if (!ns) return -1;
