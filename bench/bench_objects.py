@@ -23,6 +23,8 @@ import sysconfig
 import timeit
 import types
 
+import fresh_import
+
 HERE = pathlib.Path(__file__).resolve().parent
 BUILD = HERE / "_build"
 MODULE = "kelmora.external.struva.object"
@@ -191,22 +193,15 @@ def bench_calls(impls, rounds):
 
 
 def bench_import(count):
-    """Median import time of each implementation, in fresh interpreters."""
-    pre = "import abc, enum, typing, kelmora.external.struva; import time; t = time.perf_counter(); "
-    post = "; print(time.perf_counter() - t)"
-    env = dict(os.environ, PYTHONPATH=str(BUILD) + os.pathsep + os.environ.get("PYTHONPATH", ""))
-    cases = {
-        "ours": f"import {MODULE}",
-        "plain": "import object_twin",
-        "cython": "import object_twin_cy",
-    }
-    samples = {k: [] for k in cases}
-    for _ in range(count):
-        for label, stmt in cases.items():
-            run = subprocess.run([sys.executable, "-c", pre + stmt + post], capture_output=True, text=True,
-                                 env=env, check=True)
-            samples[label].append(float(run.stdout) * 1e9)
-    return {k: statistics.median(v) for k, v in samples.items()}
+    """Median import time of each implementation, in fresh interpreters, after the
+    modules all of them import. The twin's bytecode is written first and each timed
+    import checked to read it (fresh_import)."""
+    pre = "import abc, enum, typing, kelmora.external.struva"
+    env = fresh_import.env_with_path(BUILD)
+    fresh_import.write_bytecode(BUILD / "object_twin.py")
+    assert any(BUILD.glob("object_twin_cy*.so")), "the Cython build is made first"
+    cases = {"ours": MODULE, "plain": "object_twin", "cython": "object_twin_cy"}
+    return {k: v * 1e9 for k, v in fresh_import.median_imports(cases, count, env, pre).items()}
 
 
 def fmt_ns(ns):
@@ -230,7 +225,6 @@ def main():
     if not twin_py.exists() or twin_py.read_text() != text:
         twin_py.write_text(text)
     cython_build(twin_py, "object_twin_cy")
-    subprocess.run([sys.executable, "-c", "import object_twin"], cwd=BUILD, check=True)  # writes the .pyc
 
     impls = {"ours": namespace(ours), "plain": namespace(plain), "cython": namespace(cy)}
     check_same_forms(impls)

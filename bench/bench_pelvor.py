@@ -22,14 +22,14 @@ twin with it under build/bench-cython/)
 import argparse
 import gc
 import importlib
-import os
 import pathlib
 import shutil
-import statistics
 import subprocess
 import sys
 import sysconfig
 import time
+
+import fresh_import
 
 HERE = pathlib.Path(__file__).resolve().parent
 BUILD = HERE.parent / "build" / "bench-cython"
@@ -223,23 +223,16 @@ def best(peers, rounds, calls):
 
 def bench_import(count):
     """Median import time of each implementation, in fresh interpreters: cold
-    (nothing imported before), and after the modules both implementations import."""
-    deps = "import base64, abc, typing, enum, io, kelmora.core, kelmora.errors, kelmora.external.external_program; "
-    cases = {"ours": "import kelmora.external.pelvor", "plain": "import pelvor_plain",
-             "cython": "import pelvor_cython"}
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([str(HERE), str(BUILD), os.environ.get("PYTHONPATH", "")]))
-    subprocess.run([sys.executable, "-c", "import pelvor_plain"], env=env, check=True)  # writes the .pyc
-    out = {}
-    for mode, pre in (("cold", ""), ("after dependencies", deps)):
-        samples = {k: [] for k in cases}
-        for _ in range(count):
-            for label, stmt in cases.items():
-                code = f"{pre}import time; t = time.perf_counter(); {stmt}; print(time.perf_counter() - t)"
-                run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env,
-                                     check=True)
-                samples[label].append(float(run.stdout))
-        out[mode] = {k: statistics.median(v) for k, v in samples.items()}
-    return out
+    (nothing imported before), and after the modules both implementations import.
+    The twin's bytecode is written first and each timed import checked to read it
+    (fresh_import)."""
+    deps = "import base64, abc, typing, enum, io, kelmora.core, kelmora.errors, kelmora.external.external_program"
+    cases = {"ours": "kelmora.external.pelvor", "plain": "pelvor_plain", "cython": "pelvor_cython"}
+    env = fresh_import.env_with_path(HERE, BUILD)
+    fresh_import.write_bytecode(HERE / "pelvor_plain.py")
+    assert any(BUILD.glob("pelvor_cython*.so")), "the Cython build is made first"
+    return {mode: fresh_import.median_imports(cases, count, env, pre)
+            for mode, pre in (("cold", ""), ("after dependencies", deps))}
 
 
 def fmt(seconds):

@@ -1,6 +1,7 @@
 """What every extension module does alike on import: it is set up once per process, refuses a second module
 object, and a set-up that failed on a missing name runs again on the next import."""
 import importlib
+import json
 import shutil
 import subprocess
 import textwrap
@@ -88,3 +89,42 @@ def test_the_initialisation_function_is_the_only_exported_symbol(module, short):
     path = importlib.import_module(module).__file__
     listed = subprocess.run(["nm", "-D", "--defined-only", path], capture_output=True, text=True, check=True)
     assert [line.split()[-1] for line in listed.stdout.splitlines()] == [f"PyInit_{short}"]
+
+
+# Every enumeration of a module, as a user reads it: name, module, docstring, annotations, members and values.
+ENUMS_SEEN = '''
+import enum, json, sys
+def seen(m):
+    out = []
+    for v in list(vars(m).values()):
+        for c in [v] + (list(vars(v).values()) if isinstance(v, type) else []):
+            if isinstance(c, enum.EnumType) and c.__module__ == m.__name__:
+                out.append([c.__qualname__, c.__module__, c.__doc__, c.__dict__.get("__annotations__"),
+                            [(k, repr(x.value)) for k, x in c.__members__.items()], list(c.__dict__)])
+    return out
+'''
+
+
+@pytest.mark.parametrize("module", [row[0] for row in MODULES if row[1] != "drivlo"], ids=IDS[:3])
+def test_enumeration_namespaces_replaced_setitem(module):
+    """The set-up fills the namespaces EnumType prepares as the class statement does: through
+    their __setitem__ when enum's own was replaced, with the same enumerations either way."""
+    plain = run_python(ENUMS_SEEN + textwrap.dedent(f'''
+        import {module} as m
+        print(json.dumps(seen(m)))
+    '''))
+    replaced = run_python(ENUMS_SEEN + textwrap.dedent(f'''
+        keys = set()
+        own = enum.EnumDict.__setitem__
+        def __setitem__(self, key, value):
+            keys.add(key)
+            own(self, key, value)
+        enum.EnumDict.__setitem__ = __setitem__
+        import {module} as m
+        print(json.dumps(seen(m)))
+        print(json.dumps(sorted(k for k in keys if k.startswith("__"))))
+    '''))
+    assert plain.returncode == 0 and replaced.returncode == 0, plain.stderr + replaced.stderr
+    enums, dunders = replaced.stdout.splitlines()
+    assert enums == plain.stdout.strip() and len(json.loads(enums)) > 0
+    assert {"__module__", "__qualname__", "__annotations__"} <= set(json.loads(dunders))

@@ -163,8 +163,8 @@ def test_abc_and_property_treat_our_functions_as_python_ones():
         area = abc.abstractmethod(f)
         size = property(abc.abstractmethod(o.Layer.__init__))
     assert Shape.__abstractmethods__ == frozenset({"area", "size"})
-    assert f.__isabstractmethod__
-    del f.__isabstractmethod__
+    assert f.__isabstractmethod__ and o.Layer.__init__.__isabstractmethod__
+    del f.__isabstractmethod__, o.Layer.__init__.__isabstractmethod__  # the module's functions as they were
     assert o.StruvaObject.object_id.fget.__name__ == "object_id"
 
 

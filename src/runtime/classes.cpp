@@ -35,8 +35,33 @@ int class_bases(Exec& x, const char* base, const char* base2, Ref& bases, PyObje
     return bases ? 0 : -1;
 }
 
+bool stores_dunders_plainly(PyObject* ns) {
+    if (PyDict_CheckExact(ns)) return true;
+    // Any error on the way: the namespace's own __setitem__ then stores.
+    Ref enum_module(PyImport_GetModule(id<"enum">()));
+    PyObject *enum_dict = nullptr, *setitem = nullptr, *qualname = nullptr;
+    bool plain = enum_module && PyObject_GetOptionalAttr(enum_module.get(), id<"EnumDict">(), &enum_dict) > 0 &&
+                 reinterpret_cast<PyObject*>(Py_TYPE(ns)) == enum_dict &&
+                 PyObject_GetOptionalAttr(enum_dict, id<"__setitem__">(), &setitem) > 0 && PyFunction_Check(setitem);
+    if (plain) {
+        PyObject* module = PyFunction_GetModule(setitem);  // borrowed
+        plain = module && PyUnicode_Check(module) && PyUnicode_EqualToUTF8(module, "enum") &&
+                PyObject_GetOptionalAttr(setitem, id<"__qualname__">(), &qualname) > 0 && PyUnicode_Check(qualname) &&
+                PyUnicode_EqualToUTF8(qualname, "EnumDict.__setitem__");
+    }
+    Py_XDECREF(qualname);
+    Py_XDECREF(setitem);
+    Py_XDECREF(enum_dict);
+    if (PyErr_Occurred()) PyErr_Clear();
+    return plain;
+}
+
+int store_dunder(PyObject* ns, PyObject* key, PyObject* value, bool plain) {
+    return plain ? PyDict_SetItem(ns, key, value) : PyObject_SetItem(ns, key, value);
+}
+
 Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_name, PyObject* qualname,
-            const char* doc) {
+            const char* doc, bool* plain_dunders) {
     Ref ns;
     if (meta == reinterpret_cast<PyObject*>(&PyType_Type) && PyTuple_GET_SIZE(bases) == 0) {
         ns = Ref(PyDict_New());
@@ -47,11 +72,13 @@ Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_na
         ns = Ref(PyObject_Vectorcall(prep.get(), args, 2, nullptr));
     }
     if (!ns) return Ref();
-    if (PyObject_SetItem(ns.get(), id<"__module__">(), module_name) < 0) return Ref();
-    if (PyObject_SetItem(ns.get(), id<"__qualname__">(), qualname) < 0) return Ref();
+    const bool plain = stores_dunders_plainly(ns.get());
+    if (plain_dunders) *plain_dunders = plain;
+    if (store_dunder(ns.get(), id<"__module__">(), module_name, plain) < 0) return Ref();
+    if (store_dunder(ns.get(), id<"__qualname__">(), qualname, plain) < 0) return Ref();
     if (doc) {
         Ref d(code_text(doc));
-        if (!d || PyObject_SetItem(ns.get(), id<"__doc__">(), d.get()) < 0) return Ref();
+        if (!d || store_dunder(ns.get(), id<"__doc__">(), d.get(), plain) < 0) return Ref();
     }
     return ns;
 }
@@ -176,9 +203,10 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
     PyObject* meta = reinterpret_cast<PyObject*>(Py_TYPE(base.get()));
     Ref hold_meta = Ref::borrow(meta);
     Ref name(intern(e.name));
-    Ref qualname(PyUnicode_FromFormat("%s.%s", outer, e.name));
+    Ref qualname(dotted_name(outer, e.name));
     if (!name || !qualname) return -1;
-    Ref ns = prepare(meta, name.get(), bases.get(), x.name, qualname.get(), e.doc);
+    bool plain = false;
+    Ref ns = prepare(meta, name.get(), bases.get(), x.name, qualname.get(), e.doc, &plain);
     if (!ns) return -1;
     Ref ann(PyDict_New());
     Ref text(e.annotation ? code_text(e.annotation) : PyUnicode_FromFormat("'%U'", qualname.get()));
@@ -191,7 +219,7 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
         PyTuple_SET_ITEM(keys.get(), i++, key);
         if (PyDict_SetItem(ann.get(), key, text.get()) < 0) return -1;
     }
-    if (PyObject_SetItem(ns.get(), id<"__annotations__">(), ann.get()) < 0) return -1;
+    if (store_dunder(ns.get(), id<"__annotations__">(), ann.get(), plain) < 0) return -1;
     i = 0;
     for (const EnumMember& m : e.members) {
         Ref v(PyLong_FromLongLong(m.value));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <structmember.h>
@@ -27,6 +28,26 @@ PyObject* intern(const char* text) noexcept {
     PyObject* s = PyUnicode_InternFromString(text);
     if (s) Py_XSETREF(held, Py_NewRef(s));
     return s;
+}
+
+PyObject* dotted_name(const char* outer, const char* name) noexcept {
+    const size_t lo = std::strlen(outer), ln = std::strlen(name);
+    char small[128];
+    std::string large;
+    char* buf = small;
+    if (lo + ln + 1 > sizeof small) {
+        try {
+            large.resize(lo + ln + 1);
+        } catch (...) {
+            PyErr_NoMemory();
+            return nullptr;
+        }
+        buf = large.data();
+    }
+    std::memcpy(buf, outer, lo);
+    buf[lo] = '.';
+    std::memcpy(buf + lo + 1, name, ln);
+    return PyUnicode_FromStringAndSize(buf, Py_ssize_t(lo + ln + 1));
 }
 
 PyObject* code_text(const char* text) noexcept {
@@ -841,7 +862,7 @@ static PyObject* make_getter(const Def& d, const char* class_name, PyObject* mod
     if (!parts) return nullptr;
     Ref name(intern(d.name));
     Ref attr(intern(d.attr));
-    Ref qualname(PyUnicode_FromFormat("%s.%s", class_name, d.name));
+    Ref qualname(dotted_name(class_name, d.name));
     Ref filename(PyUnicode_InternFromString(source));
     if (!name || !attr || !qualname || !filename) return nullptr;
     Ref names(PyTuple_Pack(1, attr.get()));
@@ -860,7 +881,7 @@ static PyObject* make_python_getter(const Def& d, const char* class_name, PyObje
                                     const char* source, int line) {
     Ref code = compiled_def(d.python, source);
     if (!code) return nullptr;
-    Ref qualname(PyUnicode_FromFormat("%s.%s", class_name, d.name));
+    Ref qualname(dotted_name(class_name, d.name));
     Ref name(intern(d.name));
     Ref first_line(PyLong_FromLong(line));
     Ref replace(PyObject_GetAttrString(code.get(), "replace"));
@@ -905,7 +926,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     for (const Param& p : d.params) (p.kind == Pos ? argc : kwc)++;
 
     Ref name(intern(d.name));
-    Ref qualname(PyUnicode_FromFormat("%s.%s", class_name, d.name));
+    Ref qualname(dotted_name(class_name, d.name));
     Ref varnames(PyTuple_New(nparams));
     if (!name || !qualname || !varnames) return nullptr;
     if (first) {

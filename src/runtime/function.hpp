@@ -78,6 +78,8 @@ bool is_made_getter(PyObject* o, PyObject* globals);
 // interned text when it is made only of ASCII letters, digits and underscores
 // (as identifiers are), a new text otherwise.
 PyObject* code_text(const char* text) noexcept;
+// A new text "<outer>.<name>", as a qualified name of a class member.
+PyObject* dotted_name(const char* outer, const char* name) noexcept;
 
 PyObject* make_function(const Def& def, const char* class_name, PyObject* module_name,
                         PyObject* globals, PyObject* ns, const char* source, int line);

@@ -52,8 +52,18 @@ int create_class(Exec& x, const ClassDecl& cls);
 int class_bases(Exec& x, const char* base, const char* base2, Ref& bases, PyObject*& meta);
 // The namespace for a class of metaclass `meta`: __prepare__(name, bases), or a
 // new dict for a plain class; with __module__, __qualname__ and __doc__ set.
+// `plain_dunders` (when given) receives stores_dunders_plainly of it.
 Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_name, PyObject* qualname,
-            const char* doc);
+            const char* doc, bool* plain_dunders = nullptr);
+// Whether storing a dunder name into class namespace `ns` through its own
+// __setitem__ does what storing it into the dict does: `ns` is a dict, or
+// exactly enum.EnumDict with enum's own __setitem__ (which stores every dunder
+// name unchanged but __order__). Any other namespace, or any error on the way
+// to knowing (cleared), answers false.
+bool stores_dunders_plainly(PyObject* ns);
+// Stores a dunder name (never __order__) into a class namespace: into the dict
+// directly when `plain` (stores_dunders_plainly), else through __setitem__.
+int store_dunder(PyObject* ns, PyObject* key, PyObject* value, bool plain);
 // metaclass(name, bases, namespace).
 Ref make_class(PyObject* meta, PyObject* name, PyObject* bases, PyObject* ns);
 // The function for def `d` of class `class_name`, decorated as declared

@@ -59,12 +59,13 @@ int create_text_enum(Exec& x, const TextEnum& e) {
     Ref hold_meta = Ref::borrow(meta);
     Ref name(intern(e.name));
     if (!name) return -1;
-    Ref ns = prepare(meta, name.get(), bases.get(), x.name, name.get(), e.doc);
+    bool plain = false;
+    Ref ns = prepare(meta, name.get(), bases.get(), x.name, name.get(), e.doc, &plain);
     if (!ns) return -1;
     Ref ann(PyDict_New());
     Ref text(PyUnicode_FromFormat("'%s'", e.name));
     if (!ann || !text) return -1;
-    if (PyObject_SetItem(ns.get(), id<"__annotations__">(), ann.get()) < 0) return -1;
+    if (store_dunder(ns.get(), id<"__annotations__">(), ann.get(), plain) < 0) return -1;
     for (const TextMember& m : e.members) {
         Ref key(intern(m.name));
         Ref v(code_text(m.value));
