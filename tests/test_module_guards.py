@@ -105,21 +105,39 @@ def seen(m):
 '''
 
 
+REPLACE_SETITEM = {
+    "method": """
+        own = enum.EnumDict.__setitem__
+        def __setitem__(self, key, value):
+            keys.add(key)
+            own(self, key, value)
+        enum.EnumDict.__setitem__ = __setitem__
+    """,
+    # the same function object, its code replaced
+    "code": """
+        import types
+        f = enum.EnumDict.__setitem__
+        enum.keys, enum.own = keys, types.FunctionType(f.__code__, f.__globals__, "own", None, f.__closure__)
+        class Spy:
+            def __setitem__(self, key, value):
+                __class__  # the one free variable of the code it replaces
+                keys.add(key)
+                own(self, key, value)
+        f.__code__ = Spy.__setitem__.__code__
+    """,
+}
+
+
+@pytest.mark.parametrize("how", list(REPLACE_SETITEM))
 @pytest.mark.parametrize("module", [row[0] for row in MODULES if row[1] != "drivlo"], ids=IDS[:3])
-def test_enumeration_namespaces_replaced_setitem(module):
+def test_enumeration_namespaces_replaced_setitem(module, how):
     """The set-up fills the namespaces EnumType prepares as the class statement does: through
     their __setitem__ when enum's own was replaced, with the same enumerations either way."""
     plain = run_python(ENUMS_SEEN + textwrap.dedent(f'''
         import {module} as m
         print(json.dumps(seen(m)))
     '''))
-    replaced = run_python(ENUMS_SEEN + textwrap.dedent(f'''
-        keys = set()
-        own = enum.EnumDict.__setitem__
-        def __setitem__(self, key, value):
-            keys.add(key)
-            own(self, key, value)
-        enum.EnumDict.__setitem__ = __setitem__
+    replaced = run_python(ENUMS_SEEN + "keys = set()\n" + textwrap.dedent(REPLACE_SETITEM[how]) + textwrap.dedent(f'''
         import {module} as m
         print(json.dumps(seen(m)))
         print(json.dumps(sorted(k for k in keys if k.startswith("__"))))

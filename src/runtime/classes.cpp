@@ -44,9 +44,11 @@ bool stores_dunders_plainly(PyObject* ns) {
                  reinterpret_cast<PyObject*>(Py_TYPE(ns)) == enum_dict &&
                  PyObject_GetOptionalAttr(enum_dict, id<"__setitem__">(), &setitem) > 0 && PyFunction_Check(setitem);
     if (plain) {
-        PyObject* module = PyFunction_GetModule(setitem);  // borrowed
-        plain = module && PyUnicode_Check(module) && PyUnicode_EqualToUTF8(module, "enum") &&
-                PyObject_GetOptionalAttr(setitem, id<"__qualname__">(), &qualname) > 0 && PyUnicode_Check(qualname) &&
+        // A def of the enum module itself, whose code (as it stands) is EnumDict's own.
+        PyObject* code = PyFunction_GET_CODE(setitem);  // borrowed
+        plain = PyModule_Check(enum_module.get()) &&
+                PyFunction_GET_GLOBALS(setitem) == PyModule_GetDict(enum_module.get()) &&
+                PyObject_GetOptionalAttr(code, id<"co_qualname">(), &qualname) > 0 && PyUnicode_Check(qualname) &&
                 PyUnicode_EqualToUTF8(qualname, "EnumDict.__setitem__");
     }
     Py_XDECREF(qualname);
