@@ -94,7 +94,7 @@ namespace {
 // Whether `kind` equals one of the members of Domain.EccentricityType named; -1 on error.
 int is_one_of(Call& c, PyObject* kind, std::initializer_list<const char*> members) {
     for (const char* m : members) {
-        Ref member = remembered(c, {"Domain", "EccentricityType", m});
+        Ref member = global(c, {"Domain", "EccentricityType", m});
         if (!member) return -1;
         int eq = equal(kind, member.get());
         if (eq) return eq;
@@ -114,7 +114,7 @@ Ref point_or_zero(Call& c, PyObject* p) {
     int t = truth(p);
     if (t < 0) return Ref();
     if (t) return point_of(c, p);
-    if (fast::on) return float_point();  // what _Point3D makes of (0.0, 0.0, 0.0)
+    if (fast::ok()) return float_point();  // what _Point3D makes of (0.0, 0.0, 0.0)
     Ref zero(PyTuple_Pack(3, float_zero(), float_zero(), float_zero()));
     return zero ? point_of(c, zero.get()) : Ref();
 }

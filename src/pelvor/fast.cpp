@@ -38,6 +38,15 @@ std::vector<Recipe>& recipes() {
     return r;
 }
 
+// A class the short cuts read, with what it was at set-up.
+struct Tagged {
+    PyTypeObject* cls;   // held by `classes` or the recipes
+    unsigned int tag;    // its version tag then (never 0)
+    PyTypeObject* meta;  // Py_TYPE(cls) then (held by the class)
+    unsigned int meta_tag;
+};
+std::vector<Tagged> g_tagged;
+
 PyObject* g_namespace = nullptr;  // the module namespace watched (borrowed; the module is kept)
 
 int on_namespace_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject*) {
@@ -46,7 +55,8 @@ int on_namespace_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, 
     // entries (an import sets __spec__, __loader__ and the like again);
     // anything else may.
     if (dict != g_namespace || event == PyDict_EVENT_ADDED) return 0;
-    if (key && PyUnicode_Check(key) && PyUnicode_GetLength(key) > 2 && PyUnicode_READ_CHAR(key, 0) == '_' &&
+    // Only an exact text is what it looks like: any other key may equal any name.
+    if (key && PyUnicode_CheckExact(key) && PyUnicode_GetLength(key) > 2 && PyUnicode_READ_CHAR(key, 0) == '_' &&
         PyUnicode_READ_CHAR(key, 1) == '_')
         return 0;
     on = false;
@@ -67,22 +77,6 @@ Ref item(Exec& x, const char* name) {
 
 int keep(Exec& x, const char* name, PyObject*& slot) {
     Ref v = item(x, name);
-    if (!v) return -1;
-    slot = v.release();
-    return 0;
-}
-
-int keep_value(PyObject* cls, const char* path, PyObject*& slot) {
-    Ref v = Ref::borrow(cls);
-    std::string rest(path);
-    size_t start = 0;
-    while (v && start <= rest.size()) {
-        size_t dot = rest.find('.', start);
-        std::string part = rest.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        v = Ref(PyObject_GetAttrString(v.get(), part.c_str()));
-        if (dot == std::string::npos) break;
-        start = dot + 1;
-    }
     if (!v) return -1;
     slot = v.release();
     return 0;
@@ -159,11 +153,23 @@ int start(Exec& x) {
     for (const Recipe& r : recipes())
         expected = expected && handle_as_expected(x, r.cls, c.Object, r.attrs.back() == std::string_view("_name"));
     if (!expected) return 0;
-    if (keep_value(c.Line, "_GeomType.STRAIGHT_LINE.value", c.straight_line) < 0 ||
-        keep_value(c.Line, "_GeomType.CIRCLE_ARC.value", c.circle_arc) < 0 ||
-        keep_value(c.Member, "_Type.BEAM", c.beam) < 0)
-        return -1;
     classes = c;
+    // The tags as they are now, each class and metaclass looked up once so that it has
+    // one; a class the host gives none cannot be checked: no short cuts.
+    std::vector<PyObject*> all{c.Point3D, c.CircleArc, c.InstructionList, c.Object, c.Line, c.Member};
+    for (Recipe& r : recipes()) all.push_back(r.cls);
+    std::vector<Tagged> tagged;
+    for (PyObject* cls : all) {
+        PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(cls);
+        PyTypeObject* meta = Py_TYPE(cls);
+        Ref probe(intern("__call__"));
+        if (!probe) return -1;
+        (void)_PyType_Lookup(tp, probe.get());
+        (void)_PyType_Lookup(meta, probe.get());
+        if (tp->tp_version_tag == 0 || meta->tp_version_tag == 0) return 0;
+        tagged.push_back(Tagged{tp, tp->tp_version_tag, meta, meta->tp_version_tag});
+    }
+    g_tagged = std::move(tagged);
     // Without a free watcher the short cuts stay off; the bodies work all the same.
     int type_watcher = PyType_AddWatcher(on_class_change);
     if (type_watcher < 0) {
@@ -190,12 +196,19 @@ int start(Exec& x) {
         PyObject* meta = reinterpret_cast<PyObject*>(Py_TYPE(r.cls));
         if (PyType_HasFeature(Py_TYPE(r.cls), Py_TPFLAGS_HEAPTYPE) && PyType_Watch(type_watcher, meta) < 0) return -1;
     }
-    on = true;
+    on = classes_hold();
     return 0;
 }
 
+bool classes_hold() {
+    for (const Tagged& t : g_tagged)
+        if (t.cls->tp_version_tag != t.tag || Py_TYPE(t.cls) != t.meta || t.meta->tp_version_tag != t.meta_tag)
+            return on = false;
+    return true;
+}
+
 PyObject* handle_class(const char* name) {
-    if (!on) return nullptr;
+    if (!ok()) return nullptr;
     static std::unordered_map<const char*, PyObject*> by_text;
     auto it = by_text.find(name);
     if (it != by_text.end()) return it->second;

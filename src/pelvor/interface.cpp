@@ -66,22 +66,13 @@ static int call_instructions(Call& c, PyObject* method, PyObject* a, PyObject* b
 
 int record(Call& c, PyObject* name, PyObject* parameters) {
     if (fast::on) {
+        // Whether to append in place is decided by functions_in_place, after the reads
+        // that can run code (this one among them).
         Ref list(read_attr(c.self(), id<"_instructions">()));
         if (!list) return -1;
-        if (Py_TYPE(list.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
-            // An add_function set on the list itself is what the call finds.
-            Ref own(PyObject_GenericGetDict(list.get(), nullptr));
-            if (!own) return -1;
-            int shadowed = PyDict_Contains(own.get(), id<"add_function">());
-            if (shadowed < 0) return -1;
-            if (shadowed) return call_instructions(c, id<"add_function">(), name, parameters);
-            Ref functions(read_attr(list.get(), id<"_functions">()));
-            if (!functions) return -1;
-            if (PyList_CheckExact(functions.get())) {
-                Ref pair(PyTuple_Pack(2, name, parameters));
-                return pair ? PyList_Append(functions.get(), pair.get()) : -1;
-            }
-        }
+        Ref functions = functions_in_place(list.get());
+        if (!functions) return -1;
+        return append_instruction(list.get(), functions.get(), name, parameters);
     }
     return call_instructions(c, id<"add_function">(), name, parameters);
 }
@@ -126,7 +117,7 @@ Ref float_point() {
 }
 
 Ref id_of(PyObject* obj) {
-    if (fast::on && fast::is_handle(Py_TYPE(obj))) return Ref(PyObject_GenericGetAttr(obj, id<"_id">()));
+    if (fast::ok() && fast::is_handle(Py_TYPE(obj))) return Ref(PyObject_GenericGetAttr(obj, id<"_id">()));
     return Ref(read_attr(obj, id<"id">()));
 }
 
@@ -153,7 +144,8 @@ int model_error_with(Call& c, const char* head, PyObject* value, const char* tai
 }
 
 Ref point_record(Call& c, PyObject* p) {
-    if (fast::on) {
+    if (fast::ok()) {
+        // `_Point3D.from_tuple` as set up: it reads the three items, then makes the point.
         Ref i0(PyLong_FromLong(0)), i1(PyLong_FromLong(1)), i2(PyLong_FromLong(2));
         if (!i0 || !i1 || !i2) return Ref();
         Ref x(PyObject_GetItem(p, i0.get()));
@@ -162,7 +154,14 @@ Ref point_record(Call& c, PyObject* p) {
         if (!y) return Ref();
         Ref z(PyObject_GetItem(p, i2.get()));
         if (!z) return Ref();
-        return mapping({{id<"x">(), x.get()}, {id<"y">(), y.get()}, {id<"z">(), z.get()}});
+        if (fast::ok()) return mapping({{id<"x">(), x.get()}, {id<"y">(), y.get()}, {id<"z">(), z.get()}});
+        // The reads changed the module: from_tuple goes on as written, with the class it
+        // was called on.
+        PyObject* a[] = {x.get(), y.get(), z.get()};
+        Ref point(PyObject_Vectorcall(fast::classes.Point3D, a, 3, nullptr));
+        if (!point) return Ref();
+        PyObject* s = point.get();
+        return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
     }
     Ref cls = global(c, {"_Point3D"});
     if (!cls) return Ref();
@@ -208,7 +207,7 @@ Ref unique_name(Call& c, const Creation& C, PyObject* new_id) {
     if (!it) return Ref();
     while (PyObject* o = PyIter_Next(it.get())) {
         Ref hold(o);
-        Ref n(fast::on && fast::is_named_handle(Py_TYPE(o)) ? PyObject_GenericGetAttr(o, id<"_name">())
+        Ref n(fast::ok() && fast::is_named_handle(Py_TYPE(o)) ? PyObject_GenericGetAttr(o, id<"_name">())
                                                             : read_attr(o, id<"name">()));
         if (!n || PyList_Append(names.get(), n.get()) < 0) return Ref();
     }

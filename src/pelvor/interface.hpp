@@ -116,6 +116,18 @@ Ref next_id(Call& c);
 Ref mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items);
 // self._instructions.add_function(name, parameters); -1 on error.
 int record(Call& c, PyObject* name, PyObject* parameters);
+// The `_functions` of an _InstructionList whose add_function is the class's own while
+// the module is as set up (checked after the look-up for one set on the list), read
+// as that add_function reads it, to append to; generic_road() otherwise (null with an
+// exception on error).
+Ref functions_in_place(PyObject* instructions);
+// The marker functions_in_place returns when add_function is to be looked up and called
+// (borrowed; never null once made).
+PyObject* generic_road();
+// Records a function: appended to `functions` (from functions_in_place) as the class's
+// add_function appends, unless that is generic_road(), else
+// instructions.add_function(name, parameters).
+int append_instruction(PyObject* instructions, PyObject* functions, PyObject* name, PyObject* parameters);
 // self._instructions.add_property(name, value); -1 on error.
 int record_property(Call& c, PyObject* name, PyObject* value);
 // A module global, looked up at call time, called with the arguments.

@@ -80,28 +80,52 @@ int geom_and_arc_looked_up(Call& c, PyObject* given, Ref& geom_value, Ref& arc_r
     return arc_record ? 0 : -1;
 }
 
+int arc_in_place(PyObject* given);
+
 // While the module is as set up, an arc that is None or a CircleArc is written in place.
+// Reading the ids may run code that changes the module, the arc's class or the arc:
+// whether its record is written in place is decided again after them, once its
+// `_serialize` would be looked up.
 PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject* given) {
     Ref start_id = id_of(start);
     if (!start_id) return nullptr;
     Ref end_id = id_of(end);
     if (!end_id) return nullptr;
     Ref geom, arc_record;
-    if (!fast::on) {
+    if (!fast::ok()) {
         // Reading an id changed the module: the rest is looked up, in the order create reads it.
         if (geom_and_arc_looked_up(c, given, geom, arc_record) < 0) return nullptr;
-    } else {
-        geom = Ref::borrow(given == Py_None ? fast::classes.straight_line : fast::classes.circle_arc);
-        if (given == Py_None) {
-            Ref center = float_point(), normal = float_point();
-            if (!center || !normal) return nullptr;
-            arc_record = mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()},
-                                  {id<"Alfa">(), float_zero()}});
-        } else {
-            arc_record = arc_record_of(c, given);
-        }
-        if (!arc_record) return nullptr;
+        return record_line(c, start, end, start_id.get(), end_id.get(), geom.get(), arc_record.get());
     }
+    // `circle_arc` is None or an instance of CircleArc as set up, which is true.
+    Ref geom_type = global(c, {"Line", "_GeomType", given == Py_None ? "STRAIGHT_LINE" : "CIRCLE_ARC"});
+    geom = Ref(geom_type ? enum_value(geom_type.get()) : nullptr);
+    if (!geom) return nullptr;
+    int in_place = fast::ok() ? arc_in_place(given) : 0;
+    if (in_place < 0) return nullptr;
+    if (in_place && !fast::ok()) in_place = 0;  // looking at the arc's own attributes ran code
+    if (!in_place) {
+        Ref arc = Ref::borrow(given);
+        if (given == Py_None) {
+            // The default arc, made by the class create found at the start.
+            Ref p1 = float_tuple(), p2 = float_tuple();
+            if (!p1 || !p2) return nullptr;
+            PyObject* a[] = {p1.get(), p2.get(), float_zero()};
+            arc = Ref(PyObject_Vectorcall(fast::classes.CircleArc, a, 3, nullptr));
+            if (!arc) return nullptr;
+        }
+        PyObject* a = arc.get();
+        arc_record =
+            Ref(PyObject_VectorcallMethod(id<"_serialize">(), &a, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    } else if (given == Py_None) {
+        Ref center = float_point(), normal = float_point();
+        if (!center || !normal) return nullptr;
+        arc_record = mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()},
+                              {id<"Alfa">(), float_zero()}});
+    } else {
+        arc_record = arc_record_of(c, given);
+    }
+    if (!arc_record) return nullptr;
     return record_line(c, start, end, start_id.get(), end_id.get(), geom.get(), arc_record.get());
 }
 
@@ -120,7 +144,7 @@ PyObject* line_create(Call& c) {
     PyObject* start = c.a[1];
     PyObject* end = c.a[2];
     PyObject* given = c.a[3];
-    if (fast::on) {
+    if (fast::ok()) {
         int in_place = arc_in_place(given);
         if (in_place < 0) return nullptr;
         if (in_place) return line_create_in_place(c, start, end, given);
@@ -151,16 +175,18 @@ PyObject* line_create(Call& c) {
     return record_line(c, start, end, start_id.get(), end_id.get(), geom_value.get(), arc_record.get());
 }
 
-// Member(line, Member._Type.BEAM), done in place.
-Ref member_in_place(PyObject* line) {
-    Ref line_id = id_of(line);
-    if (!line_id) return Ref();
+// Member(line, beam), done in place while Member is as set up: the instance made, then
+// `line.id` read (which may run code), then the attributes stored as the statements
+// store them, through whatever the class has by then.
+Ref member_in_place(PyObject* line, PyObject* beam) {
     PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(fast::classes.Member);
     Ref empty(PyTuple_New(0));
     Ref member(empty ? tp->tp_new(tp, empty.get(), nullptr) : nullptr);
-    if (!member || PyObject_GenericSetAttr(member.get(), id<"_id">(), line_id.get()) < 0 ||
-        PyObject_GenericSetAttr(member.get(), id<"_line">(), line) < 0 ||
-        PyObject_GenericSetAttr(member.get(), id<"_type">(), fast::classes.beam) < 0)
+    if (!member) return Ref();
+    Ref line_id = id_of(line);
+    if (!line_id || PyObject_SetAttr(member.get(), id<"_id">(), line_id.get()) < 0 ||
+        PyObject_SetAttr(member.get(), id<"_line">(), line) < 0 ||
+        PyObject_SetAttr(member.get(), id<"_type">(), beam) < 0)
         return Ref();
     return member;
 }
@@ -196,13 +222,15 @@ PyObject* line_define_as_beam(Call& c) {
         if (!r) return nullptr;
     }
     if (record(c, id<"DefineAsBeam">(), params.get()) < 0) return nullptr;
-    // Decided once: reading the line's id in place may run code that turns the short cuts off.
+    // Member(line, Member._Type.BEAM): the class and the type read first, as the call
+    // statement reads them; the class's own constructor run in place when it is as set up.
     Ref member;
-    if (fast::on) {
-        member = member_in_place(line);
+    const bool as_set_up = fast::ok();
+    Ref beam = global(c, {"Member", "_Type", "BEAM"});
+    if (!beam) return nullptr;
+    if (as_set_up && fast::ok()) {
+        member = member_in_place(line, beam.get());
     } else {
-        Ref beam = global(c, {"Member", "_Type", "BEAM"});
-        if (!beam) return nullptr;
         member = make(c, "Member", {line, beam.get()});
     }
     if (!member) return nullptr;

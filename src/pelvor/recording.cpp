@@ -18,51 +18,35 @@ Ref int_zero_point() {
 
 Ref point_of(Call& c, PyObject* p) { return point_record(c, p); }
 
-Ref remembered(Call& c, std::initializer_list<const char*> path) {
-    // Members of the enumerations nested in the module's (watched) classes stay
-    // what they were while the module is as set up: remember them then, by the
-    // (static) texts of their path.
-    struct Kept {
-        const char* parts[3];
-        PyObject* value;
-    };
-    static Kept kept[32];
-    static int count = 0;
-    const char* parts[3] = {};
-    size_t n = 0;
-    for (const char* part : path) {
-        if (n < 3) parts[n] = part;
-        ++n;
-    }
-    const bool rememberable = n == 3;
-    if (fast::on && rememberable)
-        for (int i = 0; i < count; ++i)
-            if (kept[i].parts[0] == parts[0] && kept[i].parts[1] == parts[1] && kept[i].parts[2] == parts[2])
-                return Ref::borrow(kept[i].value);
-    Ref v = global(c, path);
-    if (v && fast::on && rememberable && count < 32)
-        kept[count++] = Kept{{parts[0], parts[1], parts[2]}, Py_NewRef(v.get())};
-    return v;
-}
-
 Ref functions_in_place(PyObject* instructions) {
     if (fast::on && Py_TYPE(instructions) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
-        // An add_function set on the list itself is what a call would find.
+        // An add_function set on the list itself is what a call would find. Looking
+        // for it may run code (a key of the mapping compared): the class and the module
+        // are checked after it, as the call finds the method after it.
         Ref own(PyObject_GenericGetDict(instructions, nullptr));
         if (!own) return Ref();
         int shadowed = PyDict_Contains(own.get(), id<"add_function">());
         if (shadowed < 0) return Ref();
-        if (shadowed) return Ref::borrow(Py_None);
-        Ref functions(read_attr(instructions, id<"_functions">()));
-        if (!functions || PyList_CheckExact(functions.get())) return functions;
+        if (shadowed || !fast::ok()) return Ref::borrow(generic_road());
+        // The class's add_function from here on: it reads `_functions` and appends to it.
+        return Ref(read_attr(instructions, id<"_functions">()));
     }
-    return Ref::borrow(Py_None);
+    return Ref::borrow(generic_road());
+}
+
+PyObject* generic_road() {
+    static PyObject* marker = nullptr;  // kept for the process
+    if (!marker) marker = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
+    return marker;
 }
 
 int append_instruction(PyObject* instructions, PyObject* functions, PyObject* name, PyObject* parameters) {
-    if (functions != Py_None) {
+    if (functions != generic_road()) {
         Ref pair(PyTuple_Pack(2, name, parameters));
-        return pair ? PyList_Append(functions, pair.get()) : -1;
+        if (!pair) return -1;
+        if (PyList_CheckExact(functions)) return PyList_Append(functions, pair.get());
+        Ref r(PyObject_CallMethodOneArg(functions, id<"append">(), pair.get()));
+        return r ? 0 : -1;
     }
     return add_function(instructions, name, parameters);
 }

@@ -17,7 +17,7 @@ PyObject* section_create(Call& c) {
     if (!new_id) return nullptr;
     Ref name = unique_name(c, c.a[4], new_id.get(), "Section with name '");
     if (!name) return nullptr;
-    Ref segment = remembered(c, {"Section", "_Type", "SEGMENT"});
+    Ref segment = global(c, {"Section", "_Type", "SEGMENT"});
     Ref segment_value = segment ? value_of(segment.get()) : Ref();
     if (!segment_value) return nullptr;
     Ref p = point_of(c, start);
