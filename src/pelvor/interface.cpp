@@ -65,16 +65,10 @@ static int call_instructions(Call& c, PyObject* method, PyObject* a, PyObject* b
 }
 
 int record(Call& c, PyObject* name, PyObject* parameters) {
-    if (fast::on) {
-        // Whether to append in place is decided by functions_in_place, after the reads
-        // that can run code (this one among them).
-        Ref list(read_attr(c.self(), id<"_instructions">()));
-        if (!list) return -1;
-        Ref functions = functions_in_place(list.get());
-        if (!functions) return -1;
-        return append_instruction(list.get(), functions.get(), name, parameters);
-    }
-    return call_instructions(c, id<"add_function">(), name, parameters);
+    Ref list(read_attr(c.self(), id<"_instructions">()));
+    if (!list) return -1;
+    Ref found = add_function_of(list.get());
+    return found ? call_add_function(list.get(), found.get(), name, parameters) : -1;
 }
 
 int record_property(Call& c, PyObject* name, PyObject* value) {

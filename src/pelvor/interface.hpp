@@ -116,18 +116,15 @@ Ref next_id(Call& c);
 Ref mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items);
 // self._instructions.add_function(name, parameters); -1 on error.
 int record(Call& c, PyObject* name, PyObject* parameters);
-// The `_functions` of an _InstructionList whose add_function is the class's own while
-// the module is as set up (checked after the look-up for one set on the list), read
-// as that add_function reads it, to append to; generic_road() otherwise (null with an
-// exception on error).
-Ref functions_in_place(PyObject* instructions);
-// The marker functions_in_place returns when add_function is to be looked up and called
-// (borrowed; never null once made).
-PyObject* generic_road();
-// Records a function: appended to `functions` (from functions_in_place) as the class's
-// add_function appends, unless that is generic_road(), else
-// instructions.add_function(name, parameters).
-int append_instruction(PyObject* instructions, PyObject* functions, PyObject* name, PyObject* parameters);
+// `instructions.add_function` as the attribute look-up finds it: in_place() when that
+// is the class's own function while the module is as set up (none set on the list),
+// else what the look-up gives (null with an exception on error).
+Ref add_function_of(PyObject* instructions);
+// The marker add_function_of gives for the class's own add_function (borrowed).
+PyObject* in_place();
+// Calls what add_function_of found with (name, parameters); the class's own is done in
+// place: self._functions.append((name, parameters)). -1 on error.
+int call_add_function(PyObject* instructions, PyObject* found, PyObject* name, PyObject* parameters);
 // self._instructions.add_property(name, value); -1 on error.
 int record_property(Call& c, PyObject* name, PyObject* value);
 // A module global, looked up at call time, called with the arguments.

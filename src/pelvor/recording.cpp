@@ -18,37 +18,42 @@ Ref int_zero_point() {
 
 Ref point_of(Call& c, PyObject* p) { return point_record(c, p); }
 
-Ref functions_in_place(PyObject* instructions) {
-    if (fast::on && Py_TYPE(instructions) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
-        // An add_function set on the list itself is what a call would find. Looking
-        // for it may run code (a key of the mapping compared): the class and the module
-        // are checked after it, as the call finds the method after it.
+Ref add_function_of(PyObject* instructions) {
+    if (fast::ok() && Py_TYPE(instructions) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
+        // The attribute look-up finds the class's own add_function first (a plain
+        // function), then looks at the list's own attributes, which may run code (a key
+        // of the mapping compared): one set there is what it gives; otherwise the
+        // function it found before, whatever that code changed since.
         Ref own(PyObject_GenericGetDict(instructions, nullptr));
         if (!own) return Ref();
-        int shadowed = PyDict_Contains(own.get(), id<"add_function">());
-        if (shadowed < 0) return Ref();
-        if (shadowed || !fast::ok()) return Ref::borrow(generic_road());
-        // The class's add_function from here on: it reads `_functions` and appends to it.
-        return Ref(read_attr(instructions, id<"_functions">()));
+        PyObject* found = nullptr;
+        if (PyDict_GetItemRef(own.get(), id<"add_function">(), &found) < 0) return Ref();
+        if (found) return Ref(found);
+        return Ref::borrow(in_place());
     }
-    return Ref::borrow(generic_road());
+    return Ref(PyObject_GetAttr(instructions, id<"add_function">()));
 }
 
-PyObject* generic_road() {
+PyObject* in_place() {
     static PyObject* marker = nullptr;  // kept for the process
     if (!marker) marker = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
     return marker;
 }
 
-int append_instruction(PyObject* instructions, PyObject* functions, PyObject* name, PyObject* parameters) {
-    if (functions != generic_road()) {
-        Ref pair(PyTuple_Pack(2, name, parameters));
-        if (!pair) return -1;
-        if (PyList_CheckExact(functions)) return PyList_Append(functions, pair.get());
-        Ref r(PyObject_CallMethodOneArg(functions, id<"append">(), pair.get()));
+int call_add_function(PyObject* instructions, PyObject* found, PyObject* name, PyObject* parameters) {
+    if (found != in_place()) {
+        PyObject* a[] = {name, parameters};
+        Ref r(PyObject_Vectorcall(found, a, 2, nullptr));
         return r ? 0 : -1;
     }
-    return add_function(instructions, name, parameters);
+    // self._functions.append((name, parameters))
+    Ref functions(read_attr(instructions, id<"_functions">()));
+    if (!functions) return -1;
+    Ref pair(PyTuple_Pack(2, name, parameters));
+    if (!pair) return -1;
+    if (PyList_CheckExact(functions.get())) return PyList_Append(functions.get(), pair.get());
+    Ref r(PyObject_CallMethodOneArg(functions.get(), id<"append">(), pair.get()));
+    return r ? 0 : -1;
 }
 
 Ref ids_of(PyObject* iterable) {

@@ -102,15 +102,17 @@ struct MemberIndex {
     Ref owner;                              // weak reference to the interface that built it
 };
 
+// Both kept for the process and never destroyed: what they hold is released while the
+// interpreter runs, not by the destructors of statics after it has finished.
 std::unordered_map<PyObject*, MemberIndex>& indexes() {
-    static std::unordered_map<PyObject*, MemberIndex> by_mapping;
-    return by_mapping;
+    static auto* by_mapping = new std::unordered_map<PyObject*, MemberIndex>;
+    return *by_mapping;
 }
 
 // References an index let go of, released at the next safe point.
 std::vector<Ref>& released() {
-    static std::vector<Ref> refs;
-    return refs;
+    static auto* refs = new std::vector<Ref>;
+    return *refs;
 }
 
 int release_now(void*) {

@@ -1,0 +1,208 @@
+"""Pelvor's short cuts answer as the same code in plain Python after a caller changed
+what they were derived from: classes the host can no longer give version tags, a
+metaclass assigned to a class, and changes made by code that a call runs while it
+reads its arguments. Each case runs twice in fresh interpreters, once with the
+extension module and once with its plain-Python twin (bench/pelvor_plain.py), and
+both must print the same."""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+HERE = os.path.dirname(__file__)
+PLAIN = os.path.join(HERE, "..", "bench", "pelvor_plain.py")
+
+IMPORT = {
+    "ours": "from kelmora.external import pelvor as pv\n",
+    "plain": textwrap.dedent(f"""
+        import importlib.util
+        spec = importlib.util.spec_from_file_location("pelvor_plain", {os.path.abspath(PLAIN)!r})
+        pv = importlib.util.module_from_spec(spec); spec.loader.exec_module(pv)
+        """),
+}
+
+BEAM = """
+m = pv.Model()
+mat = m.materials.add_from_catalog("S235", pv.Material.DesignCode.EURO_CODE)
+cs = m.cross_sections.create_rectangular(0.3, 0.3, name="c")
+a = m.nodes.create(0.0, 0.0, 0.0); b = m.nodes.create(0.0, 0.0, 3.0)
+line = m.lines.create(a, b); mem = line.define_as_beam(mat, cs)
+
+def outcome(call):
+    try:
+        return repr(call())
+    except Exception as exc:
+        return f"{type(exc).__name__}: {exc}"
+
+def functions(interface):
+    return interface._serialize()["Functions"]
+"""
+
+# abc.ABC changed (and looked up) more often than the host gives a class new version
+# tags: it and every class derived from it keep version tag 0 and no type watcher hears
+# of their changes.
+TAGS_SPENT = """
+import abc
+for i in range(1200):
+    abc.ABC.changed = i
+    abc.ABC.changed
+"""
+
+CALLING_META = """
+import abc
+called = []
+class Meta(abc.ABCMeta):
+    def __call__(cls, *args, **kwargs):
+        called.append((cls.__name__, args))
+        return super().__call__(*args, **kwargs)
+"""
+
+
+def run(before, code):
+    outs = []
+    for kind in ("ours", "plain"):
+        script = textwrap.dedent(before) + IMPORT[kind] + textwrap.dedent(BEAM) + textwrap.dedent(code)
+        done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120, cwd=HERE)
+        assert done.returncode == 0, done.stderr
+        outs.append(done.stdout)
+    return outs
+
+
+CASES = {
+    # ----- classes the host gives no version tag
+    "no tag: Node.__init__ replaced": (TAGS_SPENT, """
+        init = pv.Node.__init__
+        seen = []
+        def replaced(self, *args):
+            seen.append(args)
+            init(self, *args)
+        pv.Node.__init__ = replaced
+        n = m.nodes.create(1.0, 2.0, 3.0)
+        print(seen, n.id, functions(m.nodes)[-1])
+        """),
+    "no tag: add_function replaced": (TAGS_SPENT, """
+        pv._InstructionList.add_function = lambda self, name, parameters: print("recorded", name)
+        m.nodes.create(1.0, 2.0, 3.0)
+        m.line_supports.create_on_member(mem, 1, 2, 3)
+        print(len(functions(m.nodes)), len(functions(m.line_supports)))
+        """),
+    "no tag: Member.__init__ replaced": (TAGS_SPENT, """
+        pv.Member.__init__ = lambda self, line, type_: print("member of", line.id, type_.name)
+        other = m.lines.create(b, a)
+        print(outcome(lambda: type(other.define_as_beam(mat, cs)).__name__))
+        """),
+    # ----- a metaclass assigned to a class (no watcher hears of it)
+    "metaclass assigned: Node": (CALLING_META, """
+        pv.Node.__class__ = Meta
+        n = m.nodes.create(1.0, 2.0, 3.0)
+        print(called, n.id)
+        """),
+    "metaclass assigned: Member": (CALLING_META, """
+        pv.Member.__class__ = Meta
+        other = m.lines.create(b, a)
+        other.define_as_beam(mat, cs)
+        print([(name, len(args)) for name, args in called])
+        """),
+    "metaclass assigned: NodeSupport": (CALLING_META, """
+        pv.NodeSupport.__class__ = Meta
+        print(outcome(lambda: m.node_supports.create_relative_to_member(a).id), [n for n, _ in called])
+        """),
+    # ----- decisions taken before code a call runs, taken again after it
+    "lines.create: start_node.id gives the arc its own _serialize": ("", """
+        arc = pv.CircleArc((0.0, 0.0, 0.0), (0.0, 0.0, 1.0), 1.0)
+        class Start:
+            @property
+            def id(self):
+                arc._serialize = lambda: {"own": 1}
+                return 7
+        m.lines.create(Start(), a, arc)
+        print(functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
+    "lines.create: start_node.id replaces CircleArc._serialize": ("", """
+        class Start:
+            @property
+            def id(self):
+                pv.CircleArc._serialize = lambda self: {"class": 1}
+                return 7
+        m.lines.create(Start(), a)
+        m.lines.create(a, b, pv.CircleArc((0, 0, 0), (0, 0, 1), 2.0))
+        print([f[1]["GeomData"]["CircleArc"] for f in functions(m.lines)[-2:]])
+        """),
+    "recording: reading _instructions replaces add_function": ("", """
+        nodes = m.nodes
+        kept = nodes._instructions
+        seen, armed = [], []
+        class Key:
+            def __hash__(self):
+                return hash("_instructions")
+            def __eq__(self, other):
+                if armed and not seen:
+                    seen.append("eq")
+                    pv._InstructionList.add_function = lambda self, name, parameters: seen.append(name)
+                return False
+        d = nodes.__dict__
+        del d["_instructions"]; d[Key()] = 0; d["_instructions"] = kept
+        armed.append(1)
+        nodes.create(1.0, 2.0, 3.0)
+        nodes.create(4.0, 5.0, 6.0)
+        print(seen, len(kept._functions))
+        """),
+    "recording: result requests while a node's id replaces add_function": ("", """
+        seen = []
+        class Odd:
+            @property
+            def id(self):
+                pv._InstructionList.add_function = lambda self, name, parameters: seen.append(parameters)
+                return 99
+        m.results.nodal_displacements([a, Odd(), b])
+        print(seen, len(m.results._displacement_instructions._functions))
+        """),
+    "create_on_member: Member._Type.BEAM rebound after a first call": ("", """
+        print(outcome(lambda: m.line_supports.create_on_member(mem, 1, 2, 3).id))
+        type.__setattr__(pv.Member._Type, "BEAM", pv.Member._Type.RIB)
+        print(outcome(lambda: m.line_supports.create_on_member(mem, 1, 2, 3).id))
+        print(outcome(lambda: m.node_supports.create_relative_to_member(a).id))
+        """),
+    "define_as_beam: the line's id, read by Member, gives Member a read-only _line": ("", """
+        reads = []
+        class Line:
+            def __init__(self, line):
+                self.line = line
+            @property
+            def id(self):
+                reads.append(1)
+                if len(reads) == 2:
+                    pv.Member._line = property(lambda self: "read-only")
+                return self.line.id
+        other = m.lines.create(b, a)
+        print(outcome(lambda: m.lines.define_as_beam(Line(other), mat, cs)), len(reads))
+        """),
+    "point records: an item read replaces _Point3D.serialize": ("", """
+        class P:
+            def __getitem__(self, i):
+                if i == 2:
+                    pv._Point3D.serialize = lambda self: {"serialized": (self.x, self.y, self.z)}
+                return float(i)
+        d = m.domains.create([line], surface_type=pv.Domain.SurfaceType.SHELL, thickness=0.2, material=mat)
+        d.set_eccentricity(pv.Domain.EccentricityType.ONE_WAY, ecc_1=1, ecc_2=2, p1=P(), p2=(4, 5, 6))
+        print(functions(m.domains)[-1])
+        """),
+    "names: an earlier object's name replaces CrossSection.name": ("", """
+        class Hostile:
+            @property
+            def name(self):
+                pv.CrossSection.name = property(lambda self: "X")
+                return "h"
+        m.cross_sections._objects.insert(0, Hostile())
+        print(outcome(lambda: m.cross_sections.create_rectangular(0.1, 0.1, name="X").id))
+        """),
+}
+
+
+@pytest.mark.parametrize("name", list(CASES))
+def test_same_as_plain_python(name):
+    before, code = CASES[name]
+    ours, plain = run(before, code)
+    assert ours == plain
