@@ -109,6 +109,22 @@ CASES = {
         pv.NodeSupport.__class__ = Meta
         print(outcome(lambda: m.node_supports.create_relative_to_member(a).id), [n for n, _ in called])
         """),
+    # ----- a property or class method given another function in place (no class changes)
+    "Object.id re-initialised": ("", """
+        pv.Object.__dict__["id"].__init__(lambda self: ("other", self._id))
+        m.lines.create(a, b)
+        print(functions(m.lines)[-1][1]["StartNode"], outcome(lambda: m.node_supports.create_relative_to_member(a).id))
+        print(functions(m.node_supports)[-1][1]["NodeId"], functions(m.node_supports)[-1][1]["BeamId"])
+        """),
+    "CrossSection.name re-initialised": ("", """
+        pv.CrossSection.__dict__["name"].__init__(lambda self: "renamed")
+        print(outcome(lambda: m.cross_sections.create_rectangular(0.3, 0.3, name="renamed").id))
+        """),
+    "_Point3D.from_tuple re-initialised": ("", """
+        pv._Point3D.__dict__["from_tuple"].__init__(lambda cls, t: cls(9, 9, 9))
+        m.lines.create(a, b, pv.CircleArc((1, 2, 3), (0, 0, 1), 1.0))
+        print(functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
     # ----- decisions taken before code a call runs, taken again after it
     "lines.create: start_node.id gives the arc its own _serialize": ("", """
         arc = pv.CircleArc((0.0, 0.0, 0.0), (0.0, 0.0, 1.0), 1.0)

@@ -42,10 +42,34 @@ std::vector<Recipe>& recipes() {
 struct Tagged {
     PyTypeObject* cls;   // held by `classes` or the recipes
     unsigned int tag;    // its version tag then (never 0)
-    PyTypeObject* meta;  // Py_TYPE(cls) then (held by the class)
+    PyTypeObject* meta;  // Py_TYPE(cls) then (a strong reference, kept for the process)
     unsigned int meta_tag;
 };
 std::vector<Tagged> g_tagged;
+
+// A property or class method of a kept class whose function was found to be the
+// module's own: `property.__init__` or `classmethod.__init__` called again on it gives
+// it another function without changing any class, so the function it holds now is
+// compared with the one found (read at the offset the host's own `fget` / `__func__`
+// member reads).
+struct HeldFunction {
+    PyObject* descriptor;  // strong, kept for the process
+    Py_ssize_t offset;
+    PyObject* function;    // strong, kept for the process
+};
+std::vector<HeldFunction> g_functions;
+
+// Where the host's member `name` of `tp` keeps its object; -1 when it is not a plain
+// object member (then the short cuts are not taken).
+Py_ssize_t member_offset(PyTypeObject* tp, const char* name) {
+    PyObject* key = intern(name);
+    PyObject* d = key ? _PyType_Lookup(tp, key) : nullptr;
+    Py_XDECREF(key);
+    if (!d || Py_TYPE(d) != &PyMemberDescr_Type) return PyErr_Clear(), -1;
+    PyMemberDef* m = reinterpret_cast<PyMemberDescrObject*>(d)->d_member;
+    if (!m || (m->type != Py_T_OBJECT_EX && m->type != _Py_T_OBJECT)) return -1;
+    return m->offset;
+}
 
 PyObject* g_namespace = nullptr;  // the module namespace watched (borrowed; the module is kept)
 
@@ -90,9 +114,18 @@ bool ours(Exec& x, PyObject* cls, const char* name) {
     PyObject* found = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(cls), key.get());
     if (!found) return false;
     Ref f = Ref::borrow(found);
-    if (PyObject_TypeCheck(found, &PyProperty_Type) || PyObject_TypeCheck(found, &PyClassMethod_Type)) {
-        f = Ref(PyObject_GetAttrString(found, PyObject_TypeCheck(found, &PyProperty_Type) ? "fget" : "__func__"));
+    const bool is_property = PyObject_TypeCheck(found, &PyProperty_Type);
+    if (is_property || PyObject_TypeCheck(found, &PyClassMethod_Type)) {
+        const Py_ssize_t offset = is_property ? member_offset(&PyProperty_Type, "fget")
+                                              : member_offset(&PyClassMethod_Type, "__func__");
+        if (offset < 0) return false;
+        f = Ref(PyObject_GetAttrString(found, is_property ? "fget" : "__func__"));
         if (!f) return PyErr_Clear(), false;
+        if (*reinterpret_cast<PyObject**>(reinterpret_cast<char*>(found) + offset) != f.get()) return false;
+        const bool own = is_function(f.get()) ? reinterpret_cast<Function*>(f.get())->globals == x.dict
+                                              : rt::is_made_getter(f.get(), x.dict);
+        if (own) g_functions.push_back(HeldFunction{Py_NewRef(found), offset, Py_NewRef(f.get())});
+        return own;
     }
     if (is_function(f.get())) return reinterpret_cast<Function*>(f.get())->globals == x.dict;
     return rt::is_made_getter(f.get(), x.dict);
@@ -168,6 +201,7 @@ int start(Exec& x) {
         (void)_PyType_Lookup(meta, probe.get());
         if (tp->tp_version_tag == 0 || meta->tp_version_tag == 0) return 0;
         tagged.push_back(Tagged{tp, tp->tp_version_tag, meta, meta->tp_version_tag});
+        Py_INCREF(meta);  // kept for the process, as the classes are
     }
     g_tagged = std::move(tagged);
     // Without a free watcher the short cuts stay off; the bodies work all the same.
@@ -203,6 +237,9 @@ int start(Exec& x) {
 bool classes_hold() {
     for (const Tagged& t : g_tagged)
         if (t.cls->tp_version_tag != t.tag || Py_TYPE(t.cls) != t.meta || t.meta->tp_version_tag != t.meta_tag)
+            return on = false;
+    for (const HeldFunction& h : g_functions)
+        if (*reinterpret_cast<PyObject**>(reinterpret_cast<char*>(h.descriptor) + h.offset) != h.function)
             return on = false;
     return true;
 }
