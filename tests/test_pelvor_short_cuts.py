@@ -175,6 +175,122 @@ CASES = {
         m.results.nodal_displacements([a, Odd(), b])
         print(seen, len(m.results._displacement_instructions._functions))
         """),
+    "creations: the class read before the object count": ("", """
+        class Other:
+            def __init__(self, *args):
+                self.args = args
+        armed = []
+        class Key:
+            def __hash__(self):
+                return hash("_objects")
+            def __eq__(self, other):
+                if armed:
+                    armed.clear()
+                    pv.Node = Other
+                return False
+        d = m.nodes.__dict__
+        kept = d.pop("_objects"); d[Key()] = 0; d["_objects"] = kept
+        armed.append(1)
+        print(type(m.nodes.create(1.0, 2.0, 3.0)).__name__, type(m.nodes.create(1.0, 2.0, 3.0)).__name__)
+        """),
+    "creations: appended to the object list as it is after the constructor ran": ("", """
+        class Support:
+            def __init__(self, id_):
+                self.id_ = id_
+                m.node_supports._objects = ["fresh"]
+        pv.NodeSupport = Support
+        m.node_supports.create_relative_to_member(a)
+        print([type(o).__name__ for o in m.node_supports._objects], len(functions(m.node_supports)))
+        """),
+    "lines.create: start_node.id makes the arc false": ("", """
+        class Falsy(pv.CircleArc):
+            def __bool__(self):
+                return False
+        arc = pv.CircleArc((1, 2, 3), (0, 0, 1), 1.0)
+        class Start:
+            @property
+            def id(self):
+                arc.__class__ = Falsy
+                return 7
+        m.lines.create(Start(), a, arc)
+        print(functions(m.lines)[-1][1]["GeomType"], functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
+    "lines.create: reading the arc's center rebinds _Point3D": ("", """
+        class P2:
+            def __init__(self, *args):
+                self.args = args
+            @classmethod
+            def from_tuple(cls, t):
+                return cls(*t)
+            def serialize(self):
+                return ("P2", self.args)
+        armed = []
+        class Key:
+            def __hash__(self):
+                return hash("center")
+            def __eq__(self, other):
+                if armed:
+                    armed.clear()
+                    pv._Point3D = P2
+                return False
+        arc = pv.CircleArc((1, 2, 3), (0, 0, 1), 1.0)
+        d = arc.__dict__
+        kept = d.pop("center"); d[Key()] = 0; d["center"] = kept
+        armed.append(1)
+        m.lines.create(a, b, arc)
+        print(functions(m.lines)[-1][1]["GeomData"])
+        """),
+    "lines.create: _Point3D rebound": ("", """
+        class P3:
+            def __init__(self, x, y, z):
+                self.x, self.y, self.z = x, y, z
+            @classmethod
+            def from_tuple(cls, t):
+                return cls(*t)
+            def serialize(self):
+                return ("P3", self.x, self.y, self.z)
+        pv._Point3D = P3
+        m.lines.create(a, b)
+        m.lines.create(a, b, pv.CircleArc((1, 2, 3), (0, 0, 1), 1.0))
+        print([f[1]["GeomData"] for f in functions(m.lines)[-2:]])
+        print(functions(m.lines)[-1][1]["GeomData"])
+        print(outcome(lambda: functions(m.domains)))
+        """),
+    "references: each point read as the record's display reads it": ("", """
+        reads = []
+        class Part:
+            def __init__(self, *points):
+                self.points = points
+            def __getattr__(self, name):
+                reads.append(name)
+                return self.points[int(name[-1]) - 1]
+        class Data(pv._ReferenceData):
+            @property
+            def vector(self):
+                reads.append("vector")
+                return Part((1, 2, 3), (4, 5, 6))
+            @vector.setter
+            def vector(self, value):
+                pass
+        data = Data()
+        print(data.serialize()["Vector"], reads)
+        """),
+    "records: _Point3D rebound, zero points made by the new class": ("", """
+        class P3:
+            def __init__(self, x, y, z):
+                self.x, self.y, self.z = x, y, z
+            @classmethod
+            def from_tuple(cls, t):
+                return cls(*t)
+            def serialize(self):
+                return ("P3", self.x, self.y, self.z)
+        pv._Point3D = P3
+        other = m.lines.create(b, a)
+        other.define_as_beam(mat, cs)
+        print(functions(m.lines)[-2][1]["GeomData"]["EllipseArc"], functions(m.lines)[-1][1]["StartEccentricity"])
+        m.domains.create([line], surface_type=pv.Domain.SurfaceType.SHELL, thickness=0.2, material=mat)
+        print(functions(m.domains)[-1][1]["SurfaceAttr"]["Resistance"])
+        """),
     "create_on_member: Member._Type.BEAM rebound after a first call": ("", """
         print(outcome(lambda: m.line_supports.create_on_member(mem, 1, 2, 3).id))
         type.__setattr__(pv.Member._Type, "BEAM", pv.Member._Type.RIB)

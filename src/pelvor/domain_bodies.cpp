@@ -31,9 +31,9 @@ PyObject* domain_create(Call& c) {
     Ref material_id = id_of(material);
     if (!material_id) return nullptr;
     Ref zero(int_zero());
-    Ref elastic = float_point();
-    Ref nonlinear = elastic ? int_zero_point() : Ref();
-    Ref resistance = nonlinear ? float_point() : Ref();
+    Ref elastic = zero_point_record(c, true);
+    Ref nonlinear = elastic ? int_zero_point() : Ref();  // a dict display
+    Ref resistance = nonlinear ? zero_point_record(c, true) : Ref();
     if (!resistance) return nullptr;
     Ref attributes = mapping({{id<"Thickness">(), thickness},
                               {id<"SurfaceType">(), surface.get()},

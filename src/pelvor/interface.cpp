@@ -82,10 +82,18 @@ Ref make(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
         if (!a || n == 8) return Ref();
         stack[n++] = a;
     }
-    if (PyObject* known = fast::handle_class(cls)) return fast::construct(known, stack, n);
-    Ref type = global(c, {cls});
-    if (!type) return Ref();
-    return Ref(PyObject_Vectorcall(type.get(), stack, n, nullptr));
+    HandleClass type = class_for(c, cls);
+    return type.type ? construct_with(type, stack, n) : Ref();
+}
+
+HandleClass class_for(Call& c, const char* cls) {
+    if (PyObject* known = fast::handle_class(cls)) return {Ref::borrow(known), true};
+    return {global(c, {cls}), false};
+}
+
+Ref construct_with(const HandleClass& cls, PyObject* const* args, size_t n) {
+    if (cls.kept && fast::ok()) return fast::construct(cls.type.get(), args, n);
+    return Ref(PyObject_Vectorcall(cls.type.get(), args, n, nullptr));
 }
 
 PyObject* adopt(Call& c, Ref handle) {
@@ -138,29 +146,66 @@ int model_error_with(Call& c, const char* head, PyObject* value, const char* tai
 }
 
 Ref point_record(Call& c, PyObject* p) {
-    if (fast::ok()) {
-        // `_Point3D.from_tuple` as set up: it reads the three items, then makes the point.
-        Ref i0(PyLong_FromLong(0)), i1(PyLong_FromLong(1)), i2(PyLong_FromLong(2));
-        if (!i0 || !i1 || !i2) return Ref();
-        Ref x(PyObject_GetItem(p, i0.get()));
-        if (!x) return Ref();
-        Ref y(PyObject_GetItem(p, i1.get()));
-        if (!y) return Ref();
-        Ref z(PyObject_GetItem(p, i2.get()));
-        if (!z) return Ref();
-        if (fast::ok()) return mapping({{id<"x">(), x.get()}, {id<"y">(), y.get()}, {id<"z">(), z.get()}});
-        // The reads changed the module: from_tuple goes on as written, with the class it
-        // was called on.
-        PyObject* a[] = {x.get(), y.get(), z.get()};
-        Ref point(PyObject_Vectorcall(fast::classes.Point3D, a, 3, nullptr));
-        if (!point) return Ref();
-        PyObject* s = point.get();
-        return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
-    }
+    if (fast::ok()) return point_from_tuple(c, p);
     Ref cls = global(c, {"_Point3D"});
     if (!cls) return Ref();
     PyObject* a[] = {cls.get(), p};
     Ref point(PyObject_VectorcallMethod(id<"from_tuple">(), a, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    if (!point) return Ref();
+    PyObject* s = point.get();
+    return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+}
+
+Ref zero_point_record(Call& c, bool floats) {
+    Ref int_zero(floats ? nullptr : PyLong_FromLong(0));
+    PyObject* zero = floats ? float_zero() : int_zero.get();
+    if (!zero) return Ref();
+    if (fast::ok()) return mapping({{id<"x">(), zero}, {id<"y">(), zero}, {id<"z">(), zero}});
+    Ref cls = global(c, {"_Point3D"});
+    if (!cls) return Ref();
+    PyObject* a[] = {zero, zero, zero};
+    Ref point(PyObject_Vectorcall(cls.get(), a, 3, nullptr));
+    if (!point) return Ref();
+    PyObject* s = point.get();
+    return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+}
+
+static Ref read_path(PyObject* holder, PyObject* attr, PyObject* attr2) {
+    Ref p(read_attr(holder, attr));
+    return p && attr2 ? Ref(read_attr(p.get(), attr2)) : std::move(p);
+}
+
+Ref point_record_of_attr(Call& c, PyObject* holder, PyObject* attr, PyObject* attr2) {
+    if (fast::ok()) {
+        Ref p = read_path(holder, attr, attr2);
+        return p ? point_from_tuple(c, p.get()) : Ref();
+    }
+    Ref cls = global(c, {"_Point3D"});
+    if (!cls) return Ref();
+    Ref from_tuple(PyObject_GetAttr(cls.get(), id<"from_tuple">()));
+    if (!from_tuple) return Ref();
+    Ref p = read_path(holder, attr, attr2);
+    Ref point(p ? PyObject_CallOneArg(from_tuple.get(), p.get()) : nullptr);
+    if (!point) return Ref();
+    PyObject* s = point.get();
+    return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+}
+
+Ref point_from_tuple(Call&, PyObject* p) {
+    // `_Point3D.from_tuple` as set up: it reads the three items, then makes the point.
+    Ref i0(PyLong_FromLong(0)), i1(PyLong_FromLong(1)), i2(PyLong_FromLong(2));
+    if (!i0 || !i1 || !i2) return Ref();
+    Ref x(PyObject_GetItem(p, i0.get()));
+    if (!x) return Ref();
+    Ref y(PyObject_GetItem(p, i1.get()));
+    if (!y) return Ref();
+    Ref z(PyObject_GetItem(p, i2.get()));
+    if (!z) return Ref();
+    if (fast::ok()) return mapping({{id<"x">(), x.get()}, {id<"y">(), y.get()}, {id<"z">(), z.get()}});
+    // The reads changed the module: from_tuple goes on as written, with the class it
+    // was called on.
+    PyObject* a[] = {x.get(), y.get(), z.get()};
+    Ref point(PyObject_Vectorcall(fast::classes.Point3D, a, 3, nullptr));
     if (!point) return Ref();
     PyObject* s = point.get();
     return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
@@ -299,6 +344,9 @@ PyObject* run_creation(Call& c, const Creation& C) {
     }
     if (record(c, PyTuple_GET_ITEM(keys, 0), params.get()) < 0) return nullptr;
     if (!C.handle) Py_RETURN_NONE;
+    // Cls(len(self._objects) + 1, ...): the class read before the count.
+    HandleClass cls = class_for(c, C.handle);
+    if (!cls.type) return nullptr;
     if (!new_id && !(new_id = next_id(c))) return nullptr;
     PyObject* stack[8] = {new_id.get()};
     size_t n = 1;
@@ -308,10 +356,7 @@ PyObject* run_creation(Call& c, const Creation& C) {
         if (!v) return nullptr;
         stack[n++] = v;
     }
-    if (PyObject* known = fast::handle_class(C.handle)) return adopt(c, fast::construct(known, stack, n));
-    Ref type = global(c, {C.handle});
-    if (!type) return nullptr;
-    return adopt(c, Ref(PyObject_Vectorcall(type.get(), stack, n, nullptr)));
+    return adopt(c, construct_with(cls, stack, n));
 }
 
 // ----- the interface base and its container protocol ------------------------------------

@@ -20,25 +20,21 @@ Ref float_tuple() {
     return z ? Ref(PyTuple_Pack(3, z, z, z)) : Ref();
 }
 
-// The fixed ellipse part: integer zeros in the points, float zeros in the numbers.
-Ref ellipse_arc() {
-    Ref zero_int(PyLong_FromLong(0));
-    PyObject* zero = zero_int.get();
+// The fixed ellipse part: _Point3D(0, 0, 0) records, float zeros in the numbers.
+Ref ellipse_arc(Call& c) {
     PyObject* f = float_zero();
-    Ref center = mapping({{id<"x">(), zero}, {id<"y">(), zero}, {id<"z">(), zero}});
-    Ref normal = mapping({{id<"x">(), zero}, {id<"y">(), zero}, {id<"z">(), zero}});
-    if (!center || !normal) return Ref();
+    Ref center = zero_point_record(c, false);
+    Ref normal = center ? zero_point_record(c, false) : Ref();
+    if (!normal || !f) return Ref();
     return mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()}, {id<"Alfa">(), f},
                     {id<"Ratio">(), f}, {id<"StartAlfa">(), f}, {id<"EndAlfa">(), f}});
 }
 
 // The arc record of a CircleArc, as its _serialize() writes it.
 Ref arc_record_of(Call& c, PyObject* arc) {
-    Ref center(read_attr(arc, id<"center">()));
-    Ref center_record = center ? point_record(c, center.get()) : Ref();
+    Ref center_record = point_record_of_attr(c, arc, id<"center">());
     if (!center_record) return Ref();
-    Ref normal(read_attr(arc, id<"normal_vector">()));
-    Ref normal_record = normal ? point_record(c, normal.get()) : Ref();
+    Ref normal_record = point_record_of_attr(c, arc, id<"normal_vector">());
     if (!normal_record) return Ref();
     Ref alpha(read_attr(arc, id<"alpha">()));
     if (!alpha) return Ref();
@@ -49,15 +45,19 @@ Ref arc_record_of(Call& c, PyObject* arc) {
 // The "Add" parameters from the ids and the arc record.
 PyObject* record_line(Call& c, PyObject* start, PyObject* end, PyObject* start_id, PyObject* end_id,
                       PyObject* geom_value, PyObject* arc_record) {
-    Ref ellipse = ellipse_arc();
+    Ref ellipse = ellipse_arc(c);
     Ref geom_data = ellipse ? mapping({{id<"CircleArc">(), arc_record}, {id<"EllipseArc">(), ellipse.get()}}) : Ref();
     Ref params = geom_data ? mapping({{id<"StartNode">(), start_id}, {id<"EndNode">(), end_id},
                                       {id<"GeomType">(), geom_value}, {id<"GeomData">(), geom_data.get()}})
                            : Ref();
     if (!params || record(c, id<"Add">(), params.get()) < 0) return nullptr;
+    // Line(len(self._objects) + 1, self, start_node, end_node): the class read before the count.
+    HandleClass cls = class_for(c, "Line");
+    if (!cls.type) return nullptr;
     Ref new_id = next_id(c);
     if (!new_id) return nullptr;
-    return adopt(c, make(c, "Line", {new_id.get(), c.self(), start, end}));
+    PyObject* a[] = {new_id.get(), c.self(), start, end};
+    return adopt(c, construct_with(cls, a, 4));
 }
 
 // The geometry type value and the arc record, looked up and called: what
@@ -97,8 +97,11 @@ PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject
         if (geom_and_arc_looked_up(c, given, geom, arc_record) < 0) return nullptr;
         return record_line(c, start, end, start_id.get(), end_id.get(), geom.get(), arc_record.get());
     }
-    // `circle_arc` is None or an instance of CircleArc as set up, which is true.
-    Ref geom_type = global(c, {"Line", "_GeomType", given == Py_None ? "STRAIGHT_LINE" : "CIRCLE_ARC"});
+    // `circle_arc` is None or was an instance of CircleArc as set up; its truth is read
+    // again, as the statement reads it (the ids may have given it another class).
+    int has_arc = given == Py_None ? 0 : PyObject_IsTrue(given);
+    if (has_arc < 0) return nullptr;
+    Ref geom_type = global(c, {"Line", "_GeomType", has_arc ? "CIRCLE_ARC" : "STRAIGHT_LINE"});
     geom = Ref(geom_type ? enum_value(geom_type.get()) : nullptr);
     if (!geom) return nullptr;
     int in_place = fast::ok() ? arc_in_place(given) : 0;
@@ -205,8 +208,8 @@ PyObject* line_define_as_beam(Call& c) {
     if (has_end < 0) return nullptr;
     Ref end_id = id_of(has_end ? css_end : css_start);
     if (!end_id) return nullptr;
-    Ref start_ecc = float_point();
-    Ref end_ecc = start_ecc ? float_point() : Ref();
+    Ref start_ecc = zero_point_record(c, true);
+    Ref end_ecc = start_ecc ? zero_point_record(c, true) : Ref();
     if (!end_ecc) return nullptr;
     Ref line_id = id_of(line);
     if (!line_id) return nullptr;
@@ -225,13 +228,16 @@ PyObject* line_define_as_beam(Call& c) {
     // Member(line, Member._Type.BEAM): the class and the type read first, as the call
     // statement reads them; the class's own constructor run in place when it is as set up.
     Ref member;
-    const bool as_set_up = fast::ok();
+    HandleClass cls{Ref(), fast::ok()};
+    cls.type = cls.kept ? Ref::borrow(fast::classes.Member) : global(c, {"Member"});
+    if (!cls.type) return nullptr;
     Ref beam = global(c, {"Member", "_Type", "BEAM"});
     if (!beam) return nullptr;
-    if (as_set_up && fast::ok()) {
+    if (cls.kept && fast::ok()) {
         member = member_in_place(line, beam.get());
     } else {
-        member = make(c, "Member", {line, beam.get()});
+        PyObject* a[] = {line, beam.get()};
+        member = construct_with(HandleClass{Ref::borrow(cls.type.get()), false}, a, 2);
     }
     if (!member) return nullptr;
     Ref members(read_attr(c.self(), id<"_members">()));

@@ -111,12 +111,11 @@ PyObject* make_and_adopt(Call& c, const char* cls, std::initializer_list<PyObjec
 }
 
 PyObject* new_handle(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
-    Ref objects(read_attr(c.self(), id<"_objects">()));
-    if (!objects) return nullptr;
-    const bool list = PyList_CheckExact(objects.get());
-    const Py_ssize_t count = list ? PyList_GET_SIZE(objects.get()) : PyObject_Size(objects.get());
-    if (count < 0) return nullptr;
-    Ref new_id(PyLong_FromSsize_t(count + 1));
+    // handle = Cls(len(self._objects) + 1, ...); self._objects.append(handle): the class
+    // read first, the object list read again to append to.
+    HandleClass type = class_for(c, cls);
+    if (!type.type) return nullptr;
+    Ref new_id = next_id(c);
     if (!new_id) return nullptr;
     PyObject* stack[8] = {new_id.get()};
     size_t n = 1;
@@ -124,21 +123,7 @@ PyObject* new_handle(Call& c, const char* cls, std::initializer_list<PyObject*> 
         if (n == 8) return PyErr_SetString(PyExc_SystemError, "too many handle arguments"), nullptr;
         stack[n++] = a;
     }
-    Ref handle;
-    if (PyObject* known = fast::handle_class(cls)) {
-        handle = fast::construct(known, stack, n);
-    } else {
-        Ref type = global(c, {cls});
-        if (type) handle = Ref(PyObject_Vectorcall(type.get(), stack, n, nullptr));
-    }
-    if (!handle) return nullptr;
-    if (list) {
-        if (PyList_Append(objects.get(), handle.get()) < 0) return nullptr;
-    } else {
-        Ref r(PyObject_CallMethodOneArg(objects.get(), id<"append">(), handle.get()));
-        if (!r) return nullptr;
-    }
-    return handle.release();
+    return adopt(c, construct_with(type, stack, n));
 }
 
 int equal(PyObject* a, PyObject* b) {
