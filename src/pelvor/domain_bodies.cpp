@@ -114,7 +114,7 @@ Ref point_or_zero(Call& c, PyObject* p) {
     int t = truth(p);
     if (t < 0) return Ref();
     if (t) return point_of(c, p);
-    if (fast::ok()) return float_point();  // what _Point3D makes of (0.0, 0.0, 0.0)
+    if (fast::holds(fast::classes.Point3D, true)) return float_point();  // what _Point3D makes of (0.0, 0.0, 0.0)
     Ref zero(PyTuple_Pack(3, float_zero(), float_zero(), float_zero()));
     return zero ? point_of(c, zero.get()) : Ref();
 }

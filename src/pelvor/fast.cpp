@@ -38,26 +38,31 @@ std::vector<Recipe>& recipes() {
     return r;
 }
 
-// A class the short cuts read, with what it was at set-up.
-struct Tagged {
-    PyTypeObject* cls;   // held by `classes` or the recipes
-    unsigned int tag;    // its version tag then (never 0)
-    PyTypeObject* meta;  // Py_TYPE(cls) then (a strong reference, kept for the process)
-    unsigned int meta_tag;
-};
-std::vector<Tagged> g_tagged;
-
-// A property or class method of a kept class whose function was found to be the
-// module's own: `property.__init__` or `classmethod.__init__` called again on it gives
-// it another function without changing any class, so the function it holds now is
+// A place that must still hold the value it held at set-up: the function of a
+// property or class method found on a kept class to be the module's own.
+// `property.__init__` or `classmethod.__init__` called again on the descriptor gives it
+// another function without changing any class, so the function it holds now is
 // compared with the one found (read at the offset the host's own `fget` / `__func__`
-// member reads).
-struct HeldFunction {
-    PyObject* descriptor;  // strong, kept for the process
-    Py_ssize_t offset;
-    PyObject* function;    // strong, kept for the process
+// member reads; descriptor and function are held for the process).
+struct Slot {
+    PyObject** where;
+    PyObject* value;
 };
-std::vector<HeldFunction> g_functions;
+
+// A class the short cuts read, with what it was at set-up.
+struct Entry {
+    PyTypeObject* cls;        // held by `classes` or the recipes
+    unsigned int tag;         // its version tag then (never 0)
+    PyTypeObject* meta;       // Py_TYPE(cls) then (a strong reference, kept for the process)
+    unsigned int meta_tag;    // its tag then; 0 for a metaclass that cannot change (`type`)
+    std::vector<Slot> functions;
+    bool handle = false;      // a handle class (its `id` returns `_id`)
+    bool named = false;       // and its `name` returns `_name`
+};
+std::vector<Entry> g_entries;
+
+// The functions found by ours() per class while the module is set up.
+std::vector<std::pair<PyObject*, Slot>> g_found;
 
 // Where the host's member `name` of `tp` keeps its object; -1 when it is not a plain
 // object member (then the short cuts are not taken).
@@ -124,7 +129,9 @@ bool ours(Exec& x, PyObject* cls, const char* name) {
         if (*reinterpret_cast<PyObject**>(reinterpret_cast<char*>(found) + offset) != f.get()) return false;
         const bool own = is_function(f.get()) ? reinterpret_cast<Function*>(f.get())->globals == x.dict
                                               : rt::is_made_getter(f.get(), x.dict);
-        if (own) g_functions.push_back(HeldFunction{Py_NewRef(found), offset, Py_NewRef(f.get())});
+        if (own)
+            g_found.push_back({cls, Slot{reinterpret_cast<PyObject**>(reinterpret_cast<char*>(Py_NewRef(found)) + offset),
+                                         Py_NewRef(f.get())}});
         return own;
     }
     if (is_function(f.get())) return reinterpret_cast<Function*>(f.get())->globals == x.dict;
@@ -191,19 +198,32 @@ int start(Exec& x) {
     // one; a class the host gives none cannot be checked: no short cuts.
     std::vector<PyObject*> all{c.Point3D, c.CircleArc, c.InstructionList, c.Object, c.Line, c.Member};
     for (Recipe& r : recipes()) all.push_back(r.cls);
-    std::vector<Tagged> tagged;
+    std::vector<Entry> entries;
+    Ref probe(intern("__call__"));
+    if (!probe) return -1;
     for (PyObject* cls : all) {
         PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(cls);
         PyTypeObject* meta = Py_TYPE(cls);
-        Ref probe(intern("__call__"));
-        if (!probe) return -1;
         (void)_PyType_Lookup(tp, probe.get());
         (void)_PyType_Lookup(meta, probe.get());
         if (tp->tp_version_tag == 0 || meta->tp_version_tag == 0) return 0;
-        tagged.push_back(Tagged{tp, tp->tp_version_tag, meta, meta->tp_version_tag});
+        Entry e{tp, tp->tp_version_tag, meta,
+                PyType_HasFeature(meta, Py_TPFLAGS_IMMUTABLETYPE) ? 0u : meta->tp_version_tag, {}};
+        for (const auto& [owner, slot] : g_found) {
+            bool known = false;
+            for (const Slot& k : e.functions) known |= k.where == slot.where;
+            if (owner == cls && !known) e.functions.push_back(slot);
+        }
+        e.handle = cls == c.Member;
+        for (const Recipe& r : recipes())
+            if (r.cls == cls) {
+                e.handle = true;
+                e.named = r.attrs.back() == std::string_view("_name");
+            }
         Py_INCREF(meta);  // kept for the process, as the classes are
+        entries.push_back(std::move(e));
     }
-    g_tagged = std::move(tagged);
+    g_entries = std::move(entries);
     // Without a free watcher the short cuts stay off; the bodies work all the same.
     int type_watcher = PyType_AddWatcher(on_class_change);
     if (type_watcher < 0) {
@@ -234,41 +254,64 @@ int start(Exec& x) {
     return 0;
 }
 
-bool classes_hold() {
-    for (const Tagged& t : g_tagged)
-        if (t.cls->tp_version_tag != t.tag || Py_TYPE(t.cls) != t.meta || t.meta->tp_version_tag != t.meta_tag)
-            return on = false;
-    for (const HeldFunction& h : g_functions)
-        if (*reinterpret_cast<PyObject**>(reinterpret_cast<char*>(h.descriptor) + h.offset) != h.function)
-            return on = false;
+namespace {
+
+const Entry* entry_of(PyTypeObject* tp) {
+    for (const Entry& e : g_entries)
+        if (e.cls == tp) return &e;
+    return nullptr;
+}
+
+// The metaclass is compared before its tag is read: a class given another one (which
+// may have freed the old one, were it not held) fails here first.
+bool entry_holds(const Entry& e, bool called) {
+    if (e.cls->tp_version_tag != e.tag) return false;
+    for (const Slot& s : e.functions)
+        if (*s.where != s.value) return false;
+    if (called && (Py_TYPE(e.cls) != e.meta || (e.meta_tag && e.meta->tp_version_tag != e.meta_tag))) return false;
     return true;
 }
 
+}  // namespace
+
+bool classes_hold() {
+    for (const Entry& e : g_entries)
+        if (!entry_holds(e, true)) return on = false;
+    return true;
+}
+
+bool holds(PyObject* cls, bool called) {
+    if (!on) return false;
+    const Entry* e = entry_of(reinterpret_cast<PyTypeObject*>(cls));
+    if (e && entry_holds(*e, called)) return true;
+    return on = false;
+}
+
+bool reads_id(PyTypeObject* tp) {
+    if (!on) return false;
+    const Entry* e = entry_of(tp);
+    if (!e || !e->handle) return false;
+    return entry_holds(*e, false) || (on = false);
+}
+
+bool reads_name(PyTypeObject* tp) {
+    if (!on) return false;
+    const Entry* e = entry_of(tp);
+    if (!e || !e->named) return false;
+    return entry_holds(*e, false) || (on = false);
+}
+
 PyObject* handle_class(const char* name) {
-    if (!ok()) return nullptr;
-    static std::unordered_map<const char*, PyObject*> by_text;
+    if (!on) return nullptr;
+    static std::unordered_map<const char*, PyObject*> by_text;  // recipe classes (kept), by their names
     auto it = by_text.find(name);
-    if (it != by_text.end()) return it->second;
-    PyObject* found = nullptr;
-    for (Recipe& r : recipes())
-        if (std::strcmp(r.name, name) == 0) found = r.cls;
-    by_text.emplace(name, found);
-    return found;
-}
-
-bool is_handle(PyTypeObject* tp) {
-    PyObject* t = reinterpret_cast<PyObject*>(tp);
-    if (t == classes.Member) return true;
-    for (const Recipe& r : recipes())
-        if (r.cls == t) return true;
-    return false;
-}
-
-bool is_named_handle(PyTypeObject* tp) {
-    PyObject* t = reinterpret_cast<PyObject*>(tp);
-    for (const Recipe& r : recipes())
-        if (r.cls == t) return r.attrs.back() == std::string_view("_name");
-    return false;
+    if (it == by_text.end()) {
+        PyObject* found = nullptr;
+        for (Recipe& r : recipes())
+            if (std::strcmp(r.name, name) == 0) found = r.cls;
+        it = by_text.emplace(name, found).first;
+    }
+    return it->second && holds(it->second, true) ? it->second : nullptr;
 }
 
 Ref construct(PyObject* cls, PyObject* const* args, size_t n) {

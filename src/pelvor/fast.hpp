@@ -35,11 +35,19 @@ struct Classes {
 extern bool on;          // nothing reported a change since set-up (the tags are checked by ok())
 extern Classes classes;  // strong references, kept for the process
 
-// Whether every class kept still has the version tag and the metaclass it had at set-up;
-// turns the short cuts off when one has not.
+// Whether every class kept still has the version tag, the metaclass and the functions
+// it had at set-up; turns the short cuts off when one has not.
 bool classes_hold();
 // Whether the short cuts may be taken now: take it after any read that can run code.
 inline bool ok() { return on && classes_hold(); }
+// The same for the one kept class `cls` the short cut relies on: its version tag and
+// the functions of its properties and class methods, and when it is `called`, its
+// metaclass (identity and tag) too.
+bool holds(PyObject* cls, bool called);
+// Whether `tp` is exactly one of the kept handle classes, as set up: its `id` returns `_id`.
+bool reads_id(PyTypeObject* tp);
+// The same for the handle classes whose `name` returns `_name`.
+bool reads_name(PyTypeObject* tp);
 
 // The module's last set-up step: keeps the classes and starts watching.
 int start(Exec& x);
@@ -47,12 +55,6 @@ int start(Exec& x);
 // A handle class of the module by name, when the short cuts may be taken (ok()) and it is
 // one whose constructor only stores its arguments; nullptr otherwise.
 PyObject* handle_class(const char* name);
-// Whether `tp` is exactly one of the watched handle classes, whose `id`
-// property returns `_id`.
-bool is_handle(PyTypeObject* tp);
-// Whether `tp` is exactly one of the watched handle classes whose `name`
-// property returns `_name`.
-bool is_named_handle(PyTypeObject* tp);
 // handle_class(...)(args...) done in place.
 Ref construct(PyObject* cls, PyObject* const* args, size_t n);
 

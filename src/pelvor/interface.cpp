@@ -92,7 +92,7 @@ HandleClass class_for(Call& c, const char* cls) {
 }
 
 Ref construct_with(const HandleClass& cls, PyObject* const* args, size_t n) {
-    if (cls.kept && fast::ok()) return fast::construct(cls.type.get(), args, n);
+    if (cls.kept && fast::holds(cls.type.get(), true)) return fast::construct(cls.type.get(), args, n);
     return Ref(PyObject_Vectorcall(cls.type.get(), args, n, nullptr));
 }
 
@@ -119,7 +119,7 @@ Ref float_point() {
 }
 
 Ref id_of(PyObject* obj) {
-    if (fast::ok() && fast::is_handle(Py_TYPE(obj))) return Ref(PyObject_GenericGetAttr(obj, id<"_id">()));
+    if (fast::reads_id(Py_TYPE(obj))) return Ref(PyObject_GenericGetAttr(obj, id<"_id">()));
     return Ref(read_attr(obj, id<"id">()));
 }
 
@@ -146,7 +146,7 @@ int model_error_with(Call& c, const char* head, PyObject* value, const char* tai
 }
 
 Ref point_record(Call& c, PyObject* p) {
-    if (fast::ok()) return point_from_tuple(c, p);
+    if (fast::holds(fast::classes.Point3D, true)) return point_from_tuple(c, p);
     Ref cls = global(c, {"_Point3D"});
     if (!cls) return Ref();
     PyObject* a[] = {cls.get(), p};
@@ -160,7 +160,7 @@ Ref zero_point_record(Call& c, bool floats) {
     Ref int_zero(floats ? nullptr : PyLong_FromLong(0));
     PyObject* zero = floats ? float_zero() : int_zero.get();
     if (!zero) return Ref();
-    if (fast::ok()) return mapping({{id<"x">(), zero}, {id<"y">(), zero}, {id<"z">(), zero}});
+    if (fast::holds(fast::classes.Point3D, true)) return mapping({{id<"x">(), zero}, {id<"y">(), zero}, {id<"z">(), zero}});
     Ref cls = global(c, {"_Point3D"});
     if (!cls) return Ref();
     PyObject* a[] = {zero, zero, zero};
@@ -176,7 +176,7 @@ static Ref read_path(PyObject* holder, PyObject* attr, PyObject* attr2) {
 }
 
 Ref point_record_of_attr(Call& c, PyObject* holder, PyObject* attr, PyObject* attr2) {
-    if (fast::ok()) {
+    if (fast::holds(fast::classes.Point3D, true)) {
         Ref p = read_path(holder, attr, attr2);
         return p ? point_from_tuple(c, p.get()) : Ref();
     }
@@ -201,7 +201,7 @@ Ref point_from_tuple(Call&, PyObject* p) {
     if (!y) return Ref();
     Ref z(PyObject_GetItem(p, i2.get()));
     if (!z) return Ref();
-    if (fast::ok()) return mapping({{id<"x">(), x.get()}, {id<"y">(), y.get()}, {id<"z">(), z.get()}});
+    if (fast::holds(fast::classes.Point3D, true)) return mapping({{id<"x">(), x.get()}, {id<"y">(), y.get()}, {id<"z">(), z.get()}});
     // The reads changed the module: from_tuple goes on as written, with the class it
     // was called on.
     PyObject* a[] = {x.get(), y.get(), z.get()};
@@ -246,7 +246,7 @@ Ref unique_name(Call& c, const Creation& C, PyObject* new_id) {
     if (!it) return Ref();
     while (PyObject* o = PyIter_Next(it.get())) {
         Ref hold(o);
-        Ref n(fast::ok() && fast::is_named_handle(Py_TYPE(o)) ? PyObject_GenericGetAttr(o, id<"_name">())
+        Ref n(fast::reads_name(Py_TYPE(o)) ? PyObject_GenericGetAttr(o, id<"_name">())
                                                             : read_attr(o, id<"name">()));
         if (!n || PyList_Append(names.get(), n.get()) < 0) return Ref();
     }

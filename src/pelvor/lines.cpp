@@ -82,6 +82,12 @@ int geom_and_arc_looked_up(Call& c, PyObject* given, Ref& geom_value, Ref& arc_r
 
 int arc_in_place(PyObject* given);
 
+// Whether CircleArc (called for the default arc, its `_serialize` read) and _Point3D
+// (its from_tuple called by `_serialize`) are as set up.
+bool arcs_as_set_up() {
+    return fast::holds(fast::classes.CircleArc, true) && fast::holds(fast::classes.Point3D, true);
+}
+
 // While the module is as set up, an arc that is None or a CircleArc is written in place.
 // Reading the ids may run code that changes the module, the arc's class or the arc:
 // whether its record is written in place is decided again after them, once its
@@ -92,7 +98,7 @@ PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject
     Ref end_id = id_of(end);
     if (!end_id) return nullptr;
     Ref geom, arc_record;
-    if (!fast::ok()) {
+    if (!arcs_as_set_up()) {
         // Reading an id changed the module: the rest is looked up, in the order create reads it.
         if (geom_and_arc_looked_up(c, given, geom, arc_record) < 0) return nullptr;
         return record_line(c, start, end, start_id.get(), end_id.get(), geom.get(), arc_record.get());
@@ -104,9 +110,9 @@ PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject
     Ref geom_type = global(c, {"Line", "_GeomType", has_arc ? "CIRCLE_ARC" : "STRAIGHT_LINE"});
     geom = Ref(geom_type ? enum_value(geom_type.get()) : nullptr);
     if (!geom) return nullptr;
-    int in_place = fast::ok() ? arc_in_place(given) : 0;
+    int in_place = arcs_as_set_up() ? arc_in_place(given) : 0;
     if (in_place < 0) return nullptr;
-    if (in_place && !fast::ok()) in_place = 0;  // looking at the arc's own attributes ran code
+    if (in_place && !arcs_as_set_up()) in_place = 0;  // looking at the arc's own attributes ran code
     if (!in_place) {
         Ref arc = Ref::borrow(given);
         if (given == Py_None) {
@@ -147,7 +153,7 @@ PyObject* line_create(Call& c) {
     PyObject* start = c.a[1];
     PyObject* end = c.a[2];
     PyObject* given = c.a[3];
-    if (fast::ok()) {
+    if (arcs_as_set_up()) {
         int in_place = arc_in_place(given);
         if (in_place < 0) return nullptr;
         if (in_place) return line_create_in_place(c, start, end, given);
@@ -228,12 +234,12 @@ PyObject* line_define_as_beam(Call& c) {
     // Member(line, Member._Type.BEAM): the class and the type read first, as the call
     // statement reads them; the class's own constructor run in place when it is as set up.
     Ref member;
-    HandleClass cls{Ref(), fast::ok()};
+    HandleClass cls{Ref(), fast::holds(fast::classes.Member, true)};
     cls.type = cls.kept ? Ref::borrow(fast::classes.Member) : global(c, {"Member"});
     if (!cls.type) return nullptr;
     Ref beam = global(c, {"Member", "_Type", "BEAM"});
     if (!beam) return nullptr;
-    if (cls.kept && fast::ok()) {
+    if (cls.kept && fast::holds(fast::classes.Member, true)) {
         member = member_in_place(line, beam.get());
     } else {
         PyObject* a[] = {line, beam.get()};

@@ -19,7 +19,8 @@ Ref int_zero_point() {
 Ref point_of(Call& c, PyObject* p) { return point_record(c, p); }
 
 Ref add_function_of(PyObject* instructions) {
-    if (fast::ok() && Py_TYPE(instructions) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
+    if (Py_TYPE(instructions) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList) &&
+        fast::holds(fast::classes.InstructionList, false)) {
         // The attribute look-up finds the class's own add_function first (a plain
         // function), then looks at the list's own attributes, which may run code (a key
         // of the mapping compared): one set there is what it gives; otherwise the

@@ -436,7 +436,8 @@ PyObject* find_node_member(Call& c) {
     if (!lines) return nullptr;
     Ref members(read_attr(lines.get(), id<"_members">()));
     if (!members) return nullptr;
-    const bool indexable = fast::ok() && PyDict_CheckExact(members.get()) && compares_by_identity(node);
+    const bool indexable = fast::holds(fast::classes.Member, false) && fast::holds(fast::classes.Line, false) &&
+                           PyDict_CheckExact(members.get()) && compares_by_identity(node);
     MemberIndex* index = indexable ? ready_index(members.get()) : nullptr;
     if (!index) return search_members(c, members.get(), node, indexable);
     auto it = index->ends.find(node);
