@@ -439,6 +439,11 @@ PyObject* find_node_member(Call& c) {
     const bool indexable = fast::holds(fast::classes.Member, false) && fast::holds(fast::classes.Line, false) &&
                            PyDict_CheckExact(members.get()) && compares_by_identity(node);
     MemberIndex* index = indexable ? ready_index(members.get()) : nullptr;
+    // Reading the members added since may have run code that changed the classes.
+    if (index && !(fast::holds(fast::classes.Member, false) && fast::holds(fast::classes.Line, false))) {
+        restart(*index);
+        return search_members(c, members.get(), node, false);
+    }
     if (!index) return search_members(c, members.get(), node, indexable);
     auto it = index->ends.find(node);
     const int count = it == index->ends.end() ? 0 : it->second.count;
