@@ -125,6 +125,15 @@ CASES = {
         m.lines.create(a, b, pv.CircleArc((1, 2, 3), (0, 0, 1), 1.0))
         print(functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
         """),
+    "Object.id's getter given other code": ("", """
+        pv.Object.__dict__["id"].fget.__code__ = (lambda self: ("code", self._id)).__code__
+        m.lines.create(a, b)
+        print(functions(m.lines)[-1][1]["StartNode"])
+        """),
+    "CrossSection.name's getter given other code": ("", """
+        pv.CrossSection.__dict__["name"].fget.__code__ = (lambda self: "renamed").__code__
+        print(outcome(lambda: m.cross_sections.create_rectangular(0.3, 0.3, name="renamed").id))
+        """),
     # ----- decisions taken before code a call runs, taken again after it
     "lines.create: start_node.id gives the arc its own _serialize": ("", """
         arc = pv.CircleArc((0.0, 0.0, 0.0), (0.0, 0.0, 1.0), 1.0)

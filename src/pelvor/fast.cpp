@@ -111,6 +111,14 @@ int keep(Exec& x, const char* name, PyObject*& slot) {
     return 0;
 }
 
+// A function the host compiled (a getter written out in Python) runs whatever code object
+// it holds now: `__code__` can be set. Its code is compared with the one it had.
+void keep_code(PyObject* cls, PyObject* f) {
+    if (!PyFunction_Check(f)) return;
+    auto* fn = reinterpret_cast<PyFunctionObject*>(Py_NewRef(f));  // kept for the process
+    g_found.push_back({cls, Slot{&fn->func_code, Py_NewRef(fn->func_code)}});
+}
+
 // Whether `name`, looked up on `cls`, is a function this module made: itself, or the
 // getter of a property or the function of a class method.
 bool ours(Exec& x, PyObject* cls, const char* name) {
@@ -129,13 +137,17 @@ bool ours(Exec& x, PyObject* cls, const char* name) {
         if (*reinterpret_cast<PyObject**>(reinterpret_cast<char*>(found) + offset) != f.get()) return false;
         const bool own = is_function(f.get()) ? reinterpret_cast<Function*>(f.get())->globals == x.dict
                                               : rt::is_made_getter(f.get(), x.dict);
-        if (own)
+        if (own) {
             g_found.push_back({cls, Slot{reinterpret_cast<PyObject**>(reinterpret_cast<char*>(Py_NewRef(found)) + offset),
                                          Py_NewRef(f.get())}});
+            keep_code(cls, f.get());
+        }
         return own;
     }
     if (is_function(f.get())) return reinterpret_cast<Function*>(f.get())->globals == x.dict;
-    return rt::is_made_getter(f.get(), x.dict);
+    if (!rt::is_made_getter(f.get(), x.dict)) return false;
+    keep_code(cls, f.get());
+    return true;
 }
 
 // Whether a class kept here is what the class statement would have made of the
