@@ -272,24 +272,36 @@ Py_ssize_t position(Call& c, const char* name) {
 constexpr Py_ssize_t kTheName = -3;  // the handle argument "name": the name rule's name
 
 // The argument positions a creation reads: two per field, then one per handle argument.
-int lay_out(Call& c, const Creation& C) {
-    if (C.laid_out_for == c.f) return 0;
+// Laid out once for the first function that runs the creation and kept unchanged (a
+// body reading them runs code that may call the creation again); another function
+// gets its own layout in `local` for the call.
+const Py_ssize_t* positions(const std::vector<Py_ssize_t>& at) {
+    static const Py_ssize_t none = -1;  // a creation that reads no argument
+    return at.empty() ? &none : at.data();
+}
+
+const Py_ssize_t* lay_out(Call& c, const Creation& C, std::vector<Py_ssize_t>& local) {
+    if (C.laid_out_for == c.f) return positions(C.at);
     std::vector<Py_ssize_t> at;
     for (const Field& f : C.fields) {
         for (const char* p : {f.from, f.alt}) {
             Py_ssize_t i = position(c, p);
-            if (i == -2) return -1;
+            if (i == -2) return nullptr;
             at.push_back(i);
         }
     }
     for (const char* a : C.args) {
         Py_ssize_t i = std::string_view(a) == "name" ? kTheName : position(c, a);
-        if (i == -2) return -1;
+        if (i == -2) return nullptr;
         at.push_back(i);
+    }
+    if (C.laid_out_for) {
+        local = std::move(at);
+        return positions(local);
     }
     C.at = std::move(at);
     C.laid_out_for = c.f;
-    return 0;
+    return positions(C.at);
 }
 
 Ref field_value(Call& c, const Field& f, PyObject* from, PyObject* alt, PyObject* name) {
@@ -315,7 +327,9 @@ Ref field_value(Call& c, const Field& f, PyObject* from, PyObject* alt, PyObject
 
 PyObject* run_creation(Call& c, const Creation& C) {
     PyObject* keys = intern_keys(C);
-    if (!keys || lay_out(c, C) < 0) return nullptr;
+    std::vector<Py_ssize_t> local;
+    const Py_ssize_t* at = keys ? lay_out(c, C, local) : nullptr;
+    if (!at) return nullptr;
     // A named creation takes its id first, for the name rule; the others
     // record first and count the object list afterwards.
     Ref new_id;
@@ -329,7 +343,6 @@ PyObject* run_creation(Call& c, const Creation& C) {
     if (C.check && C.check(c) < 0) return nullptr;
     Ref params(PyDict_New());
     if (!params) return nullptr;
-    const Py_ssize_t* at = C.at.data();
     for (size_t i = 0; i < C.fields.size(); ++i) {
         const Field& f = C.fields[i];
         if (f.src == TheName && !name) {
