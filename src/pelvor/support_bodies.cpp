@@ -54,9 +54,8 @@ namespace {
 // are indexed at the next search; any other change of the mapping starts the index
 // anew. The index watches the attribute mappings of the members and lines it read
 // `_line`, `_node1` and `_node2` from, before reading them: setting or deleting any
-// of these three attributes afterwards starts every index anew, and so does
-// replacing the attribute mapping of such a member or line once the old mapping is
-// gone. Only a key that is exactly a text is known not to be one of the three: any
+// of these three attributes afterwards starts every index anew (a mapping replaced,
+// `obj.__dict__ = ...`, each search notices: the index holds the old one). Only a key that is exactly a text is known not to be one of the three: any
 // other key (a text subclass, an object of any class) may equal one of them, and an
 // event for it starts every index anew. A dict may be both a members mapping and the
 // attributes of a member or line of another index; each of its changes is told in
@@ -186,8 +185,8 @@ int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, Py
     bool everything = false;
     if (watched_attributes().count(dict)) {
         if (event == PyDict_EVENT_DEALLOCATED) {
+            // No index relies on it: each holds the mappings it read.
             watched_attributes().erase(dict);
-            everything = true;
         } else {
             everything = !((event == PyDict_EVENT_ADDED || event == PyDict_EVENT_MODIFIED ||
                             event == PyDict_EVENT_DELETED) &&
@@ -354,15 +353,20 @@ PyMethodDef owner_gone_def{"_member_index_owner_gone", owner_gone, METH_O, nullp
 // A fresh index for the mapping, watched, to be built by the search now under way;
 // nullptr when the mapping cannot be indexed or a search is reading it already.
 MemberIndex* start_index(PyObject* members, PyObject* owner) {
+    static PyObject* callback = nullptr;  // kept for the process
+    if (!callback && !(callback = PyCFunction_New(&owner_gone_def, nullptr))) return PyErr_Clear(), nullptr;
     auto found = indexes().find(members);
     if (found == indexes().end()) {
-        static PyObject* callback = PyCFunction_New(&owner_gone_def, nullptr);  // kept for the process
-        if (!callback) return PyErr_Clear(), nullptr;
         Ref owner_ref(PyWeakref_NewRef(owner, callback));
         if (!owner_ref) return PyErr_Clear(), nullptr;  // no weak references: not indexed
         // Through the dict watcher the runtime shares (it tells the mappings apart).
         if (!rt::watch_dict(members, on_members_change)) return nullptr;
         found = indexes().emplace(members, MemberIndex{}).first;
+        found->second.owner = std::move(owner_ref);
+    } else if (!found->second.owner) {
+        // Its builder went while another interface searched the mapping: this one owns it now.
+        Ref owner_ref(PyWeakref_NewRef(owner, callback));
+        if (!owner_ref) return PyErr_Clear(), nullptr;
         found->second.owner = std::move(owner_ref);
     }
     if (found->second.busy) return nullptr;
