@@ -112,6 +112,29 @@ def run(code, before=""):
      m.lines._members[60] = Adds()
      print(outcome(lambda: ns._find_node_member(c)), len(reads))
      """, "'Counted' 1\nRuntimeError: dictionary changed size during iteration 2\n"),
+    # a key object equal to "_node1" (same hash, equal) changes the line's start node
+    # through the line's attribute mapping: the index starts anew, the old node freed
+    ("""
+     class N: pass
+     class Key:
+         def __hash__(self): return hash("_node1")
+         def __eq__(self, other): return other == "_node1"
+     k = Key(); d = line.__dict__; del d["_node1"]; d[k] = N()
+     for _ in range(6): ns._find_node_member(b)
+     d[k] = N()
+     print(ns._find_node_member(line._node1) is mem)
+     """, "True\n"),
+    # a text subclass equal to "_line" gives the member another line through its mapping
+    ("""
+     class Text(str):
+         __hash__ = str.__hash__
+     other = m.nodes.create(5.0, 0.0, 0.0)
+     for _ in range(6): ns._find_node_member(b)
+     mem.__dict__[Text("_line")] = m.lines.create(other, b)
+     del line
+     import gc; gc.collect()
+     print(outcome(lambda: ns._find_node_member(other) is mem), outcome(lambda: ns._find_node_member(a)))
+     """, "True ModelError: node is not part of a member (line)\n"),
     # a search from code that reading the index runs goes member by member
     ("""
      class Reentering:
@@ -248,4 +271,31 @@ def _leak_member_index_changed_while_read():
     pytest.raises(AttributeError, ns._find_node_member, a)
 
 
-LEAK_CASES = [_leak_member_index_changed_while_read]
+def _leak_member_index_with_key_objects():
+    from kelmora.external import pelvor as pv
+    m = pv.Model()
+    mat = m.materials.add_from_catalog("S235", pv.Material.DesignCode.EURO_CODE)
+    cs = m.cross_sections.create_rectangular(0.3, 0.3, name="c")
+    a, b = m.nodes.create(0.0, 0.0, 0.0), m.nodes.create(0.0, 0.0, 3.0)
+    line = m.lines.create(a, b)
+    mem = line.define_as_beam(mat, cs)
+    ns = m.node_supports
+
+    class Key:
+        def __hash__(self):
+            return hash("_node1")
+
+        def __eq__(self, other):
+            return other == "_node1"
+
+    d = line.__dict__
+    del d["_node1"]
+    d[Key()] = a
+    for _ in range(6):  # indexed, then answered from the index
+        assert ns._find_node_member(b) is mem
+    d[Key()] = pv.Node(9, 0.0, 0.0, 0.0)
+    assert ns._find_node_member(line._node1) is mem
+    pytest.raises(pv.ModelError, ns._find_node_member, a)
+
+
+LEAK_CASES = [_leak_member_index_changed_while_read, _leak_member_index_with_key_objects]

@@ -139,7 +139,8 @@ class Reads:
          model.lines.create(Reads(1, patch), nodes[1], arc)
      print([parameters["GeomData"]["CircleArc"] for name, parameters in model.lines._serialize()["Functions"]])
      """, "['patched', 'patched']"),
-    # requests go to the instruction list as it is when each is recorded
+    # requests go to the instruction list and add_function as the statement reads them,
+    # before the id (the plain twin gives the same)
     ("""
      model, nodes, lines, members = beams([])
      target = model.results._displacement_instructions
@@ -154,7 +155,7 @@ class Reads:
      def fresh(): model.sections._instructions = pv._InstructionList()
      model.results.section_surface_forces([section, section], [Reads(1, fresh)])
      print(len(target._functions), patched, len(sections._instructions._functions))
-     """, "2 [{'LineId': 1}, {'LineId': 2}] 1"),
+     """, "2 [{'LineId': 2}] 0"),
     # the member search after a change no watcher reports: beams 0-1 and 2-3, then
     # an attribute mapping replaced while the old one lives on, or a class replaced
     ("""

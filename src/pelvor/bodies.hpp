@@ -11,15 +11,6 @@ namespace pelvor {
 Ref int_zero_point();
 // _Point3D.from_tuple(p).serialize(): {"x": p[0], "y": p[1], "z": p[2]}.
 Ref point_of(Call& c, PyObject* p);
-// A module global followed by attributes, as `global` gives it; enumeration members
-// of the module's classes are remembered while the module is as set up.
-Ref remembered(Call& c, std::initializer_list<const char*> path);
-// The `_functions` list of an _InstructionList while the module is as set up, to append
-// to in place; None otherwise (null with an exception on error).
-Ref functions_in_place(PyObject* instructions);
-// Records a function: appended to `functions` (from functions_in_place) unless that is
-// None, else instructions.add_function(name, parameters).
-int append_instruction(PyObject* instructions, PyObject* functions, PyObject* name, PyObject* parameters);
 // A new list of the `id` of every item of an iterable, in iteration order.
 Ref ids_of(PyObject* iterable);
 // `o.value`

@@ -31,9 +31,9 @@ PyObject* domain_create(Call& c) {
     Ref material_id = id_of(material);
     if (!material_id) return nullptr;
     Ref zero(int_zero());
-    Ref elastic = float_point();
-    Ref nonlinear = elastic ? int_zero_point() : Ref();
-    Ref resistance = nonlinear ? float_point() : Ref();
+    Ref elastic = zero_point_record(c, true);
+    Ref nonlinear = elastic ? int_zero_point() : Ref();  // a dict display
+    Ref resistance = nonlinear ? zero_point_record(c, true) : Ref();
     if (!resistance) return nullptr;
     Ref attributes = mapping({{id<"Thickness">(), thickness},
                               {id<"SurfaceType">(), surface.get()},
@@ -94,7 +94,7 @@ namespace {
 // Whether `kind` equals one of the members of Domain.EccentricityType named; -1 on error.
 int is_one_of(Call& c, PyObject* kind, std::initializer_list<const char*> members) {
     for (const char* m : members) {
-        Ref member = remembered(c, {"Domain", "EccentricityType", m});
+        Ref member = global(c, {"Domain", "EccentricityType", m});
         if (!member) return -1;
         int eq = equal(kind, member.get());
         if (eq) return eq;
@@ -114,7 +114,7 @@ Ref point_or_zero(Call& c, PyObject* p) {
     int t = truth(p);
     if (t < 0) return Ref();
     if (t) return point_of(c, p);
-    if (fast::on) return float_point();  // what _Point3D makes of (0.0, 0.0, 0.0)
+    if (fast::holds(fast::classes.Point3D, true)) return float_point();  // what _Point3D makes of (0.0, 0.0, 0.0)
     Ref zero(PyTuple_Pack(3, float_zero(), float_zero(), float_zero()));
     return zero ? point_of(c, zero.get()) : Ref();
 }

@@ -38,6 +38,44 @@ std::vector<Recipe>& recipes() {
     return r;
 }
 
+// A place that must still hold the value it held at set-up: the function of a
+// property or class method found on a kept class to be the module's own.
+// `property.__init__` or `classmethod.__init__` called again on the descriptor gives it
+// another function without changing any class, so the function it holds now is
+// compared with the one found (read at the offset the host's own `fget` / `__func__`
+// member reads; descriptor and function are held for the process).
+struct Slot {
+    PyObject** where;
+    PyObject* value;
+};
+
+// A class the short cuts read, with what it was at set-up.
+struct Entry {
+    PyTypeObject* cls;        // held by `classes` or the recipes
+    unsigned int tag;         // its version tag then (never 0)
+    PyTypeObject* meta;       // Py_TYPE(cls) then (a strong reference, kept for the process)
+    unsigned int meta_tag;    // its tag then; 0 for a metaclass that cannot change (`type`)
+    std::vector<Slot> functions;
+    bool handle = false;      // a handle class (its `id` returns `_id`)
+    bool named = false;       // and its `name` returns `_name`
+};
+std::vector<Entry> g_entries;
+
+// The functions found by ours() per class while the module is set up.
+std::vector<std::pair<PyObject*, Slot>> g_found;
+
+// Where the host's member `name` of `tp` keeps its object; -1 when it is not a plain
+// object member (then the short cuts are not taken).
+Py_ssize_t member_offset(PyTypeObject* tp, const char* name) {
+    PyObject* key = intern(name);
+    PyObject* d = key ? _PyType_Lookup(tp, key) : nullptr;
+    Py_XDECREF(key);
+    if (!d || Py_TYPE(d) != &PyMemberDescr_Type) return PyErr_Clear(), -1;
+    PyMemberDef* m = reinterpret_cast<PyMemberDescrObject*>(d)->d_member;
+    if (!m || (m->type != Py_T_OBJECT_EX && m->type != _Py_T_OBJECT)) return -1;
+    return m->offset;
+}
+
 PyObject* g_namespace = nullptr;  // the module namespace watched (borrowed; the module is kept)
 
 int on_namespace_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject*) {
@@ -46,7 +84,8 @@ int on_namespace_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, 
     // entries (an import sets __spec__, __loader__ and the like again);
     // anything else may.
     if (dict != g_namespace || event == PyDict_EVENT_ADDED) return 0;
-    if (key && PyUnicode_Check(key) && PyUnicode_GetLength(key) > 2 && PyUnicode_READ_CHAR(key, 0) == '_' &&
+    // Only an exact text is what it looks like: any other key may equal any name.
+    if (key && PyUnicode_CheckExact(key) && PyUnicode_GetLength(key) > 2 && PyUnicode_READ_CHAR(key, 0) == '_' &&
         PyUnicode_READ_CHAR(key, 1) == '_')
         return 0;
     on = false;
@@ -72,20 +111,12 @@ int keep(Exec& x, const char* name, PyObject*& slot) {
     return 0;
 }
 
-int keep_value(PyObject* cls, const char* path, PyObject*& slot) {
-    Ref v = Ref::borrow(cls);
-    std::string rest(path);
-    size_t start = 0;
-    while (v && start <= rest.size()) {
-        size_t dot = rest.find('.', start);
-        std::string part = rest.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        v = Ref(PyObject_GetAttrString(v.get(), part.c_str()));
-        if (dot == std::string::npos) break;
-        start = dot + 1;
-    }
-    if (!v) return -1;
-    slot = v.release();
-    return 0;
+// A function the host compiled (a getter written out in Python) runs whatever code object
+// it holds now: `__code__` can be set. Its code is compared with the one it had.
+void keep_code(PyObject* cls, PyObject* f) {
+    if (!PyFunction_Check(f)) return;
+    auto* fn = reinterpret_cast<PyFunctionObject*>(Py_NewRef(f));  // kept for the process
+    g_found.push_back({cls, Slot{&fn->func_code, Py_NewRef(fn->func_code)}});
 }
 
 // Whether `name`, looked up on `cls`, is a function this module made: itself, or the
@@ -96,12 +127,27 @@ bool ours(Exec& x, PyObject* cls, const char* name) {
     PyObject* found = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(cls), key.get());
     if (!found) return false;
     Ref f = Ref::borrow(found);
-    if (PyObject_TypeCheck(found, &PyProperty_Type) || PyObject_TypeCheck(found, &PyClassMethod_Type)) {
-        f = Ref(PyObject_GetAttrString(found, PyObject_TypeCheck(found, &PyProperty_Type) ? "fget" : "__func__"));
+    const bool is_property = PyObject_TypeCheck(found, &PyProperty_Type);
+    if (is_property || PyObject_TypeCheck(found, &PyClassMethod_Type)) {
+        const Py_ssize_t offset = is_property ? member_offset(&PyProperty_Type, "fget")
+                                              : member_offset(&PyClassMethod_Type, "__func__");
+        if (offset < 0) return false;
+        f = Ref(PyObject_GetAttrString(found, is_property ? "fget" : "__func__"));
         if (!f) return PyErr_Clear(), false;
+        if (*reinterpret_cast<PyObject**>(reinterpret_cast<char*>(found) + offset) != f.get()) return false;
+        const bool own = is_function(f.get()) ? reinterpret_cast<Function*>(f.get())->globals == x.dict
+                                              : rt::is_made_getter(f.get(), x.dict);
+        if (own) {
+            g_found.push_back({cls, Slot{reinterpret_cast<PyObject**>(reinterpret_cast<char*>(Py_NewRef(found)) + offset),
+                                         Py_NewRef(f.get())}});
+            keep_code(cls, f.get());
+        }
+        return own;
     }
     if (is_function(f.get())) return reinterpret_cast<Function*>(f.get())->globals == x.dict;
-    return rt::is_made_getter(f.get(), x.dict);
+    if (!rt::is_made_getter(f.get(), x.dict)) return false;
+    keep_code(cls, f.get());
+    return true;
 }
 
 // Whether a class kept here is what the class statement would have made of the
@@ -159,11 +205,37 @@ int start(Exec& x) {
     for (const Recipe& r : recipes())
         expected = expected && handle_as_expected(x, r.cls, c.Object, r.attrs.back() == std::string_view("_name"));
     if (!expected) return 0;
-    if (keep_value(c.Line, "_GeomType.STRAIGHT_LINE.value", c.straight_line) < 0 ||
-        keep_value(c.Line, "_GeomType.CIRCLE_ARC.value", c.circle_arc) < 0 ||
-        keep_value(c.Member, "_Type.BEAM", c.beam) < 0)
-        return -1;
     classes = c;
+    // The tags as they are now, each class and metaclass looked up once so that it has
+    // one; a class the host gives none cannot be checked: no short cuts.
+    std::vector<PyObject*> all{c.Point3D, c.CircleArc, c.InstructionList, c.Object, c.Line, c.Member};
+    for (Recipe& r : recipes()) all.push_back(r.cls);
+    std::vector<Entry> entries;
+    Ref probe(intern("__call__"));
+    if (!probe) return -1;
+    for (PyObject* cls : all) {
+        PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(cls);
+        PyTypeObject* meta = Py_TYPE(cls);
+        (void)_PyType_Lookup(tp, probe.get());
+        (void)_PyType_Lookup(meta, probe.get());
+        if (tp->tp_version_tag == 0 || meta->tp_version_tag == 0) return 0;
+        Entry e{tp, tp->tp_version_tag, meta,
+                PyType_HasFeature(meta, Py_TPFLAGS_IMMUTABLETYPE) ? 0u : meta->tp_version_tag, {}};
+        for (const auto& [owner, slot] : g_found) {
+            bool known = false;
+            for (const Slot& k : e.functions) known |= k.where == slot.where;
+            if (owner == cls && !known) e.functions.push_back(slot);
+        }
+        e.handle = cls == c.Member;
+        for (const Recipe& r : recipes())
+            if (r.cls == cls) {
+                e.handle = true;
+                e.named = r.attrs.back() == std::string_view("_name");
+            }
+        Py_INCREF(meta);  // kept for the process, as the classes are
+        entries.push_back(std::move(e));
+    }
+    g_entries = std::move(entries);
     // Without a free watcher the short cuts stay off; the bodies work all the same.
     int type_watcher = PyType_AddWatcher(on_class_change);
     if (type_watcher < 0) {
@@ -190,35 +262,68 @@ int start(Exec& x) {
         PyObject* meta = reinterpret_cast<PyObject*>(Py_TYPE(r.cls));
         if (PyType_HasFeature(Py_TYPE(r.cls), Py_TPFLAGS_HEAPTYPE) && PyType_Watch(type_watcher, meta) < 0) return -1;
     }
-    on = true;
+    on = classes_hold();
     return 0;
+}
+
+namespace {
+
+const Entry* entry_of(PyTypeObject* tp) {
+    for (const Entry& e : g_entries)
+        if (e.cls == tp) return &e;
+    return nullptr;
+}
+
+// The metaclass is compared before its tag is read: a class given another one (which
+// may have freed the old one, were it not held) fails here first.
+bool entry_holds(const Entry& e, bool called) {
+    if (e.cls->tp_version_tag != e.tag) return false;
+    for (const Slot& s : e.functions)
+        if (*s.where != s.value) return false;
+    if (called && (Py_TYPE(e.cls) != e.meta || (e.meta_tag && e.meta->tp_version_tag != e.meta_tag))) return false;
+    return true;
+}
+
+}  // namespace
+
+bool classes_hold() {
+    for (const Entry& e : g_entries)
+        if (!entry_holds(e, true)) return on = false;
+    return true;
+}
+
+bool holds(PyObject* cls, bool called) {
+    if (!on) return false;
+    const Entry* e = entry_of(reinterpret_cast<PyTypeObject*>(cls));
+    if (e && entry_holds(*e, called)) return true;
+    return on = false;
+}
+
+bool reads_id(PyTypeObject* tp) {
+    if (!on) return false;
+    const Entry* e = entry_of(tp);
+    if (!e || !e->handle) return false;
+    return entry_holds(*e, false) || (on = false);
+}
+
+bool reads_name(PyTypeObject* tp) {
+    if (!on) return false;
+    const Entry* e = entry_of(tp);
+    if (!e || !e->named) return false;
+    return entry_holds(*e, false) || (on = false);
 }
 
 PyObject* handle_class(const char* name) {
     if (!on) return nullptr;
-    static std::unordered_map<const char*, PyObject*> by_text;
+    static std::unordered_map<const char*, PyObject*> by_text;  // recipe classes (kept), by their names
     auto it = by_text.find(name);
-    if (it != by_text.end()) return it->second;
-    PyObject* found = nullptr;
-    for (Recipe& r : recipes())
-        if (std::strcmp(r.name, name) == 0) found = r.cls;
-    by_text.emplace(name, found);
-    return found;
-}
-
-bool is_handle(PyTypeObject* tp) {
-    PyObject* t = reinterpret_cast<PyObject*>(tp);
-    if (t == classes.Member) return true;
-    for (const Recipe& r : recipes())
-        if (r.cls == t) return true;
-    return false;
-}
-
-bool is_named_handle(PyTypeObject* tp) {
-    PyObject* t = reinterpret_cast<PyObject*>(tp);
-    for (const Recipe& r : recipes())
-        if (r.cls == t) return r.attrs.back() == std::string_view("_name");
-    return false;
+    if (it == by_text.end()) {
+        PyObject* found = nullptr;
+        for (Recipe& r : recipes())
+            if (std::strcmp(r.name, name) == 0) found = r.cls;
+        it = by_text.emplace(name, found).first;
+    }
+    return it->second && holds(it->second, true) ? it->second : nullptr;
 }
 
 Ref construct(PyObject* cls, PyObject* const* args, size_t n) {

@@ -7,6 +7,16 @@
 // doing the work in place: the bodies then build records and handles
 // directly. Any change to the module namespace or to one of these classes
 // turns the short cuts off for the rest of the process.
+//
+// What the short cuts rely on is checked fail-closed at each use (`ok()`): a dict
+// watcher on the namespace (any event but a new name or an exact-text dunder key
+// turns them off), and for every class kept its version tag and its metaclass,
+// by identity and by the metaclass's version tag, as they were at set-up. A tag
+// the host could not give (0: the class or a base changed too often) leaves the
+// short cuts off from the start; a class changed since has another tag (the host
+// never gives a tag twice), whether or not a watcher told it; and assigning
+// `__class__` on a class, which no watcher reports, changes its metaclass. Reads
+// that may run code come before the check that their result is used under.
 #pragma once
 #include "interface.hpp"
 
@@ -20,26 +30,31 @@ struct Classes {
     PyObject* Node = nullptr;
     PyObject* Line = nullptr;
     PyObject* Member = nullptr;
-    PyObject* straight_line = nullptr;  // Line._GeomType.STRAIGHT_LINE.value
-    PyObject* circle_arc = nullptr;     // Line._GeomType.CIRCLE_ARC.value
-    PyObject* beam = nullptr;           // Member._Type.BEAM
 };
 
-extern bool on;          // the module is as it was set up
-extern Classes classes;
+extern bool on;          // nothing reported a change since set-up (the tags are checked by ok())
+extern Classes classes;  // strong references, kept for the process
+
+// Whether every class kept still has the version tag, the metaclass and the functions
+// it had at set-up; turns the short cuts off when one has not.
+bool classes_hold();
+// Whether the short cuts may be taken now: take it after any read that can run code.
+inline bool ok() { return on && classes_hold(); }
+// The same for the one kept class `cls` the short cut relies on: its version tag and
+// the functions of its properties and class methods, and when it is `called`, its
+// metaclass (identity and tag) too.
+bool holds(PyObject* cls, bool called);
+// Whether `tp` is exactly one of the kept handle classes, as set up: its `id` returns `_id`.
+bool reads_id(PyTypeObject* tp);
+// The same for the handle classes whose `name` returns `_name`.
+bool reads_name(PyTypeObject* tp);
 
 // The module's last set-up step: keeps the classes and starts watching.
 int start(Exec& x);
 
-// A handle class of the module by name, when the short cuts are on and it is
+// A handle class of the module by name, when the short cuts may be taken (ok()) and it is
 // one whose constructor only stores its arguments; nullptr otherwise.
 PyObject* handle_class(const char* name);
-// Whether `tp` is exactly one of the watched handle classes, whose `id`
-// property returns `_id`.
-bool is_handle(PyTypeObject* tp);
-// Whether `tp` is exactly one of the watched handle classes whose `name`
-// property returns `_name`.
-bool is_named_handle(PyTypeObject* tp);
 // handle_class(...)(args...) done in place.
 Ref construct(PyObject* cls, PyObject* const* args, size_t n);
 

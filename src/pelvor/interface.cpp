@@ -65,25 +65,10 @@ static int call_instructions(Call& c, PyObject* method, PyObject* a, PyObject* b
 }
 
 int record(Call& c, PyObject* name, PyObject* parameters) {
-    if (fast::on) {
-        Ref list(read_attr(c.self(), id<"_instructions">()));
-        if (!list) return -1;
-        if (Py_TYPE(list.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
-            // An add_function set on the list itself is what the call finds.
-            Ref own(PyObject_GenericGetDict(list.get(), nullptr));
-            if (!own) return -1;
-            int shadowed = PyDict_Contains(own.get(), id<"add_function">());
-            if (shadowed < 0) return -1;
-            if (shadowed) return call_instructions(c, id<"add_function">(), name, parameters);
-            Ref functions(read_attr(list.get(), id<"_functions">()));
-            if (!functions) return -1;
-            if (PyList_CheckExact(functions.get())) {
-                Ref pair(PyTuple_Pack(2, name, parameters));
-                return pair ? PyList_Append(functions.get(), pair.get()) : -1;
-            }
-        }
-    }
-    return call_instructions(c, id<"add_function">(), name, parameters);
+    Ref list(read_attr(c.self(), id<"_instructions">()));
+    if (!list) return -1;
+    Ref found = add_function_of(list.get());
+    return found ? call_add_function(list.get(), found.get(), name, parameters) : -1;
 }
 
 int record_property(Call& c, PyObject* name, PyObject* value) {
@@ -97,10 +82,18 @@ Ref make(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
         if (!a || n == 8) return Ref();
         stack[n++] = a;
     }
-    if (PyObject* known = fast::handle_class(cls)) return fast::construct(known, stack, n);
-    Ref type = global(c, {cls});
-    if (!type) return Ref();
-    return Ref(PyObject_Vectorcall(type.get(), stack, n, nullptr));
+    HandleClass type = class_for(c, cls);
+    return type.type ? construct_with(type, stack, n) : Ref();
+}
+
+HandleClass class_for(Call& c, const char* cls) {
+    if (PyObject* known = fast::handle_class(cls)) return {Ref::borrow(known), true};
+    return {global(c, {cls}), false};
+}
+
+Ref construct_with(const HandleClass& cls, PyObject* const* args, size_t n) {
+    if (cls.kept && fast::holds(cls.type.get(), true)) return fast::construct(cls.type.get(), args, n);
+    return Ref(PyObject_Vectorcall(cls.type.get(), args, n, nullptr));
 }
 
 PyObject* adopt(Call& c, Ref handle) {
@@ -126,7 +119,7 @@ Ref float_point() {
 }
 
 Ref id_of(PyObject* obj) {
-    if (fast::on && fast::is_handle(Py_TYPE(obj))) return Ref(PyObject_GenericGetAttr(obj, id<"_id">()));
+    if (fast::reads_id(Py_TYPE(obj))) return Ref(PyObject_GenericGetAttr(obj, id<"_id">()));
     return Ref(read_attr(obj, id<"id">()));
 }
 
@@ -153,21 +146,66 @@ int model_error_with(Call& c, const char* head, PyObject* value, const char* tai
 }
 
 Ref point_record(Call& c, PyObject* p) {
-    if (fast::on) {
-        Ref i0(PyLong_FromLong(0)), i1(PyLong_FromLong(1)), i2(PyLong_FromLong(2));
-        if (!i0 || !i1 || !i2) return Ref();
-        Ref x(PyObject_GetItem(p, i0.get()));
-        if (!x) return Ref();
-        Ref y(PyObject_GetItem(p, i1.get()));
-        if (!y) return Ref();
-        Ref z(PyObject_GetItem(p, i2.get()));
-        if (!z) return Ref();
-        return mapping({{id<"x">(), x.get()}, {id<"y">(), y.get()}, {id<"z">(), z.get()}});
-    }
+    if (fast::holds(fast::classes.Point3D, true)) return point_from_tuple(c, p);
     Ref cls = global(c, {"_Point3D"});
     if (!cls) return Ref();
     PyObject* a[] = {cls.get(), p};
     Ref point(PyObject_VectorcallMethod(id<"from_tuple">(), a, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    if (!point) return Ref();
+    PyObject* s = point.get();
+    return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+}
+
+Ref zero_point_record(Call& c, bool floats) {
+    Ref int_zero(floats ? nullptr : PyLong_FromLong(0));
+    PyObject* zero = floats ? float_zero() : int_zero.get();
+    if (!zero) return Ref();
+    if (fast::holds(fast::classes.Point3D, true)) return mapping({{id<"x">(), zero}, {id<"y">(), zero}, {id<"z">(), zero}});
+    Ref cls = global(c, {"_Point3D"});
+    if (!cls) return Ref();
+    PyObject* a[] = {zero, zero, zero};
+    Ref point(PyObject_Vectorcall(cls.get(), a, 3, nullptr));
+    if (!point) return Ref();
+    PyObject* s = point.get();
+    return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+}
+
+static Ref read_path(PyObject* holder, PyObject* attr, PyObject* attr2) {
+    Ref p(read_attr(holder, attr));
+    return p && attr2 ? Ref(read_attr(p.get(), attr2)) : std::move(p);
+}
+
+Ref point_record_of_attr(Call& c, PyObject* holder, PyObject* attr, PyObject* attr2) {
+    if (fast::holds(fast::classes.Point3D, true)) {
+        Ref p = read_path(holder, attr, attr2);
+        return p ? point_from_tuple(c, p.get()) : Ref();
+    }
+    Ref cls = global(c, {"_Point3D"});
+    if (!cls) return Ref();
+    Ref from_tuple(PyObject_GetAttr(cls.get(), id<"from_tuple">()));
+    if (!from_tuple) return Ref();
+    Ref p = read_path(holder, attr, attr2);
+    Ref point(p ? PyObject_CallOneArg(from_tuple.get(), p.get()) : nullptr);
+    if (!point) return Ref();
+    PyObject* s = point.get();
+    return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+}
+
+Ref point_from_tuple(Call&, PyObject* p) {
+    // `_Point3D.from_tuple` as set up: it reads the three items, then makes the point.
+    Ref i0(PyLong_FromLong(0)), i1(PyLong_FromLong(1)), i2(PyLong_FromLong(2));
+    if (!i0 || !i1 || !i2) return Ref();
+    Ref x(PyObject_GetItem(p, i0.get()));
+    if (!x) return Ref();
+    Ref y(PyObject_GetItem(p, i1.get()));
+    if (!y) return Ref();
+    Ref z(PyObject_GetItem(p, i2.get()));
+    if (!z) return Ref();
+    if (fast::holds(fast::classes.Point3D, true)) return mapping({{id<"x">(), x.get()}, {id<"y">(), y.get()}, {id<"z">(), z.get()}});
+    // The reads changed the module: from_tuple goes on as written, with the class it
+    // was called on.
+    PyObject* a[] = {x.get(), y.get(), z.get()};
+    Ref point(PyObject_Vectorcall(fast::classes.Point3D, a, 3, nullptr));
     if (!point) return Ref();
     PyObject* s = point.get();
     return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
@@ -208,7 +246,7 @@ Ref unique_name(Call& c, const Creation& C, PyObject* new_id) {
     if (!it) return Ref();
     while (PyObject* o = PyIter_Next(it.get())) {
         Ref hold(o);
-        Ref n(fast::on && fast::is_named_handle(Py_TYPE(o)) ? PyObject_GenericGetAttr(o, id<"_name">())
+        Ref n(fast::reads_name(Py_TYPE(o)) ? PyObject_GenericGetAttr(o, id<"_name">())
                                                             : read_attr(o, id<"name">()));
         if (!n || PyList_Append(names.get(), n.get()) < 0) return Ref();
     }
@@ -234,24 +272,36 @@ Py_ssize_t position(Call& c, const char* name) {
 constexpr Py_ssize_t kTheName = -3;  // the handle argument "name": the name rule's name
 
 // The argument positions a creation reads: two per field, then one per handle argument.
-int lay_out(Call& c, const Creation& C) {
-    if (C.laid_out_for == c.f) return 0;
+// Laid out once for the first function that runs the creation and kept unchanged (a
+// body reading them runs code that may call the creation again); another function
+// gets its own layout in `local` for the call.
+const Py_ssize_t* positions(const std::vector<Py_ssize_t>& at) {
+    static const Py_ssize_t none = -1;  // a creation that reads no argument
+    return at.empty() ? &none : at.data();
+}
+
+const Py_ssize_t* lay_out(Call& c, const Creation& C, std::vector<Py_ssize_t>& local) {
+    if (C.laid_out_for == c.f) return positions(C.at);
     std::vector<Py_ssize_t> at;
     for (const Field& f : C.fields) {
         for (const char* p : {f.from, f.alt}) {
             Py_ssize_t i = position(c, p);
-            if (i == -2) return -1;
+            if (i == -2) return nullptr;
             at.push_back(i);
         }
     }
     for (const char* a : C.args) {
         Py_ssize_t i = std::string_view(a) == "name" ? kTheName : position(c, a);
-        if (i == -2) return -1;
+        if (i == -2) return nullptr;
         at.push_back(i);
+    }
+    if (C.laid_out_for) {
+        local = std::move(at);
+        return positions(local);
     }
     C.at = std::move(at);
     C.laid_out_for = c.f;
-    return 0;
+    return positions(C.at);
 }
 
 Ref field_value(Call& c, const Field& f, PyObject* from, PyObject* alt, PyObject* name) {
@@ -277,7 +327,9 @@ Ref field_value(Call& c, const Field& f, PyObject* from, PyObject* alt, PyObject
 
 PyObject* run_creation(Call& c, const Creation& C) {
     PyObject* keys = intern_keys(C);
-    if (!keys || lay_out(c, C) < 0) return nullptr;
+    std::vector<Py_ssize_t> local;
+    const Py_ssize_t* at = keys ? lay_out(c, C, local) : nullptr;
+    if (!at) return nullptr;
     // A named creation takes its id first, for the name rule; the others
     // record first and count the object list afterwards.
     Ref new_id;
@@ -291,7 +343,6 @@ PyObject* run_creation(Call& c, const Creation& C) {
     if (C.check && C.check(c) < 0) return nullptr;
     Ref params(PyDict_New());
     if (!params) return nullptr;
-    const Py_ssize_t* at = C.at.data();
     for (size_t i = 0; i < C.fields.size(); ++i) {
         const Field& f = C.fields[i];
         if (f.src == TheName && !name) {
@@ -306,6 +357,9 @@ PyObject* run_creation(Call& c, const Creation& C) {
     }
     if (record(c, PyTuple_GET_ITEM(keys, 0), params.get()) < 0) return nullptr;
     if (!C.handle) Py_RETURN_NONE;
+    // Cls(len(self._objects) + 1, ...): the class read before the count.
+    HandleClass cls = class_for(c, C.handle);
+    if (!cls.type) return nullptr;
     if (!new_id && !(new_id = next_id(c))) return nullptr;
     PyObject* stack[8] = {new_id.get()};
     size_t n = 1;
@@ -315,10 +369,7 @@ PyObject* run_creation(Call& c, const Creation& C) {
         if (!v) return nullptr;
         stack[n++] = v;
     }
-    if (PyObject* known = fast::handle_class(C.handle)) return adopt(c, fast::construct(known, stack, n));
-    Ref type = global(c, {C.handle});
-    if (!type) return nullptr;
-    return adopt(c, Ref(PyObject_Vectorcall(type.get(), stack, n, nullptr)));
+    return adopt(c, construct_with(cls, stack, n));
 }
 
 // ----- the interface base and its container protocol ------------------------------------

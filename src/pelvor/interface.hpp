@@ -116,10 +116,30 @@ Ref next_id(Call& c);
 Ref mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items);
 // self._instructions.add_function(name, parameters); -1 on error.
 int record(Call& c, PyObject* name, PyObject* parameters);
+// `instructions.add_function` as the attribute look-up finds it: in_place() when that
+// is the class's own function while the module is as set up (none set on the list),
+// else what the look-up gives (null with an exception on error).
+Ref add_function_of(PyObject* instructions);
+// The marker add_function_of gives for the class's own add_function (borrowed).
+PyObject* in_place();
+// Calls what add_function_of found with (name, parameters); the class's own is done in
+// place: self._functions.append((name, parameters)). -1 on error.
+int call_add_function(PyObject* instructions, PyObject* found, PyObject* name, PyObject* parameters);
 // self._instructions.add_property(name, value); -1 on error.
 int record_property(Call& c, PyObject* name, PyObject* value);
 // A module global, looked up at call time, called with the arguments.
 Ref make(Call& c, const char* cls, std::initializer_list<PyObject*> args);
+// The class a statement `Cls(<arguments>)` reads before its arguments: the module's kept
+// handle class while the short cuts may be taken (`kept`), else the module global
+// (null with an exception set).
+struct HandleClass {
+    Ref type;
+    bool kept = false;
+};
+HandleClass class_for(Call& c, const char* cls);
+// The call of that class with the arguments read since: made in place when it is the
+// kept class and the short cuts may still be taken, else by calling it.
+Ref construct_with(const HandleClass& cls, PyObject* const* args, size_t n);
 // Appends `handle` to self._objects; returns it (a new reference) or null.
 PyObject* adopt(Call& c, Ref handle);
 // obj.id
@@ -137,7 +157,16 @@ int model_error_with(Call& c, const char* head, PyObject* value, const char* tai
 PyObject* float_zero();
 // A new point record {"x": 0.0, "y": 0.0, "z": 0.0}.
 Ref float_point();
+// _Point3D(0.0, 0.0, 0.0).serialize() (or of integer zeros): the record written in place
+// while the short cuts may be taken, else the class looked up, called and serialised.
+Ref zero_point_record(Call& c, bool floats);
+// _Point3D.from_tuple(holder.<attr>[.<attr2>]).serialize(): the class and its from_tuple
+// read before the attributes, as the expression reads them.
+Ref point_record_of_attr(Call& c, PyObject* holder, PyObject* attr, PyObject* attr2 = nullptr);
 // The point record of an (x, y, z) sequence: _Point3D.from_tuple(p).serialize().
 Ref point_record(Call& c, PyObject* p);
+// The same once `_Point3D.from_tuple` was read while the short cuts could be taken: the
+// items read, then the point made in place, or by that class when the reads changed it.
+Ref point_from_tuple(Call& c, PyObject* p);
 
 }  // namespace pelvor

@@ -20,25 +20,21 @@ Ref float_tuple() {
     return z ? Ref(PyTuple_Pack(3, z, z, z)) : Ref();
 }
 
-// The fixed ellipse part: integer zeros in the points, float zeros in the numbers.
-Ref ellipse_arc() {
-    Ref zero_int(PyLong_FromLong(0));
-    PyObject* zero = zero_int.get();
+// The fixed ellipse part: _Point3D(0, 0, 0) records, float zeros in the numbers.
+Ref ellipse_arc(Call& c) {
     PyObject* f = float_zero();
-    Ref center = mapping({{id<"x">(), zero}, {id<"y">(), zero}, {id<"z">(), zero}});
-    Ref normal = mapping({{id<"x">(), zero}, {id<"y">(), zero}, {id<"z">(), zero}});
-    if (!center || !normal) return Ref();
+    Ref center = zero_point_record(c, false);
+    Ref normal = center ? zero_point_record(c, false) : Ref();
+    if (!normal || !f) return Ref();
     return mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()}, {id<"Alfa">(), f},
                     {id<"Ratio">(), f}, {id<"StartAlfa">(), f}, {id<"EndAlfa">(), f}});
 }
 
 // The arc record of a CircleArc, as its _serialize() writes it.
 Ref arc_record_of(Call& c, PyObject* arc) {
-    Ref center(read_attr(arc, id<"center">()));
-    Ref center_record = center ? point_record(c, center.get()) : Ref();
+    Ref center_record = point_record_of_attr(c, arc, id<"center">());
     if (!center_record) return Ref();
-    Ref normal(read_attr(arc, id<"normal_vector">()));
-    Ref normal_record = normal ? point_record(c, normal.get()) : Ref();
+    Ref normal_record = point_record_of_attr(c, arc, id<"normal_vector">());
     if (!normal_record) return Ref();
     Ref alpha(read_attr(arc, id<"alpha">()));
     if (!alpha) return Ref();
@@ -49,15 +45,19 @@ Ref arc_record_of(Call& c, PyObject* arc) {
 // The "Add" parameters from the ids and the arc record.
 PyObject* record_line(Call& c, PyObject* start, PyObject* end, PyObject* start_id, PyObject* end_id,
                       PyObject* geom_value, PyObject* arc_record) {
-    Ref ellipse = ellipse_arc();
+    Ref ellipse = ellipse_arc(c);
     Ref geom_data = ellipse ? mapping({{id<"CircleArc">(), arc_record}, {id<"EllipseArc">(), ellipse.get()}}) : Ref();
     Ref params = geom_data ? mapping({{id<"StartNode">(), start_id}, {id<"EndNode">(), end_id},
                                       {id<"GeomType">(), geom_value}, {id<"GeomData">(), geom_data.get()}})
                            : Ref();
     if (!params || record(c, id<"Add">(), params.get()) < 0) return nullptr;
+    // Line(len(self._objects) + 1, self, start_node, end_node): the class read before the count.
+    HandleClass cls = class_for(c, "Line");
+    if (!cls.type) return nullptr;
     Ref new_id = next_id(c);
     if (!new_id) return nullptr;
-    return adopt(c, make(c, "Line", {new_id.get(), c.self(), start, end}));
+    PyObject* a[] = {new_id.get(), c.self(), start, end};
+    return adopt(c, construct_with(cls, a, 4));
 }
 
 // The geometry type value and the arc record, looked up and called: what
@@ -80,28 +80,61 @@ int geom_and_arc_looked_up(Call& c, PyObject* given, Ref& geom_value, Ref& arc_r
     return arc_record ? 0 : -1;
 }
 
+int arc_in_place(PyObject* given);
+
+// Whether CircleArc (called for the default arc, its `_serialize` read) and _Point3D
+// (its from_tuple called by `_serialize`) are as set up.
+bool arcs_as_set_up() {
+    return fast::holds(fast::classes.CircleArc, true) && fast::holds(fast::classes.Point3D, true);
+}
+
 // While the module is as set up, an arc that is None or a CircleArc is written in place.
+// Reading the ids may run code that changes the module, the arc's class or the arc:
+// whether its record is written in place is decided again after them, once its
+// `_serialize` would be looked up.
 PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject* given) {
     Ref start_id = id_of(start);
     if (!start_id) return nullptr;
     Ref end_id = id_of(end);
     if (!end_id) return nullptr;
     Ref geom, arc_record;
-    if (!fast::on) {
+    if (!arcs_as_set_up()) {
         // Reading an id changed the module: the rest is looked up, in the order create reads it.
         if (geom_and_arc_looked_up(c, given, geom, arc_record) < 0) return nullptr;
-    } else {
-        geom = Ref::borrow(given == Py_None ? fast::classes.straight_line : fast::classes.circle_arc);
-        if (given == Py_None) {
-            Ref center = float_point(), normal = float_point();
-            if (!center || !normal) return nullptr;
-            arc_record = mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()},
-                                  {id<"Alfa">(), float_zero()}});
-        } else {
-            arc_record = arc_record_of(c, given);
-        }
-        if (!arc_record) return nullptr;
+        return record_line(c, start, end, start_id.get(), end_id.get(), geom.get(), arc_record.get());
     }
+    // `circle_arc` is None or was an instance of CircleArc as set up; its truth is read
+    // again, as the statement reads it (the ids may have given it another class).
+    int has_arc = given == Py_None ? 0 : PyObject_IsTrue(given);
+    if (has_arc < 0) return nullptr;
+    Ref geom_type = global(c, {"Line", "_GeomType", has_arc ? "CIRCLE_ARC" : "STRAIGHT_LINE"});
+    geom = Ref(geom_type ? enum_value(geom_type.get()) : nullptr);
+    if (!geom) return nullptr;
+    int in_place = arcs_as_set_up() ? arc_in_place(given) : 0;
+    if (in_place < 0) return nullptr;
+    if (in_place && !arcs_as_set_up()) in_place = 0;  // looking at the arc's own attributes ran code
+    if (!in_place) {
+        Ref arc = Ref::borrow(given);
+        if (given == Py_None) {
+            // The default arc, made by the class create found at the start.
+            Ref p1 = float_tuple(), p2 = float_tuple();
+            if (!p1 || !p2) return nullptr;
+            PyObject* a[] = {p1.get(), p2.get(), float_zero()};
+            arc = Ref(PyObject_Vectorcall(fast::classes.CircleArc, a, 3, nullptr));
+            if (!arc) return nullptr;
+        }
+        PyObject* a = arc.get();
+        arc_record =
+            Ref(PyObject_VectorcallMethod(id<"_serialize">(), &a, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    } else if (given == Py_None) {
+        Ref center = float_point(), normal = float_point();
+        if (!center || !normal) return nullptr;
+        arc_record = mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()},
+                              {id<"Alfa">(), float_zero()}});
+    } else {
+        arc_record = arc_record_of(c, given);
+    }
+    if (!arc_record) return nullptr;
     return record_line(c, start, end, start_id.get(), end_id.get(), geom.get(), arc_record.get());
 }
 
@@ -120,7 +153,7 @@ PyObject* line_create(Call& c) {
     PyObject* start = c.a[1];
     PyObject* end = c.a[2];
     PyObject* given = c.a[3];
-    if (fast::on) {
+    if (arcs_as_set_up()) {
         int in_place = arc_in_place(given);
         if (in_place < 0) return nullptr;
         if (in_place) return line_create_in_place(c, start, end, given);
@@ -151,16 +184,18 @@ PyObject* line_create(Call& c) {
     return record_line(c, start, end, start_id.get(), end_id.get(), geom_value.get(), arc_record.get());
 }
 
-// Member(line, Member._Type.BEAM), done in place.
-Ref member_in_place(PyObject* line) {
-    Ref line_id = id_of(line);
-    if (!line_id) return Ref();
+// Member(line, beam), done in place while Member is as set up: the instance made, then
+// `line.id` read (which may run code), then the attributes stored as the statements
+// store them, through whatever the class has by then.
+Ref member_in_place(PyObject* line, PyObject* beam) {
     PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(fast::classes.Member);
     Ref empty(PyTuple_New(0));
     Ref member(empty ? tp->tp_new(tp, empty.get(), nullptr) : nullptr);
-    if (!member || PyObject_GenericSetAttr(member.get(), id<"_id">(), line_id.get()) < 0 ||
-        PyObject_GenericSetAttr(member.get(), id<"_line">(), line) < 0 ||
-        PyObject_GenericSetAttr(member.get(), id<"_type">(), fast::classes.beam) < 0)
+    if (!member) return Ref();
+    Ref line_id = id_of(line);
+    if (!line_id || PyObject_SetAttr(member.get(), id<"_id">(), line_id.get()) < 0 ||
+        PyObject_SetAttr(member.get(), id<"_line">(), line) < 0 ||
+        PyObject_SetAttr(member.get(), id<"_type">(), beam) < 0)
         return Ref();
     return member;
 }
@@ -179,8 +214,8 @@ PyObject* line_define_as_beam(Call& c) {
     if (has_end < 0) return nullptr;
     Ref end_id = id_of(has_end ? css_end : css_start);
     if (!end_id) return nullptr;
-    Ref start_ecc = float_point();
-    Ref end_ecc = start_ecc ? float_point() : Ref();
+    Ref start_ecc = zero_point_record(c, true);
+    Ref end_ecc = start_ecc ? zero_point_record(c, true) : Ref();
     if (!end_ecc) return nullptr;
     Ref line_id = id_of(line);
     if (!line_id) return nullptr;
@@ -196,14 +231,19 @@ PyObject* line_define_as_beam(Call& c) {
         if (!r) return nullptr;
     }
     if (record(c, id<"DefineAsBeam">(), params.get()) < 0) return nullptr;
-    // Decided once: reading the line's id in place may run code that turns the short cuts off.
+    // Member(line, Member._Type.BEAM): the class and the type read first, as the call
+    // statement reads them; the class's own constructor run in place when it is as set up.
     Ref member;
-    if (fast::on) {
-        member = member_in_place(line);
+    HandleClass cls{Ref(), fast::holds(fast::classes.Member, true)};
+    cls.type = cls.kept ? Ref::borrow(fast::classes.Member) : global(c, {"Member"});
+    if (!cls.type) return nullptr;
+    Ref beam = global(c, {"Member", "_Type", "BEAM"});
+    if (!beam) return nullptr;
+    if (cls.kept && fast::holds(fast::classes.Member, true)) {
+        member = member_in_place(line, beam.get());
     } else {
-        Ref beam = global(c, {"Member", "_Type", "BEAM"});
-        if (!beam) return nullptr;
-        member = make(c, "Member", {line, beam.get()});
+        PyObject* a[] = {line, beam.get()};
+        member = construct_with(HandleClass{Ref::borrow(cls.type.get()), false}, a, 2);
     }
     if (!member) return nullptr;
     Ref members(read_attr(c.self(), id<"_members">()));

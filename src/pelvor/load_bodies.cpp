@@ -40,7 +40,7 @@ PyObject* load_case_create(Call& c) {
     if (!new_id) return nullptr;
     Ref name = unique_name(c, c.a[1], new_id.get(), "Load case with name '");
     if (!name) return nullptr;
-    Ref standard = remembered(c, {"LoadCase", "_Type", "STANDARD"});
+    Ref standard = global(c, {"LoadCase", "_Type", "STANDARD"});
     Ref type_value = standard ? value_of(standard.get()) : Ref();
     if (!type_value) return nullptr;
     Ref params = mapping({{id<"Name">(), name.get()}, {id<"LoadCaseType">(), type_value.get()}});
@@ -55,7 +55,7 @@ PyObject* create_domain_linear(Call& c) {
     PyObject *distribution = c.a[8], *on_hole = c.a[9];
     int differs = 1;
     for (const char* axis : {"X", "Y", "Z"}) {
-        Ref member = remembered(c, {"Load", "Axis", axis});
+        Ref member = global(c, {"Load", "Axis", axis});
         if (!member) return nullptr;
         differs = unequal(component, member.get());
         if (differs <= 0) break;
@@ -73,7 +73,7 @@ PyObject* create_domain_linear(Call& c) {
     Ref distribution_value = value_of(distribution);
     if (!distribution_value || PyDict_SetItem(d, id<"DistributionType">(), distribution_value.get()) < 0)
         return nullptr;
-    Ref linear = remembered(c, {"Load", "_LoadDistributionType", "LINEAR"});
+    Ref linear = global(c, {"Load", "_LoadDistributionType", "LINEAR"});
     Ref linear_value = linear ? value_of(linear.get()) : Ref();
     if (!linear_value || PyDict_SetItem(d, id<"LoadDistributionType">(), linear_value.get()) < 0) return nullptr;
     Ref component_value = value_of(component);

@@ -18,53 +18,43 @@ Ref int_zero_point() {
 
 Ref point_of(Call& c, PyObject* p) { return point_record(c, p); }
 
-Ref remembered(Call& c, std::initializer_list<const char*> path) {
-    // Members of the enumerations nested in the module's (watched) classes stay
-    // what they were while the module is as set up: remember them then, by the
-    // (static) texts of their path.
-    struct Kept {
-        const char* parts[3];
-        PyObject* value;
-    };
-    static Kept kept[32];
-    static int count = 0;
-    const char* parts[3] = {};
-    size_t n = 0;
-    for (const char* part : path) {
-        if (n < 3) parts[n] = part;
-        ++n;
-    }
-    const bool rememberable = n == 3;
-    if (fast::on && rememberable)
-        for (int i = 0; i < count; ++i)
-            if (kept[i].parts[0] == parts[0] && kept[i].parts[1] == parts[1] && kept[i].parts[2] == parts[2])
-                return Ref::borrow(kept[i].value);
-    Ref v = global(c, path);
-    if (v && fast::on && rememberable && count < 32)
-        kept[count++] = Kept{{parts[0], parts[1], parts[2]}, Py_NewRef(v.get())};
-    return v;
-}
-
-Ref functions_in_place(PyObject* instructions) {
-    if (fast::on && Py_TYPE(instructions) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList)) {
-        // An add_function set on the list itself is what a call would find.
+Ref add_function_of(PyObject* instructions) {
+    if (Py_TYPE(instructions) == reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList) &&
+        fast::holds(fast::classes.InstructionList, false)) {
+        // The attribute look-up finds the class's own add_function first (a plain
+        // function), then looks at the list's own attributes, which may run code (a key
+        // of the mapping compared): one set there is what it gives; otherwise the
+        // function it found before, whatever that code changed since.
         Ref own(PyObject_GenericGetDict(instructions, nullptr));
         if (!own) return Ref();
-        int shadowed = PyDict_Contains(own.get(), id<"add_function">());
-        if (shadowed < 0) return Ref();
-        if (shadowed) return Ref::borrow(Py_None);
-        Ref functions(read_attr(instructions, id<"_functions">()));
-        if (!functions || PyList_CheckExact(functions.get())) return functions;
+        PyObject* found = nullptr;
+        if (PyDict_GetItemRef(own.get(), id<"add_function">(), &found) < 0) return Ref();
+        if (found) return Ref(found);
+        return Ref::borrow(in_place());
     }
-    return Ref::borrow(Py_None);
+    return Ref(PyObject_GetAttr(instructions, id<"add_function">()));
 }
 
-int append_instruction(PyObject* instructions, PyObject* functions, PyObject* name, PyObject* parameters) {
-    if (functions != Py_None) {
-        Ref pair(PyTuple_Pack(2, name, parameters));
-        return pair ? PyList_Append(functions, pair.get()) : -1;
+PyObject* in_place() {
+    static PyObject* marker = nullptr;  // kept for the process
+    if (!marker) marker = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
+    return marker;
+}
+
+int call_add_function(PyObject* instructions, PyObject* found, PyObject* name, PyObject* parameters) {
+    if (found != in_place()) {
+        PyObject* a[] = {name, parameters};
+        Ref r(PyObject_Vectorcall(found, a, 2, nullptr));
+        return r ? 0 : -1;
     }
-    return add_function(instructions, name, parameters);
+    // self._functions.append((name, parameters))
+    Ref functions(read_attr(instructions, id<"_functions">()));
+    if (!functions) return -1;
+    Ref pair(PyTuple_Pack(2, name, parameters));
+    if (!pair) return -1;
+    if (PyList_CheckExact(functions.get())) return PyList_Append(functions.get(), pair.get());
+    Ref r(PyObject_CallMethodOneArg(functions.get(), id<"append">(), pair.get()));
+    return r ? 0 : -1;
 }
 
 Ref ids_of(PyObject* iterable) {
@@ -122,12 +112,11 @@ PyObject* make_and_adopt(Call& c, const char* cls, std::initializer_list<PyObjec
 }
 
 PyObject* new_handle(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
-    Ref objects(read_attr(c.self(), id<"_objects">()));
-    if (!objects) return nullptr;
-    const bool list = PyList_CheckExact(objects.get());
-    const Py_ssize_t count = list ? PyList_GET_SIZE(objects.get()) : PyObject_Size(objects.get());
-    if (count < 0) return nullptr;
-    Ref new_id(PyLong_FromSsize_t(count + 1));
+    // handle = Cls(len(self._objects) + 1, ...); self._objects.append(handle): the class
+    // read first, the object list read again to append to.
+    HandleClass type = class_for(c, cls);
+    if (!type.type) return nullptr;
+    Ref new_id = next_id(c);
     if (!new_id) return nullptr;
     PyObject* stack[8] = {new_id.get()};
     size_t n = 1;
@@ -135,21 +124,7 @@ PyObject* new_handle(Call& c, const char* cls, std::initializer_list<PyObject*> 
         if (n == 8) return PyErr_SetString(PyExc_SystemError, "too many handle arguments"), nullptr;
         stack[n++] = a;
     }
-    Ref handle;
-    if (PyObject* known = fast::handle_class(cls)) {
-        handle = fast::construct(known, stack, n);
-    } else {
-        Ref type = global(c, {cls});
-        if (type) handle = Ref(PyObject_Vectorcall(type.get(), stack, n, nullptr));
-    }
-    if (!handle) return nullptr;
-    if (list) {
-        if (PyList_Append(objects.get(), handle.get()) < 0) return nullptr;
-    } else {
-        Ref r(PyObject_CallMethodOneArg(objects.get(), id<"append">(), handle.get()));
-        if (!r) return nullptr;
-    }
-    return handle.release();
+    return adopt(c, construct_with(type, stack, n));
 }
 
 int equal(PyObject* a, PyObject* b) {

@@ -119,17 +119,14 @@ PyObject* data_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-// {"P1": point record of part.point_1, ...} for the named points of a part.
+// {"P1": _Point3D.from_tuple(self.<part>.point_1).serialize(), ...} for the named points
+// of a part, `self.<part>` read for each point as the display reads it.
 Ref points_of(Call& c, PyObject* self, PyObject* part_name,
               std::initializer_list<std::pair<PyObject*, PyObject*>> key_attr) {
-    Ref part(read_attr(self, part_name));
-    if (!part) return Ref();
     Ref out(PyDict_New());
     if (!out) return Ref();
     for (auto [key, attr] : key_attr) {
-        Ref p(read_attr(part.get(), attr));
-        if (!p) return Ref();
-        Ref r = point_record(c, p.get());
+        Ref r = point_record_of_attr(c, self, part_name, attr);
         if (!r || PyDict_SetItem(out.get(), key, r.get()) < 0) return Ref();
     }
     return out;
@@ -139,17 +136,19 @@ PyObject* data_serialize(Call& c) {
     PyObject* self = c.self();
     Ref out(PyDict_New());
     if (!out) return nullptr;
-    // "Point": {"P": _Point3D(point.x, point.y, point.z).serialize()}
+    // "Point": {"P": _Point3D(self.point.x, self.point.y, self.point.z).serialize()}: the
+    // class read first, then `self.point` for each coordinate.
     {
-        Ref point(read_attr(self, id<"point">()));
-        if (!point) return nullptr;
-        Ref x(read_attr(point.get(), id<"x">()));
-        if (!x) return nullptr;
-        Ref y(read_attr(point.get(), id<"y">()));
-        if (!y) return nullptr;
-        Ref z(read_attr(point.get(), id<"z">()));
-        if (!z) return nullptr;
-        Ref p3 = make(c, "_Point3D", {x.get(), y.get(), z.get()});
+        Ref cls = global(c, {"_Point3D"});
+        if (!cls) return nullptr;
+        Ref xyz[3];
+        PyObject* coordinates[] = {id<"x">(), id<"y">(), id<"z">()};
+        for (int i = 0; i < 3; ++i) {
+            Ref point(read_attr(self, id<"point">()));
+            if (!point || !(xyz[i] = Ref(read_attr(point.get(), coordinates[i])))) return nullptr;
+        }
+        PyObject* a[] = {xyz[0].get(), xyz[1].get(), xyz[2].get()};
+        Ref p3(PyObject_Vectorcall(cls.get(), a, 3, nullptr));
         if (!p3) return nullptr;
         PyObject* s = p3.get();
         Ref rec(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));

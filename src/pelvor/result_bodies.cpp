@@ -17,7 +17,7 @@ PyObject* section_create(Call& c) {
     if (!new_id) return nullptr;
     Ref name = unique_name(c, c.a[4], new_id.get(), "Section with name '");
     if (!name) return nullptr;
-    Ref segment = remembered(c, {"Section", "_Type", "SEGMENT"});
+    Ref segment = global(c, {"Section", "_Type", "SEGMENT"});
     Ref segment_value = segment ? value_of(segment.get()) : Ref();
     if (!segment_value) return nullptr;
     Ref p = point_of(c, start);
@@ -56,20 +56,9 @@ PyObject* section_create(Call& c) {
 
 namespace {
 
-// Records (name, parameters) through add_function of the instruction list
-// `holder.<attrs...>` as it is now: looked up again for every record, since
-// reading an id may run code that replaces the list, its `_functions` or its
-// add_function.
-int record_in(PyObject* holder, std::initializer_list<PyObject*> attrs, PyObject* name, PyObject* params) {
-    Ref list = Ref::borrow(holder);
-    for (PyObject* attr : attrs)
-        if (!(list = Ref(read_attr(list.get(), attr)))) return -1;
-    Ref functions = functions_in_place(list.get());
-    if (!functions) return -1;
-    return append_instruction(list.get(), functions.get(), name, params);
-}
-
-// One instruction per object: name, {key: object.id}, recorded in self.<list>.
+// One instruction per object: self.<list>.add_function(name, {key: object.id}), the
+// list and its add_function looked up again for each object before its id is read,
+// as the statement reads them (reading an id may run code that replaces either).
 PyObject* request_each(Call& c, PyObject* objects, PyObject* list_attr, PyObject* by_case_name,
                        PyObject* by_combination_name, PyObject* key) {
     int by_case = truth(c.a[2]);
@@ -79,9 +68,12 @@ PyObject* request_each(Call& c, PyObject* objects, PyObject* list_attr, PyObject
     if (!it) return nullptr;
     while (PyObject* o = PyIter_Next(it.get())) {
         Ref hold(o);
+        Ref list(read_attr(c.self(), list_attr));
+        Ref found = list ? add_function_of(list.get()) : Ref();
+        if (!found) return nullptr;
         Ref object_id = id_of(o);
         Ref params = object_id ? mapping({{key, object_id.get()}}) : Ref();
-        if (!params || record_in(c.self(), {list_attr}, name, params.get()) < 0) return nullptr;
+        if (!params || call_add_function(list.get(), found.get(), name, params.get()) < 0) return nullptr;
     }
     if (PyErr_Occurred()) return nullptr;
     Py_RETURN_NONE;
@@ -148,6 +140,11 @@ PyObject* section_requests(Call& c, PyObject* name) {
         if (!section_it) return nullptr;
         while (PyObject* section = PyIter_Next(section_it.get())) {
             Ref hold(section);
+            // self._sections._instructions.add_function, then the ids, as the statement reads them.
+            Ref interface(read_attr(c.self(), id<"_sections">()));
+            Ref list(interface ? read_attr(interface.get(), id<"_instructions">()) : nullptr);
+            Ref found = list ? add_function_of(list.get()) : Ref();
+            if (!found) return nullptr;
             Ref index = id_of(section);
             Ref case_id = index ? id_of(case_) : Ref();
             if (!case_id) return nullptr;
@@ -156,8 +153,7 @@ PyObject* section_requests(Call& c, PyObject* name) {
                                   {id<"LoadCombinationId">(), case_id.get()},
                                   {id<"LoadLevelOrModeShapeOrTimeStep">(), one.get()},
                                   {id<"AnalysisType">(), zero.get()}});
-            if (!params || record_in(c.self(), {id<"_sections">(), id<"_instructions">()}, name, params.get()) < 0)
-                return nullptr;
+            if (!params || call_add_function(list.get(), found.get(), name, params.get()) < 0) return nullptr;
         }
         if (PyErr_Occurred()) return nullptr;
     }

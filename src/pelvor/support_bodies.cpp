@@ -30,7 +30,7 @@ int member_type_is(Call& c, PyObject* member, std::initializer_list<const char*>
     Ref type(read_attr(member, id<"_type">()));
     if (!type) return -1;
     for (const char* kind : kinds) {
-        Ref wanted = remembered(c, {"Member", "_Type", kind});
+        Ref wanted = global(c, {"Member", "_Type", kind});
         if (!wanted) return -1;
         int ne = unequal(type.get(), wanted.get());
         if (ne <= 0) return ne < 0 ? -1 : 1;
@@ -54,11 +54,20 @@ namespace {
 // are indexed at the next search; any other change of the mapping starts the index
 // anew. The index watches the attribute mappings of the members and lines it read
 // `_line`, `_node1` and `_node2` from, before reading them: setting or deleting any
-// of these three attributes afterwards starts every index anew, and so does
-// replacing the attribute mapping of such a member or line once the old mapping is
-// gone. A dict may be both a members mapping and the attributes of a member or line
-// of another index; each of its changes is told in both roles. An index started
-// anew while a search read it is not kept: what it holds may have been freed since.
+// of these three attributes afterwards starts every index anew (a mapping replaced,
+// `obj.__dict__ = ...`, each search notices: the index holds the old one). Only a key that is exactly a text is known not to be one of the three: any
+// other key (a text subclass, an object of any class) may equal one of them, and an
+// event for it starts every index anew. A dict may be both a members mapping and the
+// attributes of a member or line of another index; each of its changes is told in
+// both roles. An index started anew while a search read it is not kept.
+//
+// An index holds strong references to every member, line, end node and attribute
+// mapping it read, so that what it compares or returns later is never freed memory;
+// starting it anew hands them to a list released at the interpreter's next safe point
+// (a watcher callback must not run code, and releasing a node may). Since a member
+// holds its line and the line its interface, an index would keep its model alive: it
+// lives only as long as the node support interface that built it (a weak reference to
+// it drops the index); an interface without weak references gets no index.
 // What no watcher reports, a member or line given another attribute mapping while
 // the old one lives on, or another class, or an end node given a class that
 // compares otherwise, each search checks over the members it indexed (a few
@@ -67,12 +76,11 @@ namespace {
 
 struct EndCount {
     int count = 0;
-    PyObject* first = nullptr;  // the member (held by the mapping)
+    PyObject* first = nullptr;  // the member (held by the index)
 };
 
 // What an indexed member was read from: the member and its line with their attribute
-// mappings (each watched) and the two end nodes, all borrowed: the mapping holds the
-// member and the watched attribute mappings hold the rest while the index stands.
+// mappings (each watched) and the two end nodes, each held by the index (`held`).
 struct Indexed {
     PyObject* member;
     PyObject* member_attributes;
@@ -85,15 +93,44 @@ struct MemberIndex {
     bool built = false;                     // `ends` holds every member but `pending`
     bool plain = true;                      // module members and lines, end nodes compared by identity
     bool busy = false;                      // being read (a search from code it runs goes member by member)
-    std::vector<PyObject*> pending;         // members added since (held by the mapping)
+    std::vector<PyObject*> pending;         // members added since (held by the index)
     Py_ssize_t indexed = 0;                 // members in `ends`
     std::unordered_map<PyObject*, EndCount> ends;
     std::vector<Indexed> read;              // one per member in `ends` (while plain)
+    std::vector<Ref> held;                  // everything above that it points to
+    Ref owner;                              // weak reference to the interface that built it
 };
 
+// Both kept for the process and never destroyed: what they hold is released while the
+// interpreter runs, not by the destructors of statics after it has finished.
 std::unordered_map<PyObject*, MemberIndex>& indexes() {
-    static std::unordered_map<PyObject*, MemberIndex> by_mapping;
-    return by_mapping;
+    static auto* by_mapping = new std::unordered_map<PyObject*, MemberIndex>;
+    return *by_mapping;
+}
+
+// References an index let go of, released at the next safe point.
+std::vector<Ref>& released() {
+    static auto* refs = new std::vector<Ref>;
+    return *refs;
+}
+
+int release_now(void*) {
+    // Releasing may run code that lets go of more: taken out first, in rounds.
+    while (!released().empty()) {
+        std::vector<Ref> refs = std::move(released());
+        released().clear();
+    }
+    return 0;
+}
+
+void let_go(std::vector<Ref>& refs) {
+    if (refs.empty()) return;
+    const bool first = released().empty();
+    for (Ref& r : refs) released().push_back(std::move(r));
+    refs.clear();
+    if (first && Py_AddPendingCall(release_now, nullptr) < 0) {
+        // The queue is full: released at the next search instead.
+    }
 }
 
 // Counts the times an index was started anew. Reading a member or checking an index
@@ -103,8 +140,11 @@ unsigned long long g_restarts = 0;
 
 void restart(MemberIndex& index) {
     const bool busy = index.busy;
+    let_go(index.held);
+    Ref owner = std::move(index.owner);
     index = MemberIndex{};
     index.busy = busy;
+    index.owner = std::move(owner);
     ++g_restarts;
 }
 
@@ -123,9 +163,10 @@ std::unordered_map<PyObject*, Py_ssize_t>& scanned() {
 }
 constexpr Py_ssize_t kScansBeforeIndex = 4;
 
-// Whether `key` names one of the attributes the index reads.
+// Whether `key` may name one of the attributes the index reads: any key but an
+// exact text other than these three.
 bool read_by_index(PyObject* key) {
-    return key && PyUnicode_Check(key) &&
+    return !key || !PyUnicode_CheckExact(key) ||
            (PyUnicode_EqualToUTF8(key, "_line") || PyUnicode_EqualToUTF8(key, "_node1") ||
             PyUnicode_EqualToUTF8(key, "_node2"));
 }
@@ -144,8 +185,8 @@ int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, Py
     bool everything = false;
     if (watched_attributes().count(dict)) {
         if (event == PyDict_EVENT_DEALLOCATED) {
+            // No index relies on it: each holds the mappings it read.
             watched_attributes().erase(dict);
-            everything = true;
         } else {
             everything = !((event == PyDict_EVENT_ADDED || event == PyDict_EVENT_MODIFIED ||
                             event == PyDict_EVENT_DELETED) &&
@@ -155,11 +196,14 @@ int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, Py
     auto it = indexes().find(dict);
     if (it != indexes().end()) {
         if (event == PyDict_EVENT_DEALLOCATED) {
+            let_go(it->second.held);
+            if (it->second.owner) released().push_back(std::move(it->second.owner));
             indexes().erase(it);
             scanned().erase(dict);
             ++g_restarts;
         } else if (event == PyDict_EVENT_ADDED && it->second.built) {
             it->second.pending.push_back(new_value);
+            it->second.held.emplace_back(Py_NewRef(new_value));
         } else {
             restart(it->second);
         }
@@ -174,11 +218,13 @@ bool compares_by_identity(PyObject* o) {
 
 // Watches the attribute mapping of a member or line (made when it has none yet);
 // returns it (borrowed: the object holds it) or nullptr with an exception set.
-PyObject* watch_attributes(PyObject* o) {
+PyObject* watch_attributes(PyObject* o, MemberIndex& index) {
     Ref attributes(PyObject_GenericGetDict(o, nullptr));
     if (!attributes || rt::watch_dict(attributes.get(), on_members_change) != 1) return nullptr;
     watched_attributes().insert(attributes.get());
-    return attributes.get();
+    PyObject* a = attributes.get();
+    index.held.push_back(std::move(attributes));
+    return a;
 }
 
 // The attribute mapping an object uses now (borrowed), without making one.
@@ -216,7 +262,7 @@ int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
     // Only the module's own members and lines keep these attributes in their own
     // (watched) attribute mappings.
     bool plain = index && index->plain && Py_TYPE(member) == reinterpret_cast<PyTypeObject*>(fast::classes.Member);
-    PyObject* member_attributes = plain ? watch_attributes(member) : nullptr;
+    PyObject* member_attributes = plain ? watch_attributes(member, *index) : nullptr;
     if (plain && !member_attributes) {
         PyErr_Clear();  // unwatched: not indexed
         plain = false;
@@ -224,7 +270,7 @@ int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
     Ref line(read_attr(member, id<"_line">()));
     if (!line) return -1;
     plain = plain && Py_TYPE(line.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.Line);
-    PyObject* line_attributes = plain ? watch_attributes(line.get()) : nullptr;
+    PyObject* line_attributes = plain ? watch_attributes(line.get(), *index) : nullptr;
     if (plain && !line_attributes) {
         PyErr_Clear();
         plain = false;
@@ -239,6 +285,7 @@ int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
     index->plain = plain && compares_by_identity(start.get()) && compares_by_identity(end.get());
     if (index->plain)
         index->read.push_back(Indexed{member, member_attributes, line.get(), line_attributes, {start.get(), end.get()}});
+    for (PyObject* o : {member, line.get(), start.get(), end.get()}) index->held.emplace_back(Py_NewRef(o));
     for (PyObject* node : {start.get(), end.get()}) {
         EndCount& e = index->ends[node];
         if (!e.count++) e.first = member;
@@ -281,14 +328,46 @@ MemberIndex* ready_index(PyObject* members) {
     return &index;
 }
 
+// The interface that built an index is gone: the index goes too (only started anew
+// while a search reads it), and what it held is released.
+PyObject* owner_gone(PyObject*, PyObject* ref) {
+    for (auto it = indexes().begin(); it != indexes().end(); ++it) {
+        if (it->second.owner.get() != ref) continue;
+        released().push_back(std::move(it->second.owner));
+        if (it->second.busy) {
+            restart(it->second);
+        } else {
+            let_go(it->second.held);
+            scanned().erase(it->first);
+            indexes().erase(it);
+            ++g_restarts;
+        }
+        break;
+    }
+    release_now(nullptr);
+    Py_RETURN_NONE;
+}
+
+PyMethodDef owner_gone_def{"_member_index_owner_gone", owner_gone, METH_O, nullptr};
+
 // A fresh index for the mapping, watched, to be built by the search now under way;
 // nullptr when the mapping cannot be indexed or a search is reading it already.
-MemberIndex* start_index(PyObject* members) {
+MemberIndex* start_index(PyObject* members, PyObject* owner) {
+    static PyObject* callback = nullptr;  // kept for the process
+    if (!callback && !(callback = PyCFunction_New(&owner_gone_def, nullptr))) return PyErr_Clear(), nullptr;
     auto found = indexes().find(members);
     if (found == indexes().end()) {
+        Ref owner_ref(PyWeakref_NewRef(owner, callback));
+        if (!owner_ref) return PyErr_Clear(), nullptr;  // no weak references: not indexed
         // Through the dict watcher the runtime shares (it tells the mappings apart).
         if (!rt::watch_dict(members, on_members_change)) return nullptr;
         found = indexes().emplace(members, MemberIndex{}).first;
+        found->second.owner = std::move(owner_ref);
+    } else if (!found->second.owner) {
+        // Its builder went while another interface searched the mapping: this one owns it now.
+        Ref owner_ref(PyWeakref_NewRef(owner, callback));
+        if (!owner_ref) return PyErr_Clear(), nullptr;
+        found->second.owner = std::move(owner_ref);
     }
     if (found->second.busy) return nullptr;
     const Py_ssize_t size = PyDict_GET_SIZE(members);
@@ -307,7 +386,7 @@ MemberIndex* start_index(PyObject* members) {
 // up, the mapping is a dict and `node` compares by identity, the same reading
 // builds the index of the mapping, kept when nothing changed while it read.
 PyObject* search_members(Call& c, PyObject* members_map, PyObject* node, bool indexable) {
-    MemberIndex* index = indexable ? start_index(members_map) : nullptr;
+    MemberIndex* index = indexable ? start_index(members_map, c.self()) : nullptr;
     std::optional<Busy> busy;
     if (index) busy.emplace(*index);
     const unsigned long long restarts = g_restarts;
@@ -356,12 +435,19 @@ PyObject* search_members(Call& c, PyObject* members_map, PyObject* node, bool in
 // _find_node_member(node): the one member whose line starts or ends at `node`.
 PyObject* find_node_member(Call& c) {
     PyObject* node = c.a[1];
+    if (!released().empty()) release_now(nullptr);
     Ref lines(read_attr(c.self(), id<"_lines">()));
     if (!lines) return nullptr;
     Ref members(read_attr(lines.get(), id<"_members">()));
     if (!members) return nullptr;
-    const bool indexable = fast::on && PyDict_CheckExact(members.get()) && compares_by_identity(node);
+    const bool indexable = fast::holds(fast::classes.Member, false) && fast::holds(fast::classes.Line, false) &&
+                           PyDict_CheckExact(members.get()) && compares_by_identity(node);
     MemberIndex* index = indexable ? ready_index(members.get()) : nullptr;
+    // Reading the members added since may have run code that changed the classes.
+    if (index && !(fast::holds(fast::classes.Member, false) && fast::holds(fast::classes.Line, false))) {
+        restart(*index);
+        return search_members(c, members.get(), node, false);
+    }
     if (!index) return search_members(c, members.get(), node, indexable);
     auto it = index->ends.find(node);
     const int count = it == index->ends.end() ? 0 : it->second.count;

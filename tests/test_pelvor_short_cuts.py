@@ -1,0 +1,349 @@
+"""Pelvor's short cuts answer as the same code in plain Python after a caller changed
+what they were derived from: classes the host can no longer give version tags, a
+metaclass assigned to a class, and changes made by code that a call runs while it
+reads its arguments. Each case runs twice in fresh interpreters, once with the
+extension module and once with its plain-Python twin (bench/pelvor_plain.py), and
+both must print the same."""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+HERE = os.path.dirname(__file__)
+PLAIN = os.path.join(HERE, "..", "bench", "pelvor_plain.py")
+
+IMPORT = {
+    "ours": "from kelmora.external import pelvor as pv\n",
+    "plain": textwrap.dedent(f"""
+        import importlib.util
+        spec = importlib.util.spec_from_file_location("pelvor_plain", {os.path.abspath(PLAIN)!r})
+        pv = importlib.util.module_from_spec(spec); spec.loader.exec_module(pv)
+        """),
+}
+
+BEAM = """
+m = pv.Model()
+mat = m.materials.add_from_catalog("S235", pv.Material.DesignCode.EURO_CODE)
+cs = m.cross_sections.create_rectangular(0.3, 0.3, name="c")
+a = m.nodes.create(0.0, 0.0, 0.0); b = m.nodes.create(0.0, 0.0, 3.0)
+line = m.lines.create(a, b); mem = line.define_as_beam(mat, cs)
+
+def outcome(call):
+    try:
+        return repr(call())
+    except Exception as exc:
+        return f"{type(exc).__name__}: {exc}"
+
+def functions(interface):
+    return interface._serialize()["Functions"]
+"""
+
+# abc.ABC changed (and looked up) more often than the host gives a class new version
+# tags: it and every class derived from it keep version tag 0 and no type watcher hears
+# of their changes.
+TAGS_SPENT = """
+import abc
+for i in range(1200):
+    abc.ABC.changed = i
+    abc.ABC.changed
+"""
+
+CALLING_META = """
+import abc
+called = []
+class Meta(abc.ABCMeta):
+    def __call__(cls, *args, **kwargs):
+        called.append((cls.__name__, args))
+        return super().__call__(*args, **kwargs)
+"""
+
+
+def run(before, code):
+    outs = []
+    for kind in ("ours", "plain"):
+        script = textwrap.dedent(before) + IMPORT[kind] + textwrap.dedent(BEAM) + textwrap.dedent(code)
+        done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120, cwd=HERE)
+        assert done.returncode == 0, done.stderr
+        outs.append(done.stdout)
+    return outs
+
+
+CASES = {
+    # ----- classes the host gives no version tag
+    "no tag: Node.__init__ replaced": (TAGS_SPENT, """
+        init = pv.Node.__init__
+        seen = []
+        def replaced(self, *args):
+            seen.append(args)
+            init(self, *args)
+        pv.Node.__init__ = replaced
+        n = m.nodes.create(1.0, 2.0, 3.0)
+        print(seen, n.id, functions(m.nodes)[-1])
+        """),
+    "no tag: add_function replaced": (TAGS_SPENT, """
+        pv._InstructionList.add_function = lambda self, name, parameters: print("recorded", name)
+        m.nodes.create(1.0, 2.0, 3.0)
+        m.line_supports.create_on_member(mem, 1, 2, 3)
+        print(len(functions(m.nodes)), len(functions(m.line_supports)))
+        """),
+    "no tag: Member.__init__ replaced": (TAGS_SPENT, """
+        pv.Member.__init__ = lambda self, line, type_: print("member of", line.id, type_.name)
+        other = m.lines.create(b, a)
+        print(outcome(lambda: type(other.define_as_beam(mat, cs)).__name__))
+        """),
+    # ----- a metaclass assigned to a class (no watcher hears of it)
+    "metaclass assigned: Node": (CALLING_META, """
+        pv.Node.__class__ = Meta
+        n = m.nodes.create(1.0, 2.0, 3.0)
+        print(called, n.id)
+        """),
+    "metaclass assigned: Member": (CALLING_META, """
+        pv.Member.__class__ = Meta
+        other = m.lines.create(b, a)
+        other.define_as_beam(mat, cs)
+        print([(name, len(args)) for name, args in called])
+        """),
+    "metaclass assigned: NodeSupport": (CALLING_META, """
+        pv.NodeSupport.__class__ = Meta
+        print(outcome(lambda: m.node_supports.create_relative_to_member(a).id), [n for n, _ in called])
+        """),
+    # ----- a property or class method given another function in place (no class changes)
+    "Object.id re-initialised": ("", """
+        pv.Object.__dict__["id"].__init__(lambda self: ("other", self._id))
+        m.lines.create(a, b)
+        print(functions(m.lines)[-1][1]["StartNode"], outcome(lambda: m.node_supports.create_relative_to_member(a).id))
+        print(functions(m.node_supports)[-1][1]["NodeId"], functions(m.node_supports)[-1][1]["BeamId"])
+        """),
+    "CrossSection.name re-initialised": ("", """
+        pv.CrossSection.__dict__["name"].__init__(lambda self: "renamed")
+        print(outcome(lambda: m.cross_sections.create_rectangular(0.3, 0.3, name="renamed").id))
+        """),
+    "_Point3D.from_tuple re-initialised": ("", """
+        pv._Point3D.__dict__["from_tuple"].__init__(lambda cls, t: cls(9, 9, 9))
+        m.lines.create(a, b, pv.CircleArc((1, 2, 3), (0, 0, 1), 1.0))
+        print(functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
+    "Object.id's getter given other code": ("", """
+        pv.Object.__dict__["id"].fget.__code__ = (lambda self: ("code", self._id)).__code__
+        m.lines.create(a, b)
+        print(functions(m.lines)[-1][1]["StartNode"])
+        """),
+    "CrossSection.name's getter given other code": ("", """
+        pv.CrossSection.__dict__["name"].fget.__code__ = (lambda self: "renamed").__code__
+        print(outcome(lambda: m.cross_sections.create_rectangular(0.3, 0.3, name="renamed").id))
+        """),
+    # ----- decisions taken before code a call runs, taken again after it
+    "lines.create: start_node.id gives the arc its own _serialize": ("", """
+        arc = pv.CircleArc((0.0, 0.0, 0.0), (0.0, 0.0, 1.0), 1.0)
+        class Start:
+            @property
+            def id(self):
+                arc._serialize = lambda: {"own": 1}
+                return 7
+        m.lines.create(Start(), a, arc)
+        print(functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
+    "lines.create: start_node.id replaces CircleArc._serialize": ("", """
+        class Start:
+            @property
+            def id(self):
+                pv.CircleArc._serialize = lambda self: {"class": 1}
+                return 7
+        m.lines.create(Start(), a)
+        m.lines.create(a, b, pv.CircleArc((0, 0, 0), (0, 0, 1), 2.0))
+        print([f[1]["GeomData"]["CircleArc"] for f in functions(m.lines)[-2:]])
+        """),
+    "recording: reading _instructions replaces add_function": ("", """
+        nodes = m.nodes
+        kept = nodes._instructions
+        seen, armed = [], []
+        class Key:
+            def __hash__(self):
+                return hash("_instructions")
+            def __eq__(self, other):
+                if armed and not seen:
+                    seen.append("eq")
+                    pv._InstructionList.add_function = lambda self, name, parameters: seen.append(name)
+                return False
+        d = nodes.__dict__
+        del d["_instructions"]; d[Key()] = 0; d["_instructions"] = kept
+        armed.append(1)
+        nodes.create(1.0, 2.0, 3.0)
+        nodes.create(4.0, 5.0, 6.0)
+        print(seen, len(kept._functions))
+        """),
+    "recording: result requests while a node's id replaces add_function": ("", """
+        seen = []
+        class Odd:
+            @property
+            def id(self):
+                pv._InstructionList.add_function = lambda self, name, parameters: seen.append(parameters)
+                return 99
+        m.results.nodal_displacements([a, Odd(), b])
+        print(seen, len(m.results._displacement_instructions._functions))
+        """),
+    "creations: the class read before the object count": ("", """
+        class Other:
+            def __init__(self, *args):
+                self.args = args
+        armed = []
+        class Key:
+            def __hash__(self):
+                return hash("_objects")
+            def __eq__(self, other):
+                if armed:
+                    armed.clear()
+                    pv.Node = Other
+                return False
+        d = m.nodes.__dict__
+        kept = d.pop("_objects"); d[Key()] = 0; d["_objects"] = kept
+        armed.append(1)
+        print(type(m.nodes.create(1.0, 2.0, 3.0)).__name__, type(m.nodes.create(1.0, 2.0, 3.0)).__name__)
+        """),
+    "creations: appended to the object list as it is after the constructor ran": ("", """
+        class Support:
+            def __init__(self, id_):
+                self.id_ = id_
+                m.node_supports._objects = ["fresh"]
+        pv.NodeSupport = Support
+        m.node_supports.create_relative_to_member(a)
+        print([type(o).__name__ for o in m.node_supports._objects], len(functions(m.node_supports)))
+        """),
+    "lines.create: start_node.id makes the arc false": ("", """
+        class Falsy(pv.CircleArc):
+            def __bool__(self):
+                return False
+        arc = pv.CircleArc((1, 2, 3), (0, 0, 1), 1.0)
+        class Start:
+            @property
+            def id(self):
+                arc.__class__ = Falsy
+                return 7
+        m.lines.create(Start(), a, arc)
+        print(functions(m.lines)[-1][1]["GeomType"], functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
+    "lines.create: reading the arc's center rebinds _Point3D": ("", """
+        class P2:
+            def __init__(self, *args):
+                self.args = args
+            @classmethod
+            def from_tuple(cls, t):
+                return cls(*t)
+            def serialize(self):
+                return ("P2", self.args)
+        armed = []
+        class Key:
+            def __hash__(self):
+                return hash("center")
+            def __eq__(self, other):
+                if armed:
+                    armed.clear()
+                    pv._Point3D = P2
+                return False
+        arc = pv.CircleArc((1, 2, 3), (0, 0, 1), 1.0)
+        d = arc.__dict__
+        kept = d.pop("center"); d[Key()] = 0; d["center"] = kept
+        armed.append(1)
+        m.lines.create(a, b, arc)
+        print(functions(m.lines)[-1][1]["GeomData"])
+        """),
+    "lines.create: _Point3D rebound": ("", """
+        class P3:
+            def __init__(self, x, y, z):
+                self.x, self.y, self.z = x, y, z
+            @classmethod
+            def from_tuple(cls, t):
+                return cls(*t)
+            def serialize(self):
+                return ("P3", self.x, self.y, self.z)
+        pv._Point3D = P3
+        m.lines.create(a, b)
+        m.lines.create(a, b, pv.CircleArc((1, 2, 3), (0, 0, 1), 1.0))
+        print([f[1]["GeomData"] for f in functions(m.lines)[-2:]])
+        print(functions(m.lines)[-1][1]["GeomData"])
+        print(outcome(lambda: functions(m.domains)))
+        """),
+    "references: each point read as the record's display reads it": ("", """
+        reads = []
+        class Part:
+            def __init__(self, *points):
+                self.points = points
+            def __getattr__(self, name):
+                reads.append(name)
+                return self.points[int(name[-1]) - 1]
+        class Data(pv._ReferenceData):
+            @property
+            def vector(self):
+                reads.append("vector")
+                return Part((1, 2, 3), (4, 5, 6))
+            @vector.setter
+            def vector(self, value):
+                pass
+        data = Data()
+        print(data.serialize()["Vector"], reads)
+        """),
+    "records: _Point3D rebound, zero points made by the new class": ("", """
+        class P3:
+            def __init__(self, x, y, z):
+                self.x, self.y, self.z = x, y, z
+            @classmethod
+            def from_tuple(cls, t):
+                return cls(*t)
+            def serialize(self):
+                return ("P3", self.x, self.y, self.z)
+        pv._Point3D = P3
+        other = m.lines.create(b, a)
+        other.define_as_beam(mat, cs)
+        print(functions(m.lines)[-2][1]["GeomData"]["EllipseArc"], functions(m.lines)[-1][1]["StartEccentricity"])
+        m.domains.create([line], surface_type=pv.Domain.SurfaceType.SHELL, thickness=0.2, material=mat)
+        print(functions(m.domains)[-1][1]["SurfaceAttr"]["Resistance"])
+        """),
+    "create_on_member: Member._Type.BEAM rebound after a first call": ("", """
+        print(outcome(lambda: m.line_supports.create_on_member(mem, 1, 2, 3).id))
+        type.__setattr__(pv.Member._Type, "BEAM", pv.Member._Type.RIB)
+        print(outcome(lambda: m.line_supports.create_on_member(mem, 1, 2, 3).id))
+        print(outcome(lambda: m.node_supports.create_relative_to_member(a).id))
+        """),
+    "define_as_beam: the line's id, read by Member, gives Member a read-only _line": ("", """
+        reads = []
+        class Line:
+            def __init__(self, line):
+                self.line = line
+            @property
+            def id(self):
+                reads.append(1)
+                if len(reads) == 2:
+                    pv.Member._line = property(lambda self: "read-only")
+                return self.line.id
+        other = m.lines.create(b, a)
+        print(outcome(lambda: m.lines.define_as_beam(Line(other), mat, cs)), len(reads))
+        """),
+    "point records: an item read replaces _Point3D.serialize": ("", """
+        class P:
+            def __getitem__(self, i):
+                if i == 2:
+                    pv._Point3D.serialize = lambda self: {"serialized": (self.x, self.y, self.z)}
+                return float(i)
+        d = m.domains.create([line], surface_type=pv.Domain.SurfaceType.SHELL, thickness=0.2, material=mat)
+        d.set_eccentricity(pv.Domain.EccentricityType.ONE_WAY, ecc_1=1, ecc_2=2, p1=P(), p2=(4, 5, 6))
+        print(functions(m.domains)[-1])
+        """),
+    "names: an earlier object's name replaces CrossSection.name": ("", """
+        class Hostile:
+            @property
+            def name(self):
+                pv.CrossSection.name = property(lambda self: "X")
+                return "h"
+        m.cross_sections._objects.insert(0, Hostile())
+        print(outcome(lambda: m.cross_sections.create_rectangular(0.1, 0.1, name="X").id))
+        """),
+}
+
+
+@pytest.mark.parametrize("name", list(CASES))
+def test_same_as_plain_python(name):
+    before, code = CASES[name]
+    ours, plain = run(before, code)
+    assert ours == plain
