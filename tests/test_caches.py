@@ -197,3 +197,49 @@ def test_the_modules_share_one_dict_watcher():
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
     assert run.returncode == 0, run.stderr
     assert run.stdout == "1\n"
+
+
+def test_a_creation_class_rebound_while_its_name_is_looked_up():
+    # A key of another class in the module dict compares with the name "Node"
+    # during the look-up and rebinds it there: the class found is the one bound
+    # once the look-up is done, and each later call finds what is bound then,
+    # with the class found first gone.
+    import gc
+    import weakref
+
+    from kelmora.external.struva import struva
+
+    fired, armed = [], []
+
+    class Key(str):
+        def __hash__(self):
+            return hash("Node")
+
+        def __eq__(self, other):
+            if other == "Node" and armed and not fired:
+                fired.append(1)
+                namespace["Node"] = type("Second", (o.Node,), {})
+            return False
+
+    namespace = vars(struva)
+    saved = namespace.pop("Node")
+    key = Key("zz")
+    try:
+        namespace[key] = 0
+        namespace["Node"] = type("First", (o.Node,), {})
+        first = weakref.ref(namespace["Node"])
+        m = struva.Model()
+        armed.append(1)
+        made = m.create_node("a", 0.0, 0.0, 0.0)
+        assert type(made).__name__ == "Second" and fired
+        del made
+        m._nodes.clear()
+        gc.collect()
+        assert first() is None
+        namespace["Node"] = type("Third", (o.Node,), {})
+        assert type(m.create_node("b", 0.0, 0.0, 0.0)).__name__ == "Third"
+        namespace["Node"] = saved
+        assert type(m.create_node("c", 0.0, 0.0, 0.0)) is o.Node
+    finally:
+        namespace.pop(key, None)
+        namespace["Node"] = saved
