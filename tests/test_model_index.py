@@ -175,3 +175,35 @@ def small_model_changed_from_outside():
 
 
 LEAK_CASES = [small_model_changed_from_outside]
+
+
+class GrowsLayers:
+    """A value whose comparison adds a layer to the model it is tested against."""
+
+    def __init__(self, m):
+        self.m = m
+
+    def __eq__(self, other):
+        self.m._layers[f"grown{len(self.m._layers)}"] = other
+        return False
+
+    __hash__ = object.__hash__
+
+
+def test_layer_check_walks_the_layer_mapping_as_it_changes():
+    def run(check):
+        m = struva.Model()
+        m.create_layer("a")
+        m.create_layer("b")
+        try:
+            return ("ok", check(m, GrowsLayers(m)))
+        except RuntimeError as e:
+            return ("raised", str(e))
+
+    def ours(m, layer):
+        n1, n2 = m.create_node("a", 0.0, 0.0, 0.0), m.create_node("b", 1.0, 0.0, 0.0)
+        cs = m.create_rectangular_cross_section("R", MATERIAL, 0.1, 0.2)
+        return m.create_beam(n1, n2, cs, layer=layer) is not None
+
+    assert run(ours) == run(lambda m, layer: layer in m._layers.values()) == (
+        "raised", "dictionary changed size during iteration")

@@ -20,9 +20,9 @@ namespace struva_model {
 
 namespace {
 
-PyObject* layers_values(PyObject* layers) {
-    return PyDict_CheckExact(layers) ? PyDict_Values(layers) : PyObject_CallMethod(layers, "values", nullptr);
-}
+// `layers.values()`: for a dict its view, not a list of its values; the test
+// walks the view, which refuses to go on once a comparison changed the dict's size.
+PyObject* layers_values(PyObject* layers) { return PyObject_CallMethodNoArgs(layers, id<"values">()); }
 
 // `v in l` for a list of the host's own class; 1, 0 or -1.
 int list_contains(PyObject* l, PyObject* v) {
