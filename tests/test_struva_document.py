@@ -411,6 +411,40 @@ def test_json_changed_by_a_serialize_method_decodes_as_changed(monkeypatch):
     assert run(Json) == fast
 
 
+def test_document_made_at_the_edge_of_the_stack():
+    # Called with little stack left (each level below goes through C code, so
+    # it takes machine stack), the walk refuses as the encoder's guard does
+    # (RecursionError), at whatever depth the host decides, and never overruns it.
+    import sys
+
+    m = s.Model()
+    m._nodes.append(Odd(nested(190, {"a": [Odd(nested(150, 1))]})))
+    seen = []
+
+    def down(n):
+        if n:
+            return list(map(down, [n - 1]))
+        try:
+            m._serialize()
+            seen.append("ok")
+        except RecursionError:
+            seen.append("refused")
+
+    saved = sys.getrecursionlimit()
+    sys.setrecursionlimit(1_000_000)
+    try:
+        depth = 0
+        while "too deep" not in seen and depth < 200_000:
+            try:
+                down(depth)
+            except RecursionError:
+                seen.append("too deep")
+            depth += 97
+    finally:
+        sys.setrecursionlimit(saved)
+    assert {"ok", "refused", "too deep"} >= set(seen) >= {"ok", "too deep"}
+
+
 def test_document_errors_pass_through():
     m = s.Model()
     m._nodes.append(object())

@@ -305,9 +305,19 @@ struct Plain {
         if (PyFloat_Check(v)) return real(PyFloat_AS_DOUBLE(v));
         if (depth >= kDepth) return handed_over(v);
         ++depth;
-        PyObject* r = PyList_Check(v) || PyTuple_Check(v) ? sequence(v)
-                      : PyDict_Check(v)                   ? mapping(v)
-                                                          : object_form(v);
+        PyObject* r;
+        bool list = PyList_Check(v) || PyTuple_Check(v);
+        if (list || PyDict_Check(v)) {
+            // The encoder's own guard, at the same places: a container is entered within it.
+            if (Py_EnterRecursiveCall(" while encoding a JSON object")) {
+                r = nullptr;
+            } else {
+                r = list ? sequence(v) : mapping(v);
+                Py_LeaveRecursiveCall();
+            }
+        } else {
+            r = object_form(v);
+        }
         --depth;
         return r;
     }
@@ -433,8 +443,13 @@ struct Plain {
     PyObject* object_form(PyObject* o) {
         if (enter(o) < 0) return nullptr;
         Ref form(PyObject_CallMethodNoArgs(o, id<"_serialize">()));
-        PyObject* r = form ? of(form.get()) : nullptr;
-        if (form && !r) note("when serializing %T object", o);
+        PyObject* r = nullptr;
+        // The form is encoded within the encoder's guard; a refusal of the guard itself gets no note.
+        if (form && !Py_EnterRecursiveCall(" while encoding a JSON object")) {
+            r = of(form.get());
+            Py_LeaveRecursiveCall();
+            if (!r) note("when serializing %T object", o);
+        }
         path.pop_back();
         return r;
     }
