@@ -243,3 +243,47 @@ def test_a_creation_class_rebound_while_its_name_is_looked_up():
     finally:
         namespace.pop(key, None)
         namespace["Node"] = saved
+
+
+@pytest.mark.parametrize("veto", [None, "RuntimeError", "ValueError"])
+def test_reference_checks_of_long_lists_follow_class_assignments(veto):
+    # The index of a long list learns of `__class__` assignments through the
+    # host's audit event; where an audit hook refuses new hooks, every test scans.
+    code = textwrap.dedent(f'''
+        import sys
+        events = []
+        def hook(event, args):
+            if event == "sys.addaudithook":
+                events.append(event)
+                if {veto}:
+                    raise {veto}("no more hooks")
+        sys.addaudithook(hook)
+        from kelmora.external.struva import object as o, struva
+        log = []
+        class Logged(o.Node):
+            def __eq__(self, other):
+                log.append(self.name)
+                return NotImplemented
+            __hash__ = o.Node.__hash__
+        m = struva.Model()
+        nodes = [m.create_node(f"N{{i}}", float(i), 0.0, 0.0) for i in range(600)]
+        def check(node):
+            try:
+                m.create_point_support(None, node, o.PointSupport.Type.STANDARD,
+                                       (o.PointSupport.Freedom.RIGID,) * 6, (0.0,) * 6, o.PointSupport.CSys.GLOBAL)
+                return True
+            except ValueError:
+                return False
+        results = [check(nodes[-1]), check(nodes[300])]
+        nodes[200].__class__ = Logged
+        results += [check(nodes[-1]), check(nodes[100]), check(o.Node(1, "x", 0.0, 0.0, 0.0))]
+        del Logged.__eq__
+        results.append(check(nodes[-1]))
+        Logged.__eq__ = lambda self, other: log.append("again") or NotImplemented
+        results.append(check(nodes[-1]))
+        print(events, results, log)
+    ''')
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == (f"['sys.addaudithook'] [True, True, True, True, False, True, True] "
+                          f"['N200', 'N200', 'again']\n")

@@ -108,18 +108,24 @@ def swapped(m, nodes, mp):
     m._nodes[4].__class__ = Logged
 
 
-@pytest.mark.parametrize("change", [own_eq_first, own_eq_in_the_middle, class_assigned, class_given_eq, swapped])
+def last_replaced_by_its_twin(m, nodes, mp):
+    m._nodes[-1] = Logged(1, "own", 0.0, 0.0, 0.0)
+
+
+@pytest.mark.parametrize("change", [own_eq_first, own_eq_in_the_middle, class_assigned, class_given_eq, swapped,
+                                    last_replaced_by_its_twin])
 @pytest.mark.parametrize("warm", [0, 1, 6])
-def test_reference_checks_call_what_the_host_scan_calls(monkeypatch, change, warm):
+@pytest.mark.parametrize("size", [12, 700])  # scanned, and indexed
+def test_reference_checks_call_what_the_host_scan_calls(monkeypatch, change, warm, size):
     # The same checks once through the model and once as `node in list` in Python:
     # the same answers and the same equality calls, in the same order.
     m = struva.Model()
-    nodes = [m.create_node(f"N{i}", float(i), 0.0, 0.0) for i in range(12)]
-    for n in nodes[:warm]:
+    nodes = [m.create_node(f"N{i}", float(i), 0.0, 0.0) for i in range(size)]
+    for n in nodes[:warm] + nodes[-warm:]:
         accepted(m, n)
     with monkeypatch.context() as mp:
         change(m, nodes, mp)
-        for probe in (nodes[9], nodes[1], nodes[-1], struva.Model().create_node("x", 0.0, 0.0, 0.0)):
+        for probe in (nodes[9], nodes[1], nodes[-2], nodes[-1], struva.Model().create_node("x", 0.0, 0.0, 0.0)):
             Logged.log = []
             ours = accepted(m, probe)
             ours_log, Logged.log = Logged.log, []
