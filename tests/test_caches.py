@@ -287,3 +287,25 @@ def test_reference_checks_of_long_lists_follow_class_assignments(veto):
     assert run.returncode == 0, run.stderr
     assert run.stdout == (f"['sys.addaudithook'] [True, True, True, True, False, True, True] "
                           f"['N200', 'N200', 'again']\n")
+
+
+@pytest.mark.parametrize("change, expect", [
+    ('json.dumps.__kwdefaults__["sort_keys"] = True', "sorted"),
+    ('json.loads.__kwdefaults__["parse_float"] = str', "text"),
+    ('json.encoder.c_make_encoder = None', "as is"),
+    ('json.JSONEncoder.item_separator = ","', "as is"),
+])
+def test_a_json_changed_before_the_import_is_the_one_the_document_goes_through(change, expect):
+    # What the document's short cut was derived from, changed before the module
+    # remembered it: the module does not take it for the library's own.
+    code = textwrap.dedent(f'''
+        import json, json.encoder
+        {change}
+        from kelmora.external.struva import struva
+        doc = struva.Model()._serialize()
+        keys, average = list(doc), doc["mesh_setup"]["MeshSetup"]["average_2d"]
+        print("sorted" if keys == sorted(keys) else type(average).__name__ if type(average) is not float else "as is")
+    ''')
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == ("str" if expect == "text" else expect) + "\n"

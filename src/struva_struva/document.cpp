@@ -636,6 +636,74 @@ PyObject* generate_xml_input(Call& c) {
 
 }  // namespace
 
+namespace {
+
+// Whether what the set-up found is what a host that nobody changed yet has:
+// the encoder, string encoder and scanner of the C accelerator, the scanner
+// made with the decoder's defaults, the separators and keyword defaults of
+// json.dumps and json.loads as the library defines them, the functions' code
+// from the library's own files, and the three decoded constants. Only then is
+// the short cut ever taken (a json changed before the module was imported
+// takes the encoder's road for good).
+bool as_found_in_a_fresh_host(PyObject* json, PyObject* encoder_mod, PyObject* decoder_mod, Ref* fns,
+                              PyObject* make_encoder, PyObject* encode_ascii, PyObject* scanner, PyObject* key_sep,
+                              PyObject* item_sep, PyObject* const* constants) {
+    Ref accel(PyImport_ImportModule("_json"));
+    Ref c_encoder(accel ? PyObject_GetAttrString(accel.get(), "make_encoder") : nullptr);
+    Ref c_ascii(c_encoder ? PyObject_GetAttrString(accel.get(), "encode_basestring_ascii") : nullptr);
+    Ref c_scanner(c_ascii ? PyObject_GetAttrString(accel.get(), "make_scanner") : nullptr);
+    if (!c_scanner) return PyErr_Clear(), false;
+    if (make_encoder != c_encoder.get() || encode_ascii != c_ascii.get() ||
+        Py_TYPE(scanner) != reinterpret_cast<PyTypeObject*>(c_scanner.get()))
+        return false;
+    struct Member {
+        const char* name;
+        PyObject* expected;
+    };
+    const Member members[] = {{"strict", Py_True}, {"object_hook", Py_None}, {"object_pairs_hook", Py_None},
+                              {"parse_float", reinterpret_cast<PyObject*>(&PyFloat_Type)},
+                              {"parse_int", reinterpret_cast<PyObject*>(&PyLong_Type)}};
+    for (const Member& m : members) {
+        Ref v(PyObject_GetAttrString(scanner, m.name));
+        if (!v) return PyErr_Clear(), false;
+        if (v.get() != m.expected) return false;
+    }
+    if (!PyUnicode_Check(key_sep) || !PyUnicode_Check(item_sep) || PyUnicode_CompareWithASCIIString(key_sep, ": ") ||
+        PyUnicode_CompareWithASCIIString(item_sep, ", "))
+        return false;
+    // json.dumps and json.loads: every keyword default as the library has it.
+    const Member dumps_kw[] = {{"skipkeys", Py_False}, {"ensure_ascii", Py_True}, {"check_circular", Py_True},
+                               {"allow_nan", Py_True}, {"cls", Py_None}, {"indent", Py_None},
+                               {"separators", Py_None}, {"default", Py_None}, {"sort_keys", Py_False}};
+    const Member loads_kw[] = {{"cls", Py_None}, {"object_hook", Py_None}, {"parse_float", Py_None},
+                               {"parse_int", Py_None}, {"parse_constant", Py_None}, {"object_pairs_hook", Py_None}};
+    auto kwdefaults_are = [](PyObject* f, const Member* kw, size_t n) {
+        PyObject* d = PyFunction_GET_KW_DEFAULTS(f);
+        if (!d || !PyDict_CheckExact(d) || PyDict_GET_SIZE(d) != Py_ssize_t(n)) return false;
+        for (size_t i = 0; i < n; ++i) {
+            PyObject* v = nullptr;
+            if (PyDict_GetItemStringRef(d, kw[i].name, &v) <= 0) return PyErr_Clear(), false;
+            Py_DECREF(v);
+            if (v != kw[i].expected) return false;
+        }
+        return true;
+    };
+    if (!kwdefaults_are(fns[0].get(), dumps_kw, 9) || !kwdefaults_are(fns[1].get(), loads_kw, 6)) return false;
+    // The code of each function from the file of its own module.
+    PyObject* homes[7] = {json, json, encoder_mod, encoder_mod, encoder_mod, decoder_mod, decoder_mod};
+    for (int i = 0; i < 7; ++i) {
+        Ref file(PyModule_GetFilenameObject(homes[i]));
+        Ref code_file(file ? PyObject_GetAttrString(PyFunction_GET_CODE(fns[i].get()), "co_filename") : nullptr);
+        if (!code_file) return PyErr_Clear(), false;
+        if (!PyUnicode_Check(code_file.get()) || PyUnicode_Compare(file.get(), code_file.get()) != 0) return false;
+    }
+    double nan = PyFloat_AS_DOUBLE(constants[0]), inf = PyFloat_AS_DOUBLE(constants[1]),
+           minus_inf = PyFloat_AS_DOUBLE(constants[2]);
+    return std::isnan(nan) && std::isinf(inf) && inf > 0 && std::isinf(minus_inf) && minus_inf < 0;
+}
+
+}  // namespace
+
 void remember_json(PyObject* json) {
     Genuine& g = genuine;
     if (g.module || !json || !PyModule_CheckExact(json)) return;
@@ -690,6 +758,8 @@ void remember_json(PyObject* json) {
     for (Ref& f : fns) ok = ok && f && Py_IS_TYPE(f.get(), &PyFunction_Type);
     ok = ok && PyUnstable_Type_AssignVersionTag(reinterpret_cast<PyTypeObject*>(enc_cls.get())) &&
          PyUnstable_Type_AssignVersionTag(reinterpret_cast<PyTypeObject*>(dec_cls.get()));
+    ok = ok && as_found_in_a_fresh_host(json, encoder_mod.get(), decoder_mod.get(), fns, make_encoder.get(),
+                                        encode_ascii.get(), scanner.get(), key_sep.get(), item_sep.get(), values);
     Ref decoder_items(ok ? items_of(decoder_dict.get()) : nullptr);
     Ref constants_items(decoder_items ? items_of(constants.get()) : nullptr);
     if (!constants_items) {
