@@ -695,7 +695,7 @@ def _document_changed_json():
         m._serialize()
     finally:
         mp.undo()
-    m._serialize()
+    s.Model()._serialize()
 
 
 LEAK_CASES = [_document, _document_failures, _document_odd_forms, _document_changed_json]
