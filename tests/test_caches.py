@@ -323,3 +323,115 @@ def test_the_value_of_members_follows_a_changed_enum_value_getter(change):
         fget.__code__ = code
     assert after["freedom"] == (("changed", freedom.value),) * 6 and after["c_sys"][0] == "changed"
     assert support._serialize()["PointSupport"] == before
+
+
+def test_a_creation_class_rebound_while_its_name_is_looked_up():
+    # A key of another class in the module dict compares with the name "Node"
+    # during the look-up and rebinds it there: the class found is the one bound
+    # once the look-up is done, and each later call finds what is bound then,
+    # with the class found first gone.
+    import gc
+    import weakref
+
+    from kelmora.external.struva import struva
+
+    fired, armed = [], []
+
+    class Key(str):
+        def __hash__(self):
+            return hash("Node")
+
+        def __eq__(self, other):
+            if other == "Node" and armed and not fired:
+                fired.append(1)
+                namespace["Node"] = type("Second", (o.Node,), {})
+            return False
+
+    namespace = vars(struva)
+    saved = namespace.pop("Node")
+    key = Key("zz")
+    try:
+        namespace[key] = 0
+        namespace["Node"] = type("First", (o.Node,), {})
+        first = weakref.ref(namespace["Node"])
+        m = struva.Model()
+        armed.append(1)
+        made = m.create_node("a", 0.0, 0.0, 0.0)
+        assert type(made).__name__ == "Second" and fired
+        del made
+        m._nodes.clear()
+        gc.collect()
+        assert first() is None
+        namespace["Node"] = type("Third", (o.Node,), {})
+        assert type(m.create_node("b", 0.0, 0.0, 0.0)).__name__ == "Third"
+        namespace["Node"] = saved
+        assert type(m.create_node("c", 0.0, 0.0, 0.0)) is o.Node
+    finally:
+        namespace.pop(key, None)
+        namespace["Node"] = saved
+
+
+@pytest.mark.parametrize("veto", [None, "RuntimeError", "ValueError"])
+def test_reference_checks_of_long_lists_follow_class_assignments(veto):
+    # The index of a long list learns of `__class__` assignments through the
+    # host's audit event; where an audit hook refuses new hooks, every test scans.
+    code = textwrap.dedent(f'''
+        import sys
+        events = []
+        def hook(event, args):
+            if event == "sys.addaudithook":
+                events.append(event)
+                if {veto}:
+                    raise {veto}("no more hooks")
+        sys.addaudithook(hook)
+        from kelmora.external.struva import object as o, struva
+        log = []
+        class Logged(o.Node):
+            def __eq__(self, other):
+                log.append(self.name)
+                return NotImplemented
+            __hash__ = o.Node.__hash__
+        m = struva.Model()
+        nodes = [m.create_node(f"N{{i}}", float(i), 0.0, 0.0) for i in range(600)]
+        def check(node):
+            try:
+                m.create_point_support(None, node, o.PointSupport.Type.STANDARD,
+                                       (o.PointSupport.Freedom.RIGID,) * 6, (0.0,) * 6, o.PointSupport.CSys.GLOBAL)
+                return True
+            except ValueError:
+                return False
+        results = [check(nodes[-1]), check(nodes[300])]
+        nodes[200].__class__ = Logged
+        results += [check(nodes[-1]), check(nodes[100]), check(o.Node(1, "x", 0.0, 0.0, 0.0))]
+        del Logged.__eq__
+        results.append(check(nodes[-1]))
+        Logged.__eq__ = lambda self, other: log.append("again") or NotImplemented
+        results.append(check(nodes[-1]))
+        print(events, results, log)
+    ''')
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == (f"['sys.addaudithook'] [True, True, True, True, False, True, True] "
+                          f"['N200', 'N200', 'again']\n")
+
+
+@pytest.mark.parametrize("change, expect", [
+    ('json.dumps.__kwdefaults__["sort_keys"] = True', "sorted"),
+    ('json.loads.__kwdefaults__["parse_float"] = str', "text"),
+    ('json.encoder.c_make_encoder = None', "as is"),
+    ('json.JSONEncoder.item_separator = ","', "as is"),
+])
+def test_a_json_changed_before_the_import_is_the_one_the_document_goes_through(change, expect):
+    # What the document's short cut was derived from, changed before the module
+    # remembered it: the module does not take it for the library's own.
+    code = textwrap.dedent(f'''
+        import json, json.encoder
+        {change}
+        from kelmora.external.struva import struva
+        doc = struva.Model()._serialize()
+        keys, average = list(doc), doc["mesh_setup"]["MeshSetup"]["average_2d"]
+        print("sorted" if keys == sorted(keys) else type(average).__name__ if type(average) is not float else "as is")
+    ''')
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == ("str" if expect == "text" else expect) + "\n"

@@ -70,6 +70,71 @@ def test_equality_of_its_own_is_left_to_the_host():
     assert accepted(m, m.create_node("M", 1.0, 0.0, 0.0))
 
 
+class Logged(o.Node):
+    """A node whose equality is code of its own: it logs every comparison."""
+
+    log = []
+
+    def __eq__(self, other):
+        Logged.log.append((self.name, getattr(other, "name", other)))
+        return NotImplemented
+
+    __hash__ = o.Node.__hash__
+
+
+def logged_eq(self, other):
+    Logged.log.append((self.name, getattr(other, "name", other)))
+    return NotImplemented
+
+
+def own_eq_first(m, nodes, mp):
+    m._nodes[0] = Logged(1, "own", 0.0, 0.0, 0.0)  # same length: replaced in place
+
+
+def own_eq_in_the_middle(m, nodes, mp):
+    m._nodes[5] = Logged(1, "own", 0.0, 0.0, 0.0)
+
+
+def class_assigned(m, nodes, mp):
+    nodes[3].__class__ = Logged
+
+
+def class_given_eq(m, nodes, mp):
+    mp.setattr(o.Node, "__eq__", logged_eq, raising=False)
+
+
+def swapped(m, nodes, mp):
+    m._nodes[2], m._nodes[8] = m._nodes[8], m._nodes[2]  # same items, other places
+    m._nodes[4].__class__ = Logged
+
+
+def last_replaced_by_its_twin(m, nodes, mp):
+    m._nodes[-1] = Logged(1, "own", 0.0, 0.0, 0.0)
+
+
+@pytest.mark.parametrize("change", [own_eq_first, own_eq_in_the_middle, class_assigned, class_given_eq, swapped,
+                                    last_replaced_by_its_twin])
+@pytest.mark.parametrize("warm", [0, 1, 6])
+@pytest.mark.parametrize("size", [12, 700])  # scanned, and indexed
+def test_reference_checks_call_what_the_host_scan_calls(monkeypatch, change, warm, size):
+    # The same checks once through the model and once as `node in list` in Python:
+    # the same answers and the same equality calls, in the same order.
+    m = struva.Model()
+    nodes = [m.create_node(f"N{i}", float(i), 0.0, 0.0) for i in range(size)]
+    for n in nodes[:warm] + nodes[-warm:]:
+        accepted(m, n)
+    with monkeypatch.context() as mp:
+        change(m, nodes, mp)
+        for probe in (nodes[9], nodes[1], nodes[-2], nodes[-1], struva.Model().create_node("x", 0.0, 0.0, 0.0)):
+            Logged.log = []
+            ours = accepted(m, probe)
+            ours_log, Logged.log = Logged.log, []
+            plain = probe in m._nodes
+            assert (ours, ours_log) == (plain, Logged.log)
+            if ours:
+                m._point_supports.pop()
+
+
 def test_refused_circular_planes_leave_the_nodes_as_they_were():
     m = struva.Model()
     nodes = []
@@ -116,3 +181,35 @@ def small_model_changed_from_outside():
 
 
 LEAK_CASES = [small_model_changed_from_outside]
+
+
+class GrowsLayers:
+    """A value whose comparison adds a layer to the model it is tested against."""
+
+    def __init__(self, m):
+        self.m = m
+
+    def __eq__(self, other):
+        self.m._layers[f"grown{len(self.m._layers)}"] = other
+        return False
+
+    __hash__ = object.__hash__
+
+
+def test_layer_check_walks_the_layer_mapping_as_it_changes():
+    def run(check):
+        m = struva.Model()
+        m.create_layer("a")
+        m.create_layer("b")
+        try:
+            return ("ok", check(m, GrowsLayers(m)))
+        except RuntimeError as e:
+            return ("raised", str(e))
+
+    def ours(m, layer):
+        n1, n2 = m.create_node("a", 0.0, 0.0, 0.0), m.create_node("b", 1.0, 0.0, 0.0)
+        cs = m.create_rectangular_cross_section("R", MATERIAL, 0.1, 0.2)
+        return m.create_beam(n1, n2, cs, layer=layer) is not None
+
+    assert run(ours) == run(lambda m, layer: layer in m._layers.values()) == (
+        "raised", "dictionary changed size during iteration")

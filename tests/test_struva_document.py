@@ -234,6 +234,9 @@ def nested(depth, leaf):
     lambda c: [c(lambda self: {"me": [self]})],
     lambda c: [c(1), c({"deep": nested(300, c(2))})],
     lambda c: [c(1), c({"big": 10 ** 5000})],
+    lambda c: [c(lambda self: nested(250, self))],  # a cycle deeper than the document's own walk
+    lambda c: [c(lambda self: {"a": nested(240, {"b": [c(lambda inner: nested(30, self))]})})],
+    lambda c: [c(lambda self: nested(400, c(lambda inner: [inner])))],
 ])
 def test_calls_and_failures_follow_the_encoders_road(monkeypatch, make):
     def outcome():
@@ -278,6 +281,168 @@ def test_collector_state_is_kept():
         assert not gc.isenabled()
     finally:
         gc.enable()
+
+
+def test_collector_as_the_serialize_methods_find_it_and_leave_it():
+    import gc
+    seen = []
+
+    class Disables:
+        def _serialize(self):
+            seen.append(gc.isenabled())
+            gc.disable()
+            return {"seen": len(seen)}
+
+    def run():
+        m = s.Model()
+        m._nodes.extend([Disables(), Disables()])
+        try:
+            return m._serialize()["nodes"], list(seen), gc.isenabled()
+        finally:
+            seen.clear()
+            gc.enable()
+
+    fast = run()
+    assert fast == ([{"seen": 1}, {"seen": 2}], [True, False], False)
+    with pytest.MonkeyPatch.context() as mp:
+        mp.setattr(s, "json", Json)
+        assert run() == fast
+
+
+class Shouting(json.JSONEncoder):
+    def encode(self, o):
+        return super().encode(o).upper()
+
+
+def upper_ascii(text):
+    return json.encoder.c_encode_basestring_ascii(text).upper()
+
+
+def shouting_encode(self, o):
+    return json.JSONEncoder.iterencode(self, o, _one_shot=True)[0].upper()
+
+
+class Meta(type(json)):
+    reads = []
+
+    def __getattribute__(self, name):
+        Meta.reads.append(name)
+        return super().__getattribute__(name)
+
+
+def isinstance_logged(*args, _isinstance=isinstance):
+    Meta.reads.append("isinstance")
+    return _isinstance(*args)
+
+
+CHANGES = {
+    "dumps keyword default": lambda mp: mp.setitem(json.dumps.__kwdefaults__, "sort_keys", True),
+    "dumps keyword defaults replaced": lambda mp: mp.setattr(
+        json.dumps, "__kwdefaults__", dict(json.dumps.__kwdefaults__, allow_nan=False)),
+    "dumps code": lambda mp: mp.setattr(json.dumps, "__code__", (lambda obj, **kw: '{"x": 1}').__code__),
+    "dumps rebound": lambda mp: mp.setattr(json, "dumps", lambda obj, **kw: '{"y": 2}'),
+    "encoder class": lambda mp: mp.setattr(json, "JSONEncoder", Shouting),
+    "encoder method": lambda mp: mp.setattr(json.JSONEncoder, "encode", shouting_encode),
+    "encoder method code": lambda mp: mp.setattr(json.JSONEncoder.encode, "__code__", shouting_encode.__code__),
+    "iterencode default": lambda mp: mp.setattr(json.JSONEncoder.__init__, "__kwdefaults__", {}),
+    "string encoder": lambda mp: mp.setattr(json.encoder, "encode_basestring_ascii", upper_ascii),
+    "no C encoder": lambda mp: mp.setattr(json.encoder, "c_make_encoder", None),
+    "isinstance shadowed": lambda mp: mp.setattr(json.encoder, "isinstance", isinstance_logged, raising=False),
+    "built-in isinstance": lambda mp: mp.setattr("builtins.isinstance", isinstance_logged),
+    "loads keyword default": lambda mp: mp.setitem(json.loads.__kwdefaults__, "parse_float", str),
+    "default decoder": lambda mp: mp.setattr(json, "_default_decoder", json.JSONDecoder(parse_int=str)),
+    "decoder scanner": lambda mp: mp.setattr(json._default_decoder, "scan_once",
+                                             json.JSONDecoder(parse_float=str).scan_once),
+    "decoder method": lambda mp: mp.setattr(json.JSONDecoder, "decode", lambda self, t, *a: ["decoded"]),
+    "decode default": lambda mp: mp.setattr(json.JSONDecoder.decode, "__defaults__", (lambda t, i: None,)),
+    "decoded constants": lambda mp: mp.setitem(json.decoder._CONSTANTS, "NaN", "not a number"),
+    "json module class": lambda mp: mp.setattr(json, "__class__", Meta),
+}
+
+
+@pytest.mark.parametrize("change", CHANGES, ids=list(CHANGES))
+def test_a_changed_json_is_what_the_document_goes_through(monkeypatch, change):
+    # What the short cut was derived from, changed by a caller: the document is
+    # what json.loads(json.dumps(doc, default=hook)) gives after the change.
+    def outcome():
+        Meta.reads.clear()
+        m = World().m
+        m._nodes.append(Odd({"f": [1.5, math.nan, 7], "b": "é", "a": {"z": 1, "c": [2]}}))
+        try:
+            got = ("ok", m._serialize())
+        except Exception as e:  # noqa: BLE001 - any outcome is compared
+            got = ("raised", type(e), str(e))
+        return got, list(Meta.reads)
+
+    before = outcome()
+    with monkeypatch.context() as mp:
+        CHANGES[change](mp)
+        fast = outcome()
+        twin = type(json)("json")  # the same functions, in a module of the same class: the encoder's road
+        twin.dumps, twin.loads = json.dumps, json.loads
+        mp.setattr(s, "json", twin)
+        slow = outcome()
+    assert repr(fast) == repr(slow)
+    # Two of the changes leave the outcome as it was: they change nothing that these calls use.
+    assert (repr(fast) == repr(before)) == (change in ("no C encoder", "iterencode default"))
+    assert repr(outcome()) == repr(before)
+
+
+def test_json_changed_by_a_serialize_method_decodes_as_changed(monkeypatch):
+    # The encoding has begun when the change is made: only the decoding follows it.
+    class Changes:
+        def _serialize(self):
+            json.loads.__kwdefaults__["parse_float"] = str
+            json.dumps.__kwdefaults__["sort_keys"] = True
+            return {"b": 2.5, "a": 1}
+
+    def run(road):
+        with monkeypatch.context() as mp:
+            mp.setitem(json.loads.__kwdefaults__, "parse_float", None)
+            mp.setitem(json.dumps.__kwdefaults__, "sort_keys", False)
+            if road:
+                mp.setattr(s, "json", road)
+            m = s.Model()
+            m._nodes.append(Changes())
+            return m._serialize()["nodes"]
+
+    fast = run(None)
+    assert fast == [{"b": "2.5", "a": 1}] and list(fast[0]) == ["b", "a"]
+    assert run(Json) == fast
+
+
+def test_document_made_at_the_edge_of_the_stack():
+    # Called with little stack left (each level below goes through C code, so
+    # it takes machine stack), the walk refuses as the encoder's guard does
+    # (RecursionError), at whatever depth the host decides, and never overruns it.
+    import sys
+
+    m = s.Model()
+    m._nodes.append(Odd(nested(190, {"a": [Odd(nested(150, 1))]})))
+    seen = []
+
+    def down(n):
+        if n:
+            return list(map(down, [n - 1]))
+        try:
+            m._serialize()
+            seen.append("ok")
+        except RecursionError:
+            seen.append("refused")
+
+    saved = sys.getrecursionlimit()
+    sys.setrecursionlimit(1_000_000)
+    try:
+        depth = 0
+        while "too deep" not in seen and depth < 200_000:
+            try:
+                down(depth)
+            except RecursionError:
+                seen.append("too deep")
+            depth += 97
+    finally:
+        sys.setrecursionlimit(saved)
+    assert {"ok", "refused", "too deep"} >= set(seen) >= {"ok", "too deep"}
 
 
 def test_document_errors_pass_through():
@@ -503,6 +668,8 @@ def _document_odd_forms():
         lambda c: [c(lambda self: {"me": [self]})],
         lambda c: [c({"deep": nested(300, c(2))})],
         lambda c: [c({"big": 10 ** 5000})],
+        lambda c: [c(lambda self: nested(250, self))],
+        lambda c: [c(lambda self: nested(400, c(lambda inner: [inner])))],
     ]:
         m = s.Model()
         m._nodes.extend(make(lambda form: Counted(log, form)))
@@ -513,4 +680,22 @@ def _document_odd_forms():
     log.clear()
 
 
-LEAK_CASES = [_document, _document_failures, _document_odd_forms]
+def _document_changed_json():
+    class Changes:
+        def _serialize(self):
+            json.loads.__kwdefaults__["parse_float"] = str
+            return {"b": 2.5}
+
+    mp = pytest.MonkeyPatch()
+    try:
+        mp.setitem(json.loads.__kwdefaults__, "parse_float", None)
+        m = s.Model()
+        m._nodes.append(Changes())
+        m._serialize()
+        m._serialize()
+    finally:
+        mp.undo()
+    s.Model()._serialize()
+
+
+LEAK_CASES = [_document, _document_failures, _document_odd_forms, _document_changed_json]

@@ -348,6 +348,193 @@ def test_reader_of_a_parsed_element_with_a_reading_cast(monkeypatch):
     assert OutputFileParser._result_element_to_dict(root) == {"Name": ["S1", None], "Rz": ["1.5", "2"]}
 
 
+class Value:
+    """A row value made afresh at each read: the row mapping is its only holder."""
+
+    def __init__(self, text):
+        self.text = text
+
+    def __eq__(self, other):
+        return type(other) is Value and other.text == self.text
+
+    __hash__ = None
+
+    def __repr__(self):
+        return f"Value({self.text!r})"
+
+
+class FreshCell(Cell):
+    def get(self, name, default=None):
+        got = self.attrib.get(name, default)
+        return Value(got) if name == "v" and got is not None else got
+
+
+class DroppingKey:
+    """A column key whose release, once armed, pops the first key of every row mapping."""
+
+    armed = False
+
+    def __init__(self, text):
+        self.text = text
+
+    def __eq__(self, other):
+        return type(other) is DroppingKey and other.text == self.text
+
+    def __hash__(self):
+        return hash(self.text)
+
+    def replace(self, old, new):
+        return DroppingKey(self.text.replace(old, new))
+
+    def __repr__(self):
+        return f"DroppingKey({self.text!r})"
+
+    def __del__(self):
+        if DroppingKey.armed:
+            DroppingKey.armed = False
+            for r in fresh_row_dicts():
+                r.pop(next(iter(r)))
+
+
+def fresh_row_dicts():
+    return [r for r in gc.get_objects() if type(r) is dict and any(type(v) is Value for v in r.values())]
+
+
+class DroppingParser(OutputFileParser):
+    @staticmethod
+    def _tag_without_ns(elem):
+        return DroppingKey(elem.tag.rpartition("}")[2])
+
+
+def detaching_cast(at):
+    """At its at-th call: takes the current row's first key out of the row mapping and
+    the header mapping (the walk over the row then holds it alone), puts another key
+    in its place at the end, and arms that key's release."""
+    calls = []
+
+    def cast(kind, value):
+        calls.append(value)
+        if len(calls) == at:
+            for r in fresh_row_dicts():
+                first = next(iter(r))
+                r.pop(first)
+                r[DroppingKey("q")] = None
+                for h in gc.get_referrers(first):
+                    if type(h) is dict and first in h and h is not r:
+                        h.pop(first)
+                del first
+                DroppingKey.armed = True
+        return value
+    return cast
+
+
+@pytest.mark.parametrize("at", range(1, 8))
+def test_row_walk_holds_the_next_item_before_it_lets_the_last_key_go(monkeypatch, at):
+    # The released key takes the next entry (and its value, held by nobody else)
+    # out of the row mapping: Python holds both, and refuses the next step.
+    def el():
+        head = [Cell(f"{{{NS}}}h{i}", t=c) for i, c in enumerate(("A", "B", "C"))]
+        rows = [[FreshCell(f"{{{NS}}}p{i}", v=f"{r}{i}") for i in range(3)] for r in range(2)]
+        return Element(head, rows)
+
+    def run(call):
+        try:
+            return outcome(call)
+        finally:
+            DroppingKey.armed = False
+            gc.collect()
+
+    ours = run(lambda: run_ours_with(DroppingParser, el(), detaching_cast(at), monkeypatch))
+    plain = run(lambda: plain_result_element_to_dict(DroppingParser, el(), detaching_cast(at)))
+    assert ours == plain
+
+
+def run_ours_with(cls, el, cast, monkeypatch):
+    with monkeypatch.context() as mp:
+        mp.setattr(struva, "cast", cast)
+        return cls._result_element_to_dict(el)
+
+
+def module_cast(kind, value):
+    """`cast` as the Python text calls it: read from the module at every use."""
+    return struva.cast(kind, value)
+
+
+def rebinding_cast(at):
+    """A cast that, at its at-th call, puts another cast in its own place."""
+    calls = []
+
+    def other(kind, value):
+        return f"<{value}>"
+
+    def cast(kind, value):
+        calls.append(value)
+        if len(calls) == at:
+            struva.cast = other
+        return value
+    return cast
+
+
+class Renaming(OutputFileParser):
+    """A reader whose step, at its at-th call, puts another step in its place."""
+
+    at = 0
+    count = 0
+
+    @staticmethod
+    def _tag_without_ns(elem):
+        Renaming.count += 1
+        if Renaming.count == Renaming.at:
+            Renaming._tag_without_ns = staticmethod(lambda e: "p0")
+        return elem.tag.rpartition("}")[2]
+
+
+@pytest.mark.parametrize("at", range(1, 10))
+@pytest.mark.parametrize("change", ["cast", "step"])
+def test_reader_steps_are_read_again_at_every_use(monkeypatch, change, at):
+    def run(call):
+        with monkeypatch.context() as mp:
+            if change == "cast":
+                mp.setattr(struva, "cast", rebinding_cast(at))
+            else:
+                mp.setattr(Renaming, "_tag_without_ns", Renaming.__dict__["_tag_without_ns"])
+                Renaming.count, Renaming.at = 0, at
+            return outcome(call)
+
+    cls = Renaming if change == "step" else OutputFileParser
+    ours = run(lambda: cls._result_element_to_dict(element(("A", "B"), (("1", "2"), ("3", "4")))))
+    plain = run(lambda: plain_result_element_to_dict(cls, element(("A", "B"), (("1", "2"), ("3", "4"))),
+                                                     module_cast))
+    assert ours == plain
+
+
+def test_typing_cast_with_other_code_is_called(monkeypatch):
+    import typing
+
+    def shouting(typ, val):
+        return val.upper() if isinstance(val, str) else val
+
+    assert struva.cast is typing.cast
+    monkeypatch.setattr(typing.cast, "__code__", shouting.__code__)
+    got = OutputFileParser._result_element_to_dict(element(("a", "b"), ()))
+    assert got == {"A": [], "B": []}
+    monkeypatch.undo()
+    assert OutputFileParser._result_element_to_dict(element(("a", "b"), ())) == {"a": [], "b": []}
+
+
+class Parts(str):
+    """A tag whose rpartition gives a mapping: the local name is read as `[2]` reads it."""
+
+    def rpartition(self, sep):
+        return {2: str.rpartition(self, sep)[2].upper()}
+
+
+def test_local_name_is_read_by_subscription():
+    elem = ET.Element("x")
+    elem.tag = Parts(f"{{{NS}}}table")
+    assert OutputFileParser._tag_without_ns(elem) == "TABLE"
+
+
 # ----- the circular plane ---------------------------------------------------------------------
 
 class Axis:

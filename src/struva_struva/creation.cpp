@@ -135,8 +135,9 @@ struct Plan {
     bool has_name = false;              // the call passes a name
     bool needs_id = false;
     PyObject* cls_name = nullptr;       // interned module-level name of the class
-    // The class as last found in the module dict, borrowed from it: kept while
-    // the (watched) dict stays unchanged, as `global` keeps it.
+    // The class as last found in the module dict, held: used again while the
+    // (watched) module dicts stay unchanged since before it was looked up.
+    // The dict is compared by identity only; its deallocation changes the epoch.
     PyObject* cls = nullptr;
     PyObject* cls_globals = nullptr;
     uint64_t cls_epoch = 0;
@@ -223,14 +224,18 @@ struct Truths {
 Ref class_of(Call& c, Plan& plan, const Creation& how) {
     PyObject* globals = c.f->globals;
     if (plan.cls && plan.cls_globals == globals && plan.cls_epoch == globals_epoch()) return Ref::borrow(plan.cls);
-    plan.cls = nullptr;
+    Py_CLEAR(plan.cls);
     PyObject* held = nullptr;
     if (PyDict_CheckExact(globals) && is_watched(globals)) {
+        // The epoch is taken before the look-up, which can run code (a key of
+        // another class that compares with the name): a change made meanwhile
+        // then shows at the next call.
+        uint64_t epoch = globals_epoch();
         if (PyDict_GetItemRef(globals, plan.cls_name, &held) < 0) return Ref();
         if (held) {
-            plan.cls = held;
+            Py_XSETREF(plan.cls, Py_NewRef(held));
             plan.cls_globals = globals;
-            plan.cls_epoch = globals_epoch();
+            plan.cls_epoch = epoch;
             return Ref(held);
         }
     }

@@ -71,29 +71,146 @@ PyObject* keyword() {
 PyObject* object_form(PyObject*, PyObject* o) { return PyObject_CallMethodNoArgs(o, id<"_serialize">()); }
 PyMethodDef object_form_def = {"default", object_form, METH_O, "default($module, o, /)\n--\n\n"};
 
-// The json module with its dumps and loads as the module's set-up found them,
-// and the three values that json.loads gives for the encoder's tokens NaN,
-// Infinity and -Infinity.
+// What `json.loads(json.dumps(doc, default=hook))` runs, as the module's
+// set-up found it, and checked at every use: while every part is as it was,
+// the document is made without the text in between (`Plain` below), which
+// gives what those two calls give; once any part differs the two calls are
+// made. Everything is held by strong references.
+//
+// Derived from, and checked against:
+// - the module dicts of json, json.encoder, json.decoder and the built-ins:
+//   after any change of any kind to any of them (a dict watcher), the short
+//   cut is taken again only once every name that the functions below read
+//   (json's dumps and loads, and every name of their code) is bound to what it
+//   was, and every key of those dicts is a text (another key could equal a
+//   name);
+// - the class of the json module object;
+// - json.dumps, json.loads, JSONEncoder.__init__, .encode, .iterencode,
+//   JSONDecoder.decode and .raw_decode: each one's code, defaults and keyword
+//   defaults (the objects, and the keyword defaults' items);
+// - the classes JSONEncoder and JSONDecoder: their version tags (0: cannot be
+//   watched, no short cut) and metaclasses;
+// - json's _default_decoder: its class and every item of its attribute dict
+//   (the scanner it decodes with among them);
+// - the items of the mapping through which that scanner reads NaN, Infinity
+//   and -Infinity.
+// Not covered (the host reports none of it): a class dict changed through the
+// collector behind the class's back; profiling and tracing hooks, which would
+// see the calls that the short cut leaves out.
 struct Genuine {
+    struct Fn {
+        PyObject* fn = nullptr;
+        PyObject* code = nullptr;
+        PyObject* defaults = nullptr;
+        PyObject* kwdefaults = nullptr;
+        PyObject* kw_items = nullptr;  // tuple of the keyword defaults' keys and values, in order
+    };
     PyObject* module = nullptr;
     PyObject* dumps = nullptr;
     PyObject* loads = nullptr;
+    PyObject* encoder_cls = nullptr;
+    PyObject* decoder_cls = nullptr;
+    PyObject* decoder = nullptr;
+    PyObject* decoder_items = nullptr;  // tuple of the decoder's attribute dict, keys and values
+    PyObject* make_encoder = nullptr;
+    PyObject* encode_ascii = nullptr;
+    PyObject* key_separator = nullptr;
+    PyObject* item_separator = nullptr;
+    PyObject* constants = nullptr;
+    PyObject* constants_items = nullptr;
     PyObject* nan = nullptr;
     PyObject* inf = nullptr;
     PyObject* minus_inf = nullptr;
+    unsigned int encoder_tag = 0, decoder_tag = 0;
+    Fn fns[7];
+    PyObject* names = nullptr;      // frozenset of the names that matter in the dicts below
+    PyObject* dicts[4] = {};        // watched; held
+    PyObject* bound[4] = {};        // per dict: name -> value, for the names that matter
+    bool ready = false;             // the set-up found everything
+    bool changed = true;            // a watched dict changed since the names were last found as they were
 };
 Genuine genuine;
 
-// The genuine functions when `json` is that module with its own dumps and
-// loads still in place, else nullptr.
+int on_json_dict_changed(PyDict_WatchEvent, PyObject* dict, PyObject*, PyObject*) {
+    for (PyObject* d : genuine.dicts)
+        if (d == dict) genuine.changed = true;
+    return 0;
+}
+
+// The keys and values of a dict, in order, as one flat tuple; nullptr (and no
+// exception) when a key is not an exact text.
+PyObject* items_of(PyObject* d) {
+    if (!d || !PyDict_CheckExact(d)) return nullptr;
+    PyObject* t = PyTuple_New(2 * PyDict_GET_SIZE(d));
+    if (!t) return PyErr_Clear(), nullptr;
+    Py_ssize_t pos = 0, i = 0;
+    PyObject *k, *v;
+    while (PyDict_Next(d, &pos, &k, &v)) {
+        if (!PyUnicode_CheckExact(k)) return Py_DECREF(t), nullptr;
+        PyTuple_SET_ITEM(t, i++, Py_NewRef(k));
+        PyTuple_SET_ITEM(t, i++, Py_NewRef(v));
+    }
+    return t;
+}
+
+// Whether the dict holds exactly the items of the tuple, the same objects in the same order.
+bool same_items(PyObject* d, PyObject* items) {
+    if (!d || !items || !PyDict_CheckExact(d) || 2 * PyDict_GET_SIZE(d) != PyTuple_GET_SIZE(items)) return false;
+    Py_ssize_t pos = 0, i = 0;
+    PyObject *k, *v;
+    while (PyDict_Next(d, &pos, &k, &v)) {
+        if (PyTuple_GET_ITEM(items, i) != k || PyTuple_GET_ITEM(items, i + 1) != v) return false;
+        i += 2;
+    }
+    return true;
+}
+
+bool same_fn(const Genuine::Fn& f) {
+    if (!Py_IS_TYPE(f.fn, &PyFunction_Type)) return false;
+    PyObject* kw = PyFunction_GET_KW_DEFAULTS(f.fn);
+    return PyFunction_GET_CODE(f.fn) == f.code && PyFunction_GET_DEFAULTS(f.fn) == f.defaults &&
+           kw == f.kwdefaults && (!kw || same_items(kw, f.kw_items));
+}
+
+bool same_class(PyObject* cls, unsigned int tag) {
+    auto* t = reinterpret_cast<PyTypeObject*>(cls);
+    return Py_IS_TYPE(cls, &PyType_Type) && t->tp_version_tag != 0 && t->tp_version_tag == tag;
+}
+
+// Whether `d` binds the names that matter exactly as `bound` does; no code runs.
+bool binds_as(PyObject* d, PyObject* bound, PyObject* names) {
+    Py_ssize_t pos = 0, seen = 0;
+    PyObject *k, *v;
+    while (PyDict_Next(d, &pos, &k, &v)) {
+        if (!PyUnicode_CheckExact(k)) return false;
+        int matters = PySet_Contains(names, k);
+        if (matters < 0) return PyErr_Clear(), false;
+        if (!matters) continue;
+        PyObject* was = PyDict_GetItemWithError(bound, k);  // exact texts: no code runs
+        if (was != v) return PyErr_Clear(), false;
+        ++seen;
+    }
+    return seen == PyDict_GET_SIZE(bound);
+}
+
+// The checks above, for the `json` that the module holds now; no code runs.
 const Genuine* genuine_json(PyObject* json) {
-    if (!genuine.module || json != genuine.module) return nullptr;
-    PyObject* dict = PyModule_GetDict(json);
-    PyObject* dumps = PyDict_GetItemWithError(dict, id<"dumps">());
-    PyObject* loads = dumps ? PyDict_GetItemWithError(dict, id<"loads">()) : nullptr;
-    if (dumps == genuine.dumps && loads == genuine.loads) return &genuine;
-    PyErr_Clear();
-    return nullptr;
+    Genuine& g = genuine;
+    if (!g.ready || json != g.module || !Py_IS_TYPE(json, &PyModule_Type)) return nullptr;
+    if (g.changed) {
+        for (int i = 0; i < 4; ++i)
+            if (!binds_as(g.dicts[i], g.bound[i], g.names)) return nullptr;
+        g.changed = false;
+    }
+    if (!same_class(g.encoder_cls, g.encoder_tag) || !same_class(g.decoder_cls, g.decoder_tag)) return nullptr;
+    for (const Genuine::Fn& f : g.fns)
+        if (!same_fn(f)) return nullptr;
+    if (!Py_IS_TYPE(g.decoder, reinterpret_cast<PyTypeObject*>(g.decoder_cls))) return nullptr;
+    Ref dict(PyObject_GenericGetDict(g.decoder, nullptr));  // runs no code: the class is JSONDecoder itself
+    if (!dict) return PyErr_Clear(), nullptr;
+    if (!same_items(dict.get(), g.decoder_items)) return nullptr;
+    if (!same_items(g.constants, g.constants_items)) return nullptr;
+    return &g;
 }
 
 // The document as json.loads(json.dumps(doc, default=hook)) returns it, made
@@ -188,9 +305,19 @@ struct Plain {
         if (PyFloat_Check(v)) return real(PyFloat_AS_DOUBLE(v));
         if (depth >= kDepth) return handed_over(v);
         ++depth;
-        PyObject* r = PyList_Check(v) || PyTuple_Check(v) ? sequence(v)
-                      : PyDict_Check(v)                   ? mapping(v)
-                                                          : object_form(v);
+        PyObject* r;
+        bool list = PyList_Check(v) || PyTuple_Check(v);
+        if (list || PyDict_Check(v)) {
+            // The encoder's own guard, at the same places: a container is entered within it.
+            if (Py_EnterRecursiveCall(" while encoding a JSON object")) {
+                r = nullptr;
+            } else {
+                r = list ? sequence(v) : mapping(v);
+                Py_LeaveRecursiveCall();
+            }
+        } else {
+            r = object_form(v);
+        }
         --depth;
         return r;
     }
@@ -198,11 +325,33 @@ struct Plain {
         if (std::isfinite(d)) return PyFloat_FromDouble(d);
         return Py_NewRef(std::isnan(d) ? json.nan : d > 0 ? json.inf : json.minus_inf);
     }
+    // A part too deep for this walk goes to the encoder itself, made as
+    // JSONEncoder.iterencode makes it for json.dumps(doc, default=hook), with
+    // the markers of everything this walk is inside: the encoder then refuses
+    // and notes exactly what it would have, had it walked from the top.
     PyObject* handed_over(PyObject* v) {
-        PyObject* args[] = {v, hook};
-        PyObject* kw = keyword<"default">();
-        Ref text(kw ? PyObject_Vectorcall(json.dumps, args, 1, kw) : nullptr);
+        Ref markers(PyDict_New());
+        if (!markers) return nullptr;
+        for (PyObject* p : path) {
+            Ref ident(PyLong_FromVoidPtr(p));
+            if (!ident || PyDict_SetItem(markers.get(), ident.get(), p) < 0) return nullptr;
+        }
+        Ref text(encoded(json, markers.get(), hook, v));
         return text ? PyObject_CallOneArg(json.loads, text.get()) : nullptr;
+    }
+    // The text of `v` from the encoder as json.dumps makes it, with `markers`.
+    static PyObject* encoded(const Genuine& g, PyObject* markers, PyObject* hook, PyObject* v) {
+        PyObject* args[] = {markers, hook, g.encode_ascii, Py_None, g.key_separator, g.item_separator,
+                            Py_False, Py_False, Py_True};
+        Ref encoder(PyObject_Vectorcall(g.make_encoder, args, 9, nullptr));
+        Ref zero(encoder ? PyLong_FromLong(0) : nullptr);
+        PyObject* call_args[] = {v, zero.get()};
+        Ref chunks(zero ? PyObject_Vectorcall(encoder.get(), call_args, 2, nullptr) : nullptr);
+        if (!chunks) return nullptr;
+        if (PyTuple_CheckExact(chunks.get()) && PyTuple_GET_SIZE(chunks.get()) == 1 &&
+            PyUnicode_CheckExact(PyTuple_GET_ITEM(chunks.get(), 0)))
+            return Py_NewRef(PyTuple_GET_ITEM(chunks.get(), 0));
+        return PyUnicode_Join(id<"">(), chunks.get());
     }
 
     PyObject* sequence(PyObject* s) {
@@ -294,8 +443,13 @@ struct Plain {
     PyObject* object_form(PyObject* o) {
         if (enter(o) < 0) return nullptr;
         Ref form(PyObject_CallMethodNoArgs(o, id<"_serialize">()));
-        PyObject* r = form ? of(form.get()) : nullptr;
-        if (form && !r) note("when serializing %T object", o);
+        PyObject* r = nullptr;
+        // The form is encoded within the encoder's guard; a refusal of the guard itself gets no note.
+        if (form && !Py_EnterRecursiveCall(" while encoding a JSON object")) {
+            r = of(form.get());
+            Py_LeaveRecursiveCall();
+            if (!r) note("when serializing %T object", o);
+        }
         path.pop_back();
         return r;
     }
@@ -342,13 +496,20 @@ PyObject* serialize(Call& c) {
     Ref hook(json ? PyCFunction_New(&object_form_def, nullptr) : nullptr);
     if (!hook) return nullptr;
     if (const Genuine* g = genuine_json(json.get())) {
-        // The document holds no cycles; the collector is held back while it
-        // is made, as its passes over a large model would cost more than
-        // making it.
-        int collecting = PyGC_Disable();
-        PyObject* plain = Plain(*g, hook.get()).of(doc.get());
-        if (collecting) PyGC_Enable();
-        return plain;
+        // The collector keeps running: a _serialize() sees it as its caller left it.
+        Ref plain(Plain(*g, hook.get()).of(doc.get()));
+        if (!plain) return nullptr;
+        // The _serialize() methods ran in between: the decoding step is taken
+        // as it stands now. When anything it reads differs, the text is made
+        // from the plain document (which runs no code) and decoded by the
+        // module's json.loads, read now as the encoder's road reads it.
+        json = global(c, {"json"});
+        if (!json) return nullptr;
+        if (genuine_json(json.get()) == g) return plain.release();
+        Ref markers(PyDict_New());
+        Ref text(markers ? Plain::encoded(*g, markers.get(), hook.get(), plain.get()) : nullptr);
+        Ref loads(text ? PyObject_GetAttr(json.get(), id<"loads">()) : nullptr);
+        return loads ? PyObject_CallOneArg(loads.get(), text.get()) : nullptr;
     }
     Ref dumps(PyObject_GetAttr(json.get(), id<"dumps">()));
     if (!dumps) return nullptr;
@@ -475,26 +636,205 @@ PyObject* generate_xml_input(Call& c) {
 
 }  // namespace
 
-void remember_json(PyObject* json) {
-    if (genuine.module || !json || !PyModule_CheckExact(json)) return;
-    Ref decoder(PyImport_ImportModule("json.decoder"));
-    Ref d(decoder ? PyObject_GetAttrString(json, "dumps") : nullptr);
-    Ref l(d ? PyObject_GetAttrString(json, "loads") : nullptr);
-    Ref constants(l ? PyObject_GetAttrString(decoder.get(), "_CONSTANTS") : nullptr);
-    PyObject* values[3] = {};
-    int found = 0;
-    if (constants && PyDict_Check(constants.get())) {
-        const char* const tokens[3] = {"NaN", "Infinity", "-Infinity"};
-        while (found < 3 && PyDict_GetItemStringRef(constants.get(), tokens[found], &values[found]) > 0 &&
-               PyFloat_CheckExact(values[found]))
-            ++found;
+namespace {
+
+// Whether what the set-up found is what a host that nobody changed yet has:
+// the encoder, string encoder and scanner of the C accelerator, the scanner
+// made with the decoder's defaults, the separators and keyword defaults of
+// json.dumps and json.loads as the library defines them, the functions' code
+// from the library's own files, and the three decoded constants. Only then is
+// the short cut ever taken (a json changed before the module was imported
+// takes the encoder's road for good).
+bool as_found_in_a_fresh_host(PyObject* json, PyObject* encoder_mod, PyObject* decoder_mod, Ref* fns,
+                              PyObject* make_encoder, PyObject* encode_ascii, PyObject* scanner, PyObject* key_sep,
+                              PyObject* item_sep, PyObject* const* constants) {
+    Ref accel(PyImport_ImportModule("_json"));
+    Ref c_encoder(accel ? PyObject_GetAttrString(accel.get(), "make_encoder") : nullptr);
+    Ref c_ascii(c_encoder ? PyObject_GetAttrString(accel.get(), "encode_basestring_ascii") : nullptr);
+    Ref c_scanner(c_ascii ? PyObject_GetAttrString(accel.get(), "make_scanner") : nullptr);
+    if (!c_scanner) return PyErr_Clear(), false;
+    if (make_encoder != c_encoder.get() || encode_ascii != c_ascii.get() ||
+        Py_TYPE(scanner) != reinterpret_cast<PyTypeObject*>(c_scanner.get()))
+        return false;
+    struct Member {
+        const char* name;
+        PyObject* expected;
+    };
+    const Member members[] = {{"strict", Py_True}, {"object_hook", Py_None}, {"object_pairs_hook", Py_None},
+                              {"parse_float", reinterpret_cast<PyObject*>(&PyFloat_Type)},
+                              {"parse_int", reinterpret_cast<PyObject*>(&PyLong_Type)}};
+    for (const Member& m : members) {
+        Ref v(PyObject_GetAttrString(scanner, m.name));
+        if (!v) return PyErr_Clear(), false;
+        if (v.get() != m.expected) return false;
     }
-    if (found < 3) {
-        for (PyObject* v : values) Py_XDECREF(v);
-        PyErr_Clear();  // no genuine json: every document takes the encoder's road
+    if (!PyUnicode_Check(key_sep) || !PyUnicode_Check(item_sep) || PyUnicode_CompareWithASCIIString(key_sep, ": ") ||
+        PyUnicode_CompareWithASCIIString(item_sep, ", "))
+        return false;
+    // json.dumps and json.loads: every keyword default as the library has it.
+    const Member dumps_kw[] = {{"skipkeys", Py_False}, {"ensure_ascii", Py_True}, {"check_circular", Py_True},
+                               {"allow_nan", Py_True}, {"cls", Py_None}, {"indent", Py_None},
+                               {"separators", Py_None}, {"default", Py_None}, {"sort_keys", Py_False}};
+    const Member loads_kw[] = {{"cls", Py_None}, {"object_hook", Py_None}, {"parse_float", Py_None},
+                               {"parse_int", Py_None}, {"parse_constant", Py_None}, {"object_pairs_hook", Py_None}};
+    auto kwdefaults_are = [](PyObject* f, const Member* kw, size_t n) {
+        PyObject* d = PyFunction_GET_KW_DEFAULTS(f);
+        if (!d || !PyDict_CheckExact(d) || PyDict_GET_SIZE(d) != Py_ssize_t(n)) return false;
+        for (size_t i = 0; i < n; ++i) {
+            PyObject* v = nullptr;
+            if (PyDict_GetItemStringRef(d, kw[i].name, &v) <= 0) return PyErr_Clear(), false;
+            Py_DECREF(v);
+            if (v != kw[i].expected) return false;
+        }
+        return true;
+    };
+    if (!kwdefaults_are(fns[0].get(), dumps_kw, 9) || !kwdefaults_are(fns[1].get(), loads_kw, 6)) return false;
+    // The code of each function from the file of its own module.
+    PyObject* homes[7] = {json, json, encoder_mod, encoder_mod, encoder_mod, decoder_mod, decoder_mod};
+    for (int i = 0; i < 7; ++i) {
+        Ref file(PyModule_GetFilenameObject(homes[i]));
+        Ref code_file(file ? PyObject_GetAttrString(PyFunction_GET_CODE(fns[i].get()), "co_filename") : nullptr);
+        if (!code_file) return PyErr_Clear(), false;
+        if (!PyUnicode_Check(code_file.get()) || PyUnicode_Compare(file.get(), code_file.get()) != 0) return false;
+    }
+    double nan = PyFloat_AS_DOUBLE(constants[0]), inf = PyFloat_AS_DOUBLE(constants[1]),
+           minus_inf = PyFloat_AS_DOUBLE(constants[2]);
+    return std::isnan(nan) && std::isinf(inf) && inf > 0 && std::isinf(minus_inf) && minus_inf < 0;
+}
+
+}  // namespace
+
+void remember_json(PyObject* json) {
+    Genuine& g = genuine;
+    if (g.module || !json || !PyModule_CheckExact(json)) return;
+    // Whatever cannot be found leaves the short cut off: every document then
+    // takes the encoder's road.
+    auto attr = [](PyObject* o, const char* name) -> PyObject* {
+        return o ? PyObject_GetAttrString(o, name) : nullptr;
+    };
+    Ref encoder_mod(PyImport_ImportModule("json.encoder"));
+    Ref decoder_mod(encoder_mod ? PyImport_ImportModule("json.decoder") : nullptr);
+    Ref builtins(decoder_mod ? PyImport_ImportModule("builtins") : nullptr);
+    Ref dumps(attr(builtins ? json : nullptr, "dumps"));
+    Ref loads(attr(dumps ? json : nullptr, "loads"));
+    Ref enc_cls(attr(loads ? json : nullptr, "JSONEncoder"));
+    Ref dec_cls(attr(enc_cls ? decoder_mod.get() : nullptr, "JSONDecoder"));
+    Ref decoder(attr(dec_cls ? json : nullptr, "_default_decoder"));
+    Ref make_encoder(attr(decoder ? encoder_mod.get() : nullptr, "c_make_encoder"));
+    Ref encode_ascii(attr(make_encoder ? encoder_mod.get() : nullptr, "encode_basestring_ascii"));
+    Ref key_sep(attr(encode_ascii ? enc_cls.get() : nullptr, "key_separator"));
+    Ref item_sep(attr(key_sep ? enc_cls.get() : nullptr, "item_separator"));
+    Ref scanner(attr(item_sep ? decoder.get() : nullptr, "scan_once"));
+    Ref parse_constant(attr(scanner.get(), "parse_constant"));
+    Ref constants(attr(parse_constant.get(), "__self__"));
+    Ref decoder_dict(decoder ? PyObject_GenericGetDict(decoder.get(), nullptr) : nullptr);
+    if (!constants || !decoder_dict || make_encoder.get() == Py_None || !PyType_Check(enc_cls.get()) ||
+        !PyType_Check(dec_cls.get()) || !PyDict_CheckExact(constants.get())) {
+        PyErr_Clear();
         return;
     }
-    genuine = {Py_NewRef(json), d.release(), l.release(), values[0], values[1], values[2]};
+    PyObject* values[3] = {};
+    int found = 0;
+    const char* const tokens[3] = {"NaN", "Infinity", "-Infinity"};
+    while (found < 3 && PyDict_GetItemStringRef(constants.get(), tokens[found], &values[found]) > 0 &&
+           PyFloat_CheckExact(values[found]))
+        ++found;
+    struct Method {
+        bool encoder;
+        const char* name;
+    };
+    const Method methods[5] = {{true, "__init__"}, {true, "encode"}, {true, "iterencode"}, {false, "decode"},
+                               {false, "raw_decode"}};
+    Ref fns[7];
+    fns[0] = Ref::borrow(dumps.get());
+    fns[1] = Ref::borrow(loads.get());
+    for (int i = 0; found == 3 && i < 5; ++i) {
+        PyObject* cls = methods[i].encoder ? enc_cls.get() : dec_cls.get();
+        Ref ns(PyType_GetDict(reinterpret_cast<PyTypeObject*>(cls)));
+        PyObject* f = nullptr;
+        if (ns && PyDict_GetItemStringRef(ns.get(), methods[i].name, &f) > 0) fns[2 + i] = Ref(f);
+    }
+    bool ok = found == 3;
+    for (Ref& f : fns) ok = ok && f && Py_IS_TYPE(f.get(), &PyFunction_Type);
+    ok = ok && PyUnstable_Type_AssignVersionTag(reinterpret_cast<PyTypeObject*>(enc_cls.get())) &&
+         PyUnstable_Type_AssignVersionTag(reinterpret_cast<PyTypeObject*>(dec_cls.get()));
+    ok = ok && as_found_in_a_fresh_host(json, encoder_mod.get(), decoder_mod.get(), fns, make_encoder.get(),
+                                        encode_ascii.get(), scanner.get(), key_sep.get(), item_sep.get(), values);
+    Ref decoder_items(ok ? items_of(decoder_dict.get()) : nullptr);
+    Ref constants_items(decoder_items ? items_of(constants.get()) : nullptr);
+    if (!constants_items) {
+        for (PyObject* v : values) Py_XDECREF(v);
+        PyErr_Clear();
+        return;
+    }
+    for (int i = 0; i < 7; ++i) {
+        Genuine::Fn& f = g.fns[i];
+        PyObject* kw = PyFunction_GET_KW_DEFAULTS(fns[i].get());
+        f.kw_items = kw ? items_of(kw) : nullptr;
+        if (kw && !f.kw_items) {
+            for (PyObject* v : values) Py_XDECREF(v);
+            PyErr_Clear();
+            return;  // what was filled in stays held, and `changed` keeps the short cut off
+        }
+        f.fn = fns[i].release();
+        f.code = Py_NewRef(PyFunction_GET_CODE(f.fn));
+        f.defaults = Py_XNewRef(PyFunction_GET_DEFAULTS(f.fn));
+        f.kwdefaults = Py_XNewRef(kw);
+    }
+    g.encoder_tag = reinterpret_cast<PyTypeObject*>(enc_cls.get())->tp_version_tag;
+    g.decoder_tag = reinterpret_cast<PyTypeObject*>(dec_cls.get())->tp_version_tag;
+    g.module = Py_NewRef(json);
+    g.dumps = dumps.release();
+    g.loads = loads.release();
+    g.encoder_cls = enc_cls.release();
+    g.decoder_cls = dec_cls.release();
+    g.decoder = decoder.release();
+    g.decoder_items = decoder_items.release();
+    g.make_encoder = make_encoder.release();
+    g.encode_ascii = encode_ascii.release();
+    g.key_separator = key_sep.release();
+    g.item_separator = item_sep.release();
+    g.constants = constants.release();
+    g.constants_items = constants_items.release();
+    g.nan = values[0], g.inf = values[1], g.minus_inf = values[2];
+    // The names that matter: json's dumps and loads, and every name that the
+    // code of the functions (and of the functions made inside them) reads.
+    Ref names(PySet_New(nullptr));
+    if (!names || PySet_Add(names.get(), id<"dumps">()) < 0 || PySet_Add(names.get(), id<"loads">()) < 0)
+        return PyErr_Clear();
+    std::vector<PyObject*> codes;
+    for (const Genuine::Fn& f : g.fns) codes.push_back(f.code);
+    while (!codes.empty()) {
+        PyObject* code = codes.back();
+        codes.pop_back();
+        Ref co_names(PyObject_GetAttrString(code, "co_names"));
+        Ref consts(co_names ? PyObject_GetAttrString(code, "co_consts") : nullptr);
+        if (!consts || !PyTuple_Check(co_names.get()) || !PyTuple_Check(consts.get())) return PyErr_Clear();
+        for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(co_names.get()); ++i)
+            if (PySet_Add(names.get(), PyTuple_GET_ITEM(co_names.get(), i)) < 0) return PyErr_Clear();
+        for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(consts.get()); ++i)
+            if (PyCode_Check(PyTuple_GET_ITEM(consts.get(), i))) codes.push_back(PyTuple_GET_ITEM(consts.get(), i));
+    }
+    g.names = PyFrozenSet_New(names.get());
+    if (!g.names) return PyErr_Clear();
+    PyObject* watched[4] = {PyModule_GetDict(json), PyModule_GetDict(encoder_mod.get()),
+                            PyModule_GetDict(decoder_mod.get()), PyModule_GetDict(builtins.get())};
+    for (int i = 0; i < 4; ++i) {
+        Ref bound(PyDict_New());
+        if (!bound) return PyErr_Clear();
+        Py_ssize_t pos = 0;
+        PyObject *k, *v;
+        while (PyDict_Next(watched[i], &pos, &k, &v)) {
+            if (!PyUnicode_CheckExact(k)) return;  // a key that could equal a name: the short cut stays off
+            int matters = PySet_Contains(g.names, k);
+            if (matters < 0 || (matters && PyDict_SetItem(bound.get(), k, v) < 0)) return PyErr_Clear();
+        }
+        if (!watch_dict(watched[i], on_json_dict_changed)) return;  // cannot be watched: the short cut stays off
+        g.dicts[i] = Py_NewRef(watched[i]);
+        g.bound[i] = bound.release();
+    }
+    g.ready = true;
+    g.changed = false;
 }
 
 Defs document_defs() {

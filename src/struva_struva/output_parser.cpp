@@ -11,10 +11,8 @@ namespace {
 
 PyObject* tag_without_ns(Call& c);
 
-// The local name of an element's tag: the text after its last "}".
-Ref local_name(PyObject* elem) {
-    Ref tag(PyObject_GetAttr(elem, id<"tag">()));
-    if (!tag) return Ref();
+// tag.rpartition("}")[2]
+Ref name_of_tag(Ref tag) {
     if (PyUnicode_CheckExact(tag.get())) {
         Py_ssize_t n = PyUnicode_GET_LENGTH(tag.get());
         Py_ssize_t k = PyUnicode_FindChar(tag.get(), '}', 0, n, -1);
@@ -23,26 +21,34 @@ Ref local_name(PyObject* elem) {
         return Ref(PyUnicode_Substring(tag.get(), k + 1, n));
     }
     Ref parts = call_method(tag.get(), id<"rpartition">(), {id<"}">()});
-    return parts ? Ref(PySequence_GetItem(parts.get(), 2)) : Ref();
+    if (!parts) return Ref();
+    Ref two(PyLong_FromLong(2));
+    return two ? Ref(PyObject_GetItem(parts.get(), two.get())) : Ref();
 }
 
-// `cls._tag_without_ns`, resolved once per call: our own is run in place, a
-// replaced one is called.
+// The local name of an element's tag: elem.tag.rpartition("}")[2].
+Ref local_name(PyObject* elem) {
+    Ref tag(PyObject_GetAttr(elem, id<"tag">()));
+    return tag ? name_of_tag(std::move(tag)) : Ref();
+}
+
+// `cls._tag_without_ns(elem)`: the attribute is read at every use, as the
+// Python text reads it, so that a step replaced meanwhile (by any code the
+// reader runs) is the one called; while it is our own function its body runs
+// in place.
 class LocalNames {
 public:
-    int resolve(PyObject* cls) {
-        Ref f(PyObject_GetAttr(cls, id<"_tag_without_ns">()));
-        if (!f) return -1;
-        if (!(is_function(f.get()) && reinterpret_cast<Function*>(f.get())->def->body == tag_without_ns))
-            fn_ = std::move(f);
-        return 0;
-    }
+    explicit LocalNames(PyObject* cls) : cls_(cls) {}
     Ref operator()(PyObject* elem) const {
-        return fn_ ? Ref(PyObject_CallOneArg(fn_.get(), elem)) : local_name(elem);
+        Ref f = step();
+        if (!f) return Ref();
+        return own(f.get()) ? local_name(elem) : Ref(PyObject_CallOneArg(f.get(), elem));
     }
     // Whether the local name is "table"; -1 on error.
     int is_table(PyObject* elem) const {
-        if (!fn_) {
+        Ref f = step();
+        if (!f) return -1;
+        if (own(f.get())) {
             Ref tag(PyObject_GetAttr(elem, id<"tag">()));
             if (!tag) return -1;
             if (PyUnicode_CheckExact(tag.get())) {
@@ -51,13 +57,19 @@ public:
                 if (start < 0) return -1;
                 return n - start == 5 && PyUnicode_Tailmatch(tag.get(), id<"table">(), start, n, 1) == 1;
             }
+            Ref name = name_of_tag(std::move(tag));
+            return name ? equals(name.get(), id<"table">()) : -1;
         }
-        Ref name = (*this)(elem);
+        Ref name(PyObject_CallOneArg(f.get(), elem));
         return name ? equals(name.get(), id<"table">()) : -1;
     }
 
 private:
-    Ref fn_;
+    Ref step() const { return Ref(PyObject_GetAttr(cls_, id<"_tag_without_ns">())); }
+    static bool own(PyObject* f) {
+        return is_function(f) && reinterpret_cast<Function*>(f)->def->body == tag_without_ns;
+    }
+    PyObject* cls_;  // held by the caller's arguments
 };
 
 // Raises StruvaParsingError with the text made by `format` from the values.
@@ -100,8 +112,7 @@ PyObject* get_result(Call& c) {
     Ref it(PyObject_GetIter(obj.get()));
     if (!result || !it) return nullptr;
     bool last_none = true;
-    LocalNames names;
-    bool names_ready = false;
+    LocalNames names(cls);
     while (PyObject* child = PyIter_Next(it.get())) {
         Ref hold(child);
         Ref dict = call_method(cls, id<"_result_element_to_dict">(), {child});
@@ -113,8 +124,6 @@ PyObject* get_result(Call& c) {
         if (!name) {
             if (!PyErr_ExceptionMatches(PyExc_KeyError)) return nullptr;
             PyErr_Clear();
-            if (!names_ready && names.resolve(cls) < 0) return nullptr;
-            names_ready = true;
             name = names(child);
             if (!name) return nullptr;
         }
@@ -155,8 +164,7 @@ PyObject* get_table_element(Call& c) {
     }
     int with_parent = PyObject_IsTrue(parent);
     if (with_parent < 0) return nullptr;
-    LocalNames names;
-    if (names.resolve(cls) < 0) return nullptr;
+    LocalNames names(cls);
     bool parent_found = false;
     while (PyObject* pair = PyIter_Next(it.get())) {
         Ref hold(pair);
@@ -192,34 +200,60 @@ PyObject* get_table_element(Call& c) {
 
 // ----- one result element ------------------------------------------------------------------
 
-// typing.cast itself, which returns its value unchanged.
-PyObject* typing_cast() {
-    static PyObject* cast = nullptr;
-    if (!cast) {
-        cast = PyImport_ImportModuleAttrString("typing", "cast");
-        if (!cast) PyErr_Clear();
+// Whether `f` is a function whose code only returns its second positional
+// argument, as typing.cast does: calling it with two positional arguments
+// runs no code of anyone's and gives that argument back. Decided from the
+// code itself (compared with a function of that one statement compiled
+// here), not from where the function came from; the last code object found
+// so is held, and compared by identity.
+bool returns_its_value(PyObject* f) {
+    static PyObject* known = nullptr;    // a code object found to do so; held
+    static PyObject* pattern = nullptr;  // def cast(typ, val): return val; held
+    if (!Py_IS_TYPE(f, &PyFunction_Type)) return false;
+    PyObject* code = PyFunction_GET_CODE(f);
+    if (code == known) return true;
+    if (!pattern) {
+        Ref globals(PyDict_New());
+        Ref compiled(globals ? Py_CompileString("def cast(typ, val):\n    return val\n", "<cast>", Py_file_input)
+                             : nullptr);
+        Ref done(compiled ? PyEval_EvalCode(compiled.get(), globals.get(), globals.get()) : nullptr);
+        PyObject* fn = done ? PyDict_GetItemString(globals.get(), "cast") : nullptr;
+        if (!fn || !PyFunction_Check(fn)) {
+            PyErr_Clear();
+            return false;
+        }
+        pattern = Py_NewRef(PyFunction_GET_CODE(fn));
     }
-    return cast;
+    if (!PyCode_Check(code)) return false;
+    auto* a = reinterpret_cast<PyCodeObject*>(code);
+    auto* b = reinterpret_cast<PyCodeObject*>(pattern);
+    // A docstring changes nothing of what the code does.
+    if (a->co_argcount != 2 || a->co_posonlyargcount != 0 || a->co_kwonlyargcount != 0 ||
+        (a->co_flags & ~CO_HAS_DOCSTRING) != (b->co_flags & ~CO_HAS_DOCSTRING) ||
+        a->co_nlocalsplus != b->co_nlocalsplus)
+        return false;
+    Ref ca(PyCode_GetCode(a)), cb(PyCode_GetCode(b));
+    if (!ca || !cb) {
+        PyErr_Clear();
+        return false;
+    }
+    int same = PyObject_RichCompareBool(ca.get(), cb.get(), Py_EQ);
+    if (same < 0) PyErr_Clear();
+    if (same != 1) return false;
+    Py_XSETREF(known, Py_NewRef(code));
+    return true;
 }
 
-// cast(str, value) through the module's `cast`; skipped while that is typing.cast.
-class Cast {
-public:
-    int resolve(Call& c) {
-        fn_ = global(c, {"cast"});
-        if (!fn_) return -1;
-        if (fn_.get() == typing_cast()) fn_.reset();
-        return 0;
-    }
-    Ref operator()(PyObject* value) const {
-        if (!fn_) return Ref::borrow(value);
-        PyObject* args[] = {reinterpret_cast<PyObject*>(&PyUnicode_Type), value};
-        return Ref(PyObject_Vectorcall(fn_.get(), args, 2, nullptr));
-    }
-
-private:
-    Ref fn_;
-};
+// cast(str, value) through the module's `cast`, read at every use as the
+// Python text reads it; not called while it is a function that only returns
+// its value.
+Ref cast_text(Call& c, PyObject* value) {
+    Ref fn = global(c, {"cast"});
+    if (!fn) return Ref();
+    if (returns_its_value(fn.get())) return Ref::borrow(value);
+    PyObject* args[] = {reinterpret_cast<PyObject*>(&PyUnicode_Type), value};
+    return Ref(PyObject_Vectorcall(fn.get(), args, 2, nullptr));
+}
 
 int raise_key_error(PyObject* key) {
     Ref exc(PyObject_CallOneArg(PyExc_KeyError, key));
@@ -235,10 +269,12 @@ Ref column_key(const LocalNames& names, PyObject* cell) {
     return call_method(name.get(), id<"replace">(), {id<"h">(), id<"p">()});
 }
 
-// A walk over a dict that does what the host's iterator over it does: the
-// items in order, each key and value held while the caller works with them,
-// and RuntimeError "dictionary changed size during iteration" at the next
-// step once the dict's size differs from the one it had when the walk began
+// A walk over a dict that does what the host's iterator over it does with
+// `for key, value in d.items()`: the items in order; at each step the next key
+// and value are taken hold of first and only then stored in place of the
+// previous ones (the previous key released before the previous value), and
+// RuntimeError "dictionary changed size during iteration" at the next step
+// once the dict's size differs from the one it had when the walk began
 // ("dictionary keys changed during iteration" when more items turn up than it
 // had). The caller holds the dict.
 class DictWalk {
@@ -263,8 +299,9 @@ public:
             return -1;
         }
         --left_;
-        key = Ref::borrow(k);
-        value = Ref::borrow(v);
+        Ref next_key = Ref::borrow(k), next_value = Ref::borrow(v);  // held before anything is released
+        key = std::move(next_key);
+        value = std::move(next_value);
         return 1;
     }
 
@@ -273,15 +310,28 @@ private:
     Py_ssize_t used_, left_, pos_ = 0;
 };
 
+// What the row loop keeps from one row to the next, as the locals of the
+// Python text do: the row mapping and the last key and value of its walk,
+// each let go only when the next one takes its place.
+struct RowLocals {
+    Ref row_dict, key, value;
+};
+
 // Adds one row's values, in the order of the header cells, to the result lists.
-int add_row(PyObject* row, const LocalNames& names, const Cast& cast, PyObject* headers, PyObject* result) {
+int add_row(Call& c, PyObject* row, const LocalNames& names, PyObject* headers, PyObject* result, RowLocals& l) {
     Ref values(PyDict_New());
     if (!values) return -1;
-    Ref key, value;
     int more;
-    for (DictWalk walk(headers); (more = walk.next(key, value)) > 0;)
-        if (PyDict_SetItem(values.get(), key.get(), Py_None) < 0) return -1;
-    if (more < 0) return -1;
+    {
+        // The keys as a comprehension over `headers` walks them; its own
+        // variable goes when the comprehension ends.
+        Ref key, value;
+        for (DictWalk walk(headers); (more = walk.next(key, value)) > 0;)
+            if (PyDict_SetItem(values.get(), key.get(), Py_None) < 0) return -1;
+        if (more < 0) return -1;
+    }
+    l.row_dict = std::move(values);
+    PyObject* row_dict = l.row_dict.get();
     Ref cells(PyObject_GetIter(row));
     if (!cells) return -1;
     while (PyObject* cell = PyIter_Next(cells.get())) {
@@ -289,20 +339,20 @@ int add_row(PyObject* row, const LocalNames& names, const Cast& cast, PyObject* 
         Ref v = call_method(cell, id<"get">(), {id<"v">()});
         if (!v) return -1;
         Ref name = names(cell);
-        if (!name || PyObject_SetItem(values.get(), name.get(), v.get()) < 0) return -1;
+        if (!name || PyObject_SetItem(row_dict, name.get(), v.get()) < 0) return -1;
     }
     if (PyErr_Occurred()) return -1;
-    for (DictWalk walk(values.get()); (more = walk.next(key, value)) > 0;) {
+    for (DictWalk walk(row_dict); (more = walk.next(l.key, l.value)) > 0;) {
         PyObject* found = nullptr;
-        if (PyDict_GetItemRef(headers, key.get(), &found) < 0) return -1;
-        if (!found) return raise_key_error(key.get());
+        if (PyDict_GetItemRef(headers, l.key.get(), &found) < 0) return -1;
+        if (!found) return raise_key_error(l.key.get());
         Ref hold_title(found);
-        Ref title = cast(found);
+        Ref title = cast_text(c, found);
         if (!title) return -1;
         Ref list(PyObject_GetItem(result, title.get()));
         if (!list) return -1;
-        int rc = PyList_CheckExact(list.get()) ? PyList_Append(list.get(), value.get())
-                                                : (call_method(list.get(), id<"append">(), {value.get()}) ? 0 : -1);
+        int rc = PyList_CheckExact(list.get()) ? PyList_Append(list.get(), l.value.get())
+                                                : (call_method(list.get(), id<"append">(), {l.value.get()}) ? 0 : -1);
         if (rc < 0) return -1;
     }
     return more;
@@ -320,9 +370,7 @@ PyObject* result_element_to_dict(Call& c) {
         if (cls_err) road::raise_new(cls_err.get(), id<"No result headers were found in the provided XML table.">());
         return nullptr;
     }
-    LocalNames names;
-    Cast cast;
-    if (names.resolve(cls) < 0 || cast.resolve(c) < 0) return nullptr;
+    LocalNames names(cls);
     // Column key -> title, in the order of the header cells.
     Ref headers(PyDict_New());
     Ref cells(PyObject_GetIter(header.get()));
@@ -342,7 +390,7 @@ PyObject* result_element_to_dict(Call& c) {
     while (PyObject* cell = PyIter_Next(cells.get())) {
         Ref hold(cell);
         Ref got = call_method(cell, id<"get">(), {id<"t">()});
-        Ref title = got ? cast(got.get()) : Ref();
+        Ref title = got ? cast_text(c, got.get()) : Ref();
         Ref list(PyList_New(0));
         if (!title || !list || PyObject_SetItem(result.get(), title.get(), list.get()) < 0) return nullptr;
     }
@@ -351,9 +399,10 @@ PyObject* result_element_to_dict(Call& c) {
     if (!rows) return nullptr;
     Ref it(PyObject_GetIter(rows.get()));
     if (!it) return nullptr;
+    RowLocals locals;
     while (PyObject* row = PyIter_Next(it.get())) {
         Ref hold(row);
-        if (add_row(row, names, cast, headers.get(), result.get()) < 0) return nullptr;
+        if (add_row(c, row, names, headers.get(), result.get(), locals) < 0) return nullptr;
     }
     if (PyErr_Occurred()) return nullptr;
     return result.release();
