@@ -371,10 +371,10 @@ def test_a_creation_class_rebound_while_its_name_is_looked_up():
         namespace["Node"] = saved
 
 
-@pytest.mark.parametrize("veto", [None, "RuntimeError", "ValueError"])
+@pytest.mark.parametrize("veto", [None, "RuntimeError"])
 def test_reference_checks_of_long_lists_follow_class_assignments(veto):
-    # The index of a long list learns of `__class__` assignments through the
-    # host's audit event; where an audit hook refuses new hooks, every test scans.
+    # A long list's items given another class are compared as the host's scan
+    # compares them; the module's set-up adds no audit hook to learn of it.
     code = textwrap.dedent(f'''
         import sys
         events = []
@@ -411,7 +411,7 @@ def test_reference_checks_of_long_lists_follow_class_assignments(veto):
     ''')
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
     assert run.returncode == 0, run.stderr
-    assert run.stdout == (f"['sys.addaudithook'] [True, True, True, True, False, True, True] "
+    assert run.stdout == (f"[] [True, True, True, True, False, True, True] "
                           f"['N200', 'N200', 'again']\n")
 
 

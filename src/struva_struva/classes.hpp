@@ -24,14 +24,10 @@ Defs members_creators();
 Defs loads_creators();
 Defs document_defs();
 
-// Remembers the json module that the module's set-up imported, and what its
-// dumps and loads run, as they are now: while all of it stays as it was, the
-// model document is made without the JSON text in between (document.cpp).
+// Remembers the json module that the module's set-up imported, with its dumps
+// and loads as they are now: while they stay in place, the model document is
+// made without the JSON text in between (document.cpp).
 void remember_json(PyObject* json);
-
-// Adds the audit hook through which the reference checks learn of `__class__`
-// assignments (once, at the module's set-up); without it they scan (membership.cpp).
-void watch_class_assignments();
 
 // The class `Model`, made once from the runs above.
 const ClassDecl& model_class();

@@ -44,7 +44,6 @@ int set_up(Exec& x) {
     if (PyDict_GetItemRef(x.dict, id<"json">(), &json) < 0) PyErr_Clear();
     struva_model::remember_json(json);
     Py_XDECREF(json);
-    struva_model::watch_class_assignments();
     x.line = 2;
     Ref all(PyList_New(0));
     if (!all) return -1;
