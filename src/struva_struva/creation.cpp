@@ -134,13 +134,6 @@ struct Plan {
     Py_ssize_t name = -1;               // the name parameter; -1: the name is always the default one
     bool has_name = false;              // the call passes a name
     bool needs_id = false;
-    PyObject* cls_name = nullptr;       // interned module-level name of the class
-    // The class as last found in the module dict, held: used again while the
-    // (watched) module dicts stay unchanged since before it was looked up.
-    // The dict is compared by identity only; its deallocation changes the epoch.
-    PyObject* cls = nullptr;
-    PyObject* cls_globals = nullptr;
-    uint64_t cls_epoch = 0;
 };
 
 namespace {
@@ -157,7 +150,6 @@ Plan* make_plan(Function* f, const Creation& how) {
         if (i < 0) return fail();
         plan->checks.push_back({i, ch.list, ch.message, ch.test});
     }
-    if (!(plan->cls_name = intern(how.cls))) return fail();
     std::vector<const char*> keywords;
     for (int pass = 0; pass < 2; ++pass) {
         for (const Arg& a : how.args) {
@@ -220,27 +212,9 @@ struct Truths {
     }
 };
 
-// The class a method constructs, read from the module dict at call time.
-Ref class_of(Call& c, Plan& plan, const Creation& how) {
-    PyObject* globals = c.f->globals;
-    if (plan.cls && plan.cls_globals == globals && plan.cls_epoch == globals_epoch()) return Ref::borrow(plan.cls);
-    Py_CLEAR(plan.cls);
-    PyObject* held = nullptr;
-    if (PyDict_CheckExact(globals) && is_watched(globals)) {
-        // The epoch is taken before the look-up, which can run code (a key of
-        // another class that compares with the name): a change made meanwhile
-        // then shows at the next call.
-        uint64_t epoch = globals_epoch();
-        if (PyDict_GetItemRef(globals, plan.cls_name, &held) < 0) return Ref();
-        if (held) {
-            Py_XSETREF(plan.cls, Py_NewRef(held));
-            plan.cls_globals = globals;
-            plan.cls_epoch = epoch;
-            return Ref(held);
-        }
-    }
-    return global(c, {how.cls});  // a name from the built-ins, or NameError
-}
+// The class a method constructs, read from the module dict at call time
+// (remembered as every module global is, while the dict is unchanged).
+Ref class_of(Call& c, Plan&, const Creation& how) { return global(c, {how.cls}); }
 
 int check_edge(PyObject* model, PyObject* edge) {
     if (PyTuple_Check(edge)) {
