@@ -70,6 +70,19 @@ def run(before, code):
     return outs
 
 
+# The module's point class rebound to one of the caller's.
+POINT_CLASS_REBOUND = """
+        class P3:
+            def __init__(self, x, y, z):
+                self.x, self.y, self.z = x, y, z
+            @classmethod
+            def from_tuple(cls, t):
+                return cls(*t)
+            def serialize(self):
+                return ("P3", self.x, self.y, self.z)
+        pv._Point3D = P3
+"""
+
 CASES = {
     # ----- classes the host gives no version tag
     "no tag: Node.__init__ replaced": (TAGS_SPENT, """
@@ -249,16 +262,7 @@ CASES = {
         m.lines.create(a, b, arc)
         print(functions(m.lines)[-1][1]["GeomData"])
         """),
-    "lines.create: _Point3D rebound": ("", """
-        class P3:
-            def __init__(self, x, y, z):
-                self.x, self.y, self.z = x, y, z
-            @classmethod
-            def from_tuple(cls, t):
-                return cls(*t)
-            def serialize(self):
-                return ("P3", self.x, self.y, self.z)
-        pv._Point3D = P3
+    "lines.create: _Point3D rebound": ("", POINT_CLASS_REBOUND + """
         m.lines.create(a, b)
         m.lines.create(a, b, pv.CircleArc((1, 2, 3), (0, 0, 1), 1.0))
         print([f[1]["GeomData"] for f in functions(m.lines)[-2:]])
@@ -284,16 +288,7 @@ CASES = {
         data = Data()
         print(data.serialize()["Vector"], reads)
         """),
-    "records: _Point3D rebound, zero points made by the new class": ("", """
-        class P3:
-            def __init__(self, x, y, z):
-                self.x, self.y, self.z = x, y, z
-            @classmethod
-            def from_tuple(cls, t):
-                return cls(*t)
-            def serialize(self):
-                return ("P3", self.x, self.y, self.z)
-        pv._Point3D = P3
+    "records: _Point3D rebound, zero points made by the new class": ("", POINT_CLASS_REBOUND + """
         other = m.lines.create(b, a)
         other.define_as_beam(mat, cs)
         print(functions(m.lines)[-2][1]["GeomData"]["EllipseArc"], functions(m.lines)[-1][1]["StartEccentricity"])
