@@ -151,6 +151,26 @@ def object_samples(o):
     ]
 
 
+def object_variants(o, samples):
+    """(label, object): objects that take the other branch of the getters that choose, read beside the samples."""
+    by_class = {type(s).__name__: s for s in samples}
+    plane, beam, lc = by_class["Plane"], by_class["Beam"], by_class["PermanentLoadCase"]
+    edge = by_class["InternalEdge"]
+    mat, n1, n2 = plane.material, beam.begin_node, beam.end_node
+    L = o.LineForceSurface
+    return [
+        ("none stored", o.Beam(2, "B2", n1, n2, beam.cross_section)),
+        ("options given", o.Plane(2, "P2", 0.2, mat, corner_nodes=[n1, n2], swap_orientation=True)),
+        ("internal edge", o.HingeOnPlane(2, "HP2", edge)),
+        ("internal edge", o.LineSupportSurface(2, "S3", edge)),
+        ("plane and number", o.LineMomentOnPlane(2, "LM2", (plane, 1), lc, 1.0)),
+        ("options given", L(2, "LF2", edge, lc, -1.0, -2.0, L.Direction.Z, L.Location.PROJECTION, L.CSys.GLOBAL,
+                            L.CDef.ABSOLUTE, 0.0, 1.0, L.Origin.FROM_END)),
+        ("other branch", o.FreeSurfaceLoad(2, "FS2", lc, o.FreeLoad.Direction.Z, -1.0, -1.0, -1.0,
+                                           points=[(0.0, 0.0), (1.0, 0.0), (1.0, 1.0)], selection=[plane])),
+    ]
+
+
 def model_sample(struva, o):
     m = struva.Model()
     n1, n2 = m.create_node("N1", 0.0, 0.0, 0.0), m.create_node("N2", 1.0, 0.0, 0.0)
@@ -183,7 +203,9 @@ def twin_source(module, samples, names):
         for c in type(s).__mro__:
             if c.__module__ == module.__name__ and c not in needed:
                 needed.append(c)
-    sampled = {type(s): n for s, n in zip(samples, names)}
+    sampled = {}
+    for s, n in zip(samples, names):
+        assert sampled.setdefault(type(s), n) == n, type(s)
     lines = ["from abc import ABC, abstractmethod", "from enum import Enum", ""]
     bodies = {}
     for cls in sorted(needed, key=lambda c: len(c.__mro__)):
@@ -233,10 +255,19 @@ def floor_statement(body):
 COLLECTOR_ON = "import gc; gc.enable()"
 
 
-def reads(module, samples, bodies):
+def reads(module, samples, bodies, labels):
     """(row name, sample index, property, body) for every property read: each property on the first sample
-    whose class has it, the property of the class that defines it."""
-    out = []
+    whose class has it, the property of the class that defines it; then the getters of GETTERS again on each
+    labelled object, which takes their other branch."""
+    out, variants = [], []
+    for i, (s, label) in enumerate(zip(samples, labels)):
+        if label is None:
+            continue
+        for cls in type(s).__mro__:
+            for key in vars(cls):
+                owner = next((c for c in type(s).__mro__ if key in vars(c)), None)
+                if owner is cls and (cls.__name__, key) in GETTERS and (cls, key) in bodies:
+                    variants.append((f"{cls.__name__}.{key} ({label})", i, key, bodies[(cls, key)]))
     for cls_name, cls in vars(module).items():
         if not isinstance(cls, type) or cls.__module__ != module.__name__:
             continue
@@ -244,11 +275,17 @@ def reads(module, samples, bodies):
             if not isinstance(value, property) or (cls, key) not in bodies:
                 continue
             for i, s in enumerate(samples):
+                if labels[i] is not None:
+                    continue
                 owner = next((c for c in type(s).__mro__ if key in vars(c)), None)
                 if owner is cls:  # the sample reads this very property
                     out.append((f"{cls_name}.{key}", i, key, bodies[(cls, key)]))
                     break
-    return out
+    merged = []
+    for row in out:
+        merged.append(row)
+        merged += [v for v in variants if v[0].startswith(row[0] + " (")]
+    return merged + [v for v in variants if v not in merged]
 
 
 def bench(rows, impls, rounds):
@@ -296,9 +333,16 @@ def main():
     struva = importlib.import_module(STRUVA)
     BUILD.mkdir(exist_ok=True)
     rows, impls = [], {"ours": ([], None), "plain": ([], None), "cython": ([], None)}
-    for module, make, twin_name in ((o, lambda: object_samples(o), "props_twin"),
-                                    (struva, lambda: model_sample(struva, o), "props_model_twin")):
-        samples, names = make(), attribute_names(make)
+    def objects():
+        samples = object_samples(o)
+        variants = object_variants(o, samples)
+        return samples + [v for _, v in variants], [None] * len(samples) + [label for label, _ in variants]
+
+    def models():
+        return model_sample(struva, o), [None]
+
+    for module, make, twin_name in ((o, objects, "props_twin"), (struva, models, "props_model_twin")):
+        (samples, labels), names = make(), attribute_names(lambda: make()[0])
         text, bodies = twin_source(module, samples, names)
         path = BUILD / f"{twin_name}.py"
         if not path.exists() or path.read_text() != text:
@@ -306,7 +350,7 @@ def main():
         plain = load(twin_name, path)
         cy = cython_build(path, twin_name + "_cy")
         start = len(impls["ours"][0])
-        module_rows = reads(module, samples, bodies)
+        module_rows = reads(module, samples, bodies, labels)
         rows += [(n, i + start, k, b) for n, i, k, b in module_rows]
         impls["ours"][0].extend(samples)
         impls["plain"][0].extend(twin_objects(plain, samples, names))
