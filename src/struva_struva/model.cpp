@@ -42,13 +42,6 @@ PyObject* model_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-// A new tuple of the items of the list named by `attr`.
-PyObject* tuple_of(Call& c) {
-    Ref v(get_attr(c));
-    if (!v) return nullptr;
-    return PyList_CheckExact(v.get()) ? PyList_AsTuple(v.get()) : PySequence_Tuple(v.get());
-}
-
 // A new tuple of the layers, in creation order.
 PyObject* layers_tuple(Call& c) {
     Ref layers(read_attr(c.self(), list_attr(Layers)));
@@ -64,10 +57,14 @@ Def property(const char* name, const char* returns, const char* attr, BodyFn bod
     return d;
 }
 
-// A list property: the property `name` shows the list `_name` as a tuple.
+// A list property: the property `name` shows the list `_name` as a tuple, as
+// `def name(self): return tuple(self._name)` does.
 Def tuple_prop(const char* name, const char* returns) {
-    static std::deque<std::string> attrs;
-    return property(name, returns, attrs.emplace_back(std::string("_") + name).c_str(), tuple_of);
+    static std::deque<std::string> texts;
+    Def d = property(name, returns, texts.emplace_back(std::string("_") + name).c_str(), nullptr);
+    d.python = texts.emplace_back(std::string("def ") + name + "(self):\n    return tuple(self._" + name + ")\n")
+                   .c_str();
+    return d;
 }
 
 const char* const model_doc = R"(
