@@ -9,10 +9,14 @@ namespace struva_model {
 
 namespace {
 
+const char* settings_text(int i) {
+    static const char* const texts[3] = {"_mesh_setup", "_solver_setup", "_project_data"};
+    return texts[i];
+}
+
 PyObject* settings_attr(int i) {
     static PyObject* names[3] = {};
-    static const char* const texts[3] = {"_mesh_setup", "_solver_setup", "_project_data"};
-    if (!names[i]) names[i] = intern(texts[i]);
+    if (!names[i]) names[i] = intern(settings_text(i));
     return names[i];
 }
 
@@ -167,6 +171,9 @@ Defs model_container_defs() {
 const ClassDecl& model_class() {
     static const ClassDecl decl = [] {
         ClassDecl d{"Model", nullptr, model_doc, {}};
+        // What the constructor stores: the object lists, the layer mapping and the settings.
+        for (int i = 0; i <= kLists; ++i) d.static_attributes.push_back(list_attr_text(List(i)));
+        for (int i = 0; i < 3; ++i) d.static_attributes.push_back(settings_text(i));
         for (Defs (*run)() : {model_container_defs, parts_creators, members_creators, loads_creators, document_defs})
             for (Def& def : run()) d.members.emplace_back(std::move(def));
         return d;
