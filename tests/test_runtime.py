@@ -766,7 +766,6 @@ PYTHON_GETTERS = [
     (lambda: o.HingeOnBeam, "stiffness", "Tuple[float, float, float, float, float, float]", SIX_COMPONENTS),
     (lambda: o.Plane, "swap_orientation", "bool", None),
     (lambda: o.Plane, "lcs_rotation", "float", None),
-    (lambda: o.FreeSurfaceLoad, "points", "Optional[List[Tuple[float, float]]]", None),
     (lambda: o.FreeSurfaceLoad, "distribution", "'FreeSurfaceLoad.Distribution'", None),
     (lambda: o.FreeSurfaceLoad, "selection", "Optional[List[Plane]]", None),
     (lambda: o.LineForceSurface, "c_sys", "'LineForceSurface.CSys'", None),
@@ -827,7 +826,8 @@ _ITEMS = [None, [], (), [1, 2], (3, 4), "ab", {}, {5: 6}, range(3), 5, _FALSY, _
 _SIX = [list(range(6)), tuple("abcdef"), list(range(8)), [1, 2, 3], {i: -i for i in range(6)}, {0: 1}, 5, "abcdef",
         _REFUSES, _ABSENT]
 
-# The same getters as a Python developer writes them: class, name, the def, the stored attribute and what it holds.
+# Getters as a Python developer writes them (most of them declared as this very Python text; FreeSurfaceLoad.points
+# is C++): class, name, the def, the stored attribute and what it holds.
 WRITTEN_IN_PYTHON = [
     (lambda: o.HingeOnBeam, "freedom", "def freedom(self):\n    f = self._freedom\n"
      "    return (f[0], f[1], f[2], f[3], f[4], f[5])", "_freedom", _SIX),

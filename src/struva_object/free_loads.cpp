@@ -8,6 +8,15 @@ namespace {
 
 // ValueError with "<head><value as f"{value}"><tail>".
 
+// A new list of the stored points, or an empty list when nothing (or nothing true) is stored.
+PyObject* surface_points(Call& c) {
+    Ref v(PyObject_GetAttr(c.self(), id<"_points">()));
+    if (!v) return nullptr;
+    int t = PyObject_IsTrue(v.get());
+    if (t < 0) return nullptr;
+    return t ? PySequence_List(v.get()) : PyList_New(0);
+}
+
 // Every free load: its load case, direction, validity, load type, selection mode and coordinate system.
 PyObject* free_load_init(Call& c) {
     if (call_super_args(c) < 0) return nullptr;
@@ -201,15 +210,10 @@ const ClassDecl FreeSurfaceLoad{"FreeSurfaceLoad", "FreeLoad", nullptr, {
     }(),
     prop("q2", "Optional[float]", "_q2"),
     prop("q3", "Optional[float]", "_q3"),
-    // A new list of the stored points, or an empty list when nothing (or nothing true) is stored.
-    [] {
-        Def d = prop_fn("points", "Optional[List[Tuple[float, float]]]", nullptr);
-        d.python =
-            "def points(self):\n"
-            "    points = self._points\n"
-            "    return list(points) if points else []\n";
-        return d;
-    }(),
+    // The constructor leaves at least three points stored: a copy made here is
+    // faster than the host's list(), and the other branch is left to hostile
+    // code that empties the stored points.
+    prop_fn("points", "Optional[List[Tuple[float, float]]]", surface_points),
     // The stored distribution, POINTS when none (or nothing true) is stored.
     [] {
         Def d = prop_fn("distribution", "'FreeSurfaceLoad.Distribution'", nullptr);
