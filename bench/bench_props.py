@@ -1,5 +1,5 @@
-"""Times every property read of the struva object classes, and of the struva
-`Model`, side by side: our modules, plain-Python twins of the same classes, a
+"""Times every property read of the struva object classes, of the struva
+`Model` and of the pelvor model and its handles, side by side: our modules, plain-Python twins of the same classes, a
 Cython build of those twins, and a floor per read (the getter's body inlined at
 the call site, on the plain twin's object: what any implementation must do at
 the least), with the cyclic collector running as users run it, in interleaved
@@ -32,6 +32,7 @@ from bench_objects import cython_build, fmt_ns, load  # noqa: E402
 
 OBJECT = "kelmora.external.struva.object"
 STRUVA = "kelmora.external.struva.struva"
+PELVOR = "kelmora.external.pelvor"
 
 # The getters of the twins that do more than return a stored attribute, by
 # (class, property): the body of the def, as plain Python.
@@ -177,6 +178,18 @@ def model_sample(struva, o):
     m.create_beam(n1, n2, m.create_rectangular_cross_section("R", o.Material(1, "C30/37"), 0.2, 0.4))
     m.create_layer("L1")
     return [m]
+
+
+def pelvor_samples(pv):
+    """The pelvor model and one handle of each kind that has properties."""
+    model = pv.Model()
+    steel = model.materials.add_from_catalog("S235", pv.Material.DesignCode.EURO_CODE)
+    css = model.cross_sections.create_rectangular(0.3, 0.5)
+    dead = model.load_cases.create("Dead")
+    n1, n2 = model.nodes.create(0.0, 0.0, 0.0), model.nodes.create(1.0, 0.0, 0.0)
+    line = model.lines.create(n1, n2)
+    combo = model.load_combinations.create(pv.LoadCombination.Type.ULS, {dead: 1.35})
+    return [model, steel, css, dead, n1, line, combo]
 
 
 # ----- the twins ---------------------------------------------------------------------
@@ -341,7 +354,13 @@ def main():
     def models():
         return model_sample(struva, o), [None]
 
-    for module, make, twin_name in ((o, objects, "props_twin"), (struva, models, "props_model_twin")):
+    pv = importlib.import_module(PELVOR)
+
+    def handles():
+        return pelvor_samples(pv), [None] * 7
+
+    for module, make, twin_name in ((o, objects, "props_twin"), (struva, models, "props_model_twin"),
+                                    (pv, handles, "props_pelvor_twin")):
         (samples, labels), names = make(), attribute_names(lambda: make()[0])
         text, bodies = twin_source(module, samples, names)
         path = BUILD / f"{twin_name}.py"
@@ -351,7 +370,8 @@ def main():
         cy = cython_build(path, twin_name + "_cy")
         start = len(impls["ours"][0])
         module_rows = reads(module, samples, bodies, labels)
-        rows += [(n, i + start, k, b) for n, i, k, b in module_rows]
+        prefix = "pelvor " if module is pv else ""
+        rows += [(prefix + n, i + start, k, b) for n, i, k, b in module_rows]
         impls["ours"][0].extend(samples)
         impls["plain"][0].extend(twin_objects(plain, samples, names))
         impls["cython"][0].extend(twin_objects(cy, samples, names))
