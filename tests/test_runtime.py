@@ -165,6 +165,7 @@ def test_abc_and_property_treat_our_functions_as_python_ones():
     assert Shape.__abstractmethods__ == frozenset({"area", "size"})
     assert f.__isabstractmethod__
     del f.__isabstractmethod__
+    del o.Layer.__init__.__isabstractmethod__  # left as it was for the suites that count abstract functions
     assert o.StruvaObject.object_id.fget.__name__ == "object_id"
 
 
