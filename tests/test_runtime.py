@@ -751,18 +751,142 @@ def test_stored_attribute_property_reads_follow_the_instance():
         beam.begin_node
 
 
-@pytest.mark.parametrize("cls, name, returns", [
-    (o.Beam, "ez", "float"),
-    (o.LineSupport, "freedom", "Tuple[" + ", ".join(["'LineSupport.Freedom'"] * 6) + "]"),
-    (o.LineSupport, "stiffness", "Tuple[" + ", ".join(["Optional[float]"] * 6) + "]"),
-])
-def test_getters_written_in_python_are_host_functions(cls, name, returns):
+def _struva():
+    from kelmora.external.struva import struva
+    return struva
+
+
+SIX_COMPONENTS = " ux, uy, uz, fix, fiy, fiz "
+# Getters declared as Python text: class, name, return annotation, docstring.
+PYTHON_GETTERS = [
+    (lambda: o.Beam, "ez", "float", None),
+    (lambda: o.LineSupport, "freedom", "Tuple[" + ", ".join(["'LineSupport.Freedom'"] * 6) + "]", None),
+    (lambda: o.LineSupport, "stiffness", "Tuple[" + ", ".join(["Optional[float]"] * 6) + "]", None),
+    (lambda: o.HingeOnBeam, "freedom", "Tuple[" + ", ".join(["'HingeOnBeam.Freedom'"] * 6) + "]", SIX_COMPONENTS),
+    (lambda: o.HingeOnBeam, "stiffness", "Tuple[float, float, float, float, float, float]", SIX_COMPONENTS),
+    (lambda: o.Plane, "swap_orientation", "bool", None),
+    (lambda: o.Plane, "lcs_rotation", "float", None),
+    (lambda: o.FreeSurfaceLoad, "distribution", "'FreeSurfaceLoad.Distribution'", None),
+    (lambda: o.FreeSurfaceLoad, "selection", "Optional[List[Plane]]", None),
+    (lambda: o.LineForceSurface, "c_sys", "'LineForceSurface.CSys'", None),
+    (lambda: o.LineForceSurface, "location", "'LineForceSurface.Location'", None),
+    (lambda: o.LineForceSurface, "c_def", "'LineForceSurface.CDef'", None),
+    (lambda: o.LineForceSurface, "origin", "'LineForceSurface.Origin'", None),
+    (lambda: o.LoadCombination, "load_cases", "Dict[LoadCase, float]", None),
+    (lambda: o.NonLinearLoadCombination, "load_cases", "Dict[LoadCase, float]", None),
+    (lambda: o.PermanentLoadCase, "specification", "None", None),
+    (lambda: o.PermanentLoadCase, "duration", "None", None),
+    (lambda: o.PermanentLoadCase, "master", "None", None),
+    (lambda: o.VariableLoadCase, "direction", "None", None),
+    (lambda: _struva().Model, "nodes", "Tuple[Node, ...]", None),
+    (lambda: _struva().Model, "averaging_strips", "Tuple[AveragingStrip, ...]", None),
+]
+
+
+@pytest.mark.parametrize("get_cls, name, returns, doc", PYTHON_GETTERS)
+def test_getters_written_in_python_are_host_functions(get_cls, name, returns, doc):
     import types
-    getter = vars(cls)[name].fget
+    cls = get_cls()
+    module = sys.modules[cls.__module__]
+    prop = vars(cls)[name]
+    getter = prop.fget
     assert type(getter) is types.FunctionType
-    assert (getter.__name__, getter.__qualname__, getter.__module__) == (name, f"{cls.__name__}.{name}", o.__name__)
-    assert getter.__globals__ is vars(o) and getter.__doc__ is None and getter.__defaults__ is None
+    assert (getter.__name__, getter.__qualname__, getter.__module__) == (name, f"{cls.__name__}.{name}",
+                                                                         module.__name__)
+    assert getter.__globals__ is vars(module) and getter.__defaults__ is None and getter.__kwdefaults__ is None
+    assert getter.__doc__ == doc and prop.__doc__ == doc
     assert getter.__annotations__ == {"return": returns} and getter.__annotate__ is None
+    assert str(inspect.signature(getter)) == f"(self) -> {returns!r}"
     code = getter.__code__
     assert (code.co_name, code.co_qualname, code.co_varnames[:1], code.co_argcount) == (
         name, f"{cls.__name__}.{name}", ("self",), 1)
+
+
+class _Falsy:
+    def __bool__(self):
+        return False
+
+
+class _Refuses:
+    def __bool__(self):
+        raise RuntimeError("no truth")
+
+    def __iter__(self):
+        raise RuntimeError("no items")
+
+    def __getitem__(self, i):
+        raise RuntimeError(f"no item {i}")
+
+
+_FALSY = _Falsy()
+_REFUSES = _Refuses()
+_ABSENT = object()
+_TRUTHS = [None, False, True, 0, 1, 0.0, 2.5, "", "x", [], [1], _FALSY, _REFUSES, _ABSENT]
+_ITEMS = [None, [], (), [1, 2], (3, 4), "ab", {}, {5: 6}, range(3), 5, _FALSY, _REFUSES, _ABSENT]
+_SIX = [list(range(6)), tuple("abcdef"), list(range(8)), [1, 2, 3], {i: -i for i in range(6)}, {0: 1}, 5, "abcdef",
+        _REFUSES, _ABSENT]
+
+# Getters as a Python developer writes them (most of them declared as this very Python text; FreeSurfaceLoad.points
+# is C++): class, name, the def, the stored attribute and what it holds.
+WRITTEN_IN_PYTHON = [
+    (lambda: o.HingeOnBeam, "freedom", "def freedom(self):\n    f = self._freedom\n"
+     "    return (f[0], f[1], f[2], f[3], f[4], f[5])", "_freedom", _SIX),
+    (lambda: o.HingeOnBeam, "stiffness", "def stiffness(self):\n    s = self._stiffness\n"
+     "    return (s[0], s[1], s[2], s[3], s[4], s[5])", "_stiffness", _SIX),
+    (lambda: o.Plane, "swap_orientation", "def swap_orientation(self):\n"
+     "    v = self._swap_orientation\n    return v if v else False", "_swap_orientation", _TRUTHS),
+    (lambda: o.Plane, "lcs_rotation", "def lcs_rotation(self):\n"
+     "    v = self._lcs_rotation\n    return v if v else 0.0", "_lcs_rotation", _TRUTHS),
+    (lambda: o.FreeSurfaceLoad, "points", "def points(self):\n"
+     "    v = self._points\n    return list(v) if v else []", "_points", _ITEMS),
+    (lambda: o.FreeSurfaceLoad, "selection", "def selection(self):\n"
+     "    v = self._selection\n    return list(v) if v else []", "_selection", _ITEMS),
+    (lambda: o.FreeSurfaceLoad, "distribution", "def distribution(self):\n    v = self._distribution\n"
+     "    return v if v else FreeSurfaceLoad.Distribution.POINTS", "_distribution", _TRUTHS),
+    (lambda: o.LineForceSurface, "c_sys", "def c_sys(self):\n    v = self._c_sys\n"
+     "    return v if v else LineForceSurface.CSys.LOCAL", "_c_sys", _TRUTHS),
+    (lambda: o.LineForceSurface, "origin", "def origin(self):\n    v = self._origin\n"
+     "    return v if v else LineForceSurface.Origin.FROM_START", "_origin", _TRUTHS),
+    (lambda: o.LoadCombination, "load_cases", "def load_cases(self):\n    return dict(self._load_cases)",
+     "_load_cases", _ITEMS + [[(1, 2)], [(1, 2, 3)], ((1, 2), [3, 4])]),
+    (lambda: o.PermanentLoadCase, "master", "def master(self):\n    return None", "_master", _TRUTHS),
+    (lambda: o.VariableLoadCase, "direction", "def direction(self):\n    return None", "_direction", _TRUTHS),
+    (lambda: _struva().Model, "nodes", "def nodes(self):\n    return tuple(self._nodes)", "_nodes", _ITEMS),
+    (lambda: _struva().Model, "load_cases", "def load_cases(self):\n    return tuple(self._load_cases)",
+     "_load_cases", _ITEMS),
+]
+
+
+def _outcome(call):
+    try:
+        value = call()
+    except Exception as e:  # noqa: BLE001 - the outcome is compared
+        return ("raises", type(e), e.args)
+    return ("returns", type(value), value)
+
+
+@pytest.mark.parametrize("get_cls, name, text, attr, stored", WRITTEN_IN_PYTHON)
+def test_getters_written_in_python_behave_as_the_def(get_cls, name, text, attr, stored):
+    import copy
+    cls = get_cls()
+    module = sys.modules[cls.__module__]
+    namespace = dict(vars(module))
+    exec(text, namespace)
+    plain = namespace[name]
+    getter = vars(cls)[name].fget
+
+    class Holder:
+        pass
+
+    for value in stored:
+        for _ in range(3):  # specialised and not
+            ours, theirs = Holder(), Holder()
+            if value is not _ABSENT:
+                setattr(ours, attr, copy.copy(value))
+                setattr(theirs, attr, copy.copy(value))
+            got, expected = _outcome(lambda: getter(ours)), _outcome(lambda: plain(theirs))
+            assert got == expected, (value, got, expected)
+            if got[0] == "returns":  # the stored value itself, or a new one, in both
+                assert (got[2] is vars(ours).get(attr)) == (expected[2] is vars(theirs).get(attr))
+    # Read through the property of an object of the class: the same getter.
+    assert getattr(cls, name).fget is getter

@@ -100,6 +100,16 @@ def test_class_documentation_example_runs(monkeypatch):
     assert names["input_xml"].read() == b"<xml/>"
 
 
+def test_static_attributes_name_what_the_constructor_stores():
+    # As the compiler lists them for a class whose __init__ stores these attributes: sorted, each once. The
+    # host lays out the instances by them, so that every one is read as fast as from a class written in Python.
+    stored = list(vars(Model()))
+    names = {}
+    exec("class Model:\n    def __init__(self):\n" + "".join(f"        self.{n} = None\n" for n in stored), names)
+    assert Model.__static_attributes__ == names["Model"].__static_attributes__ and len(stored) == 49
+    assert list(vars(Model))[-3:] == ["__static_attributes__", "__dict__", "__weakref__"]  # after the body
+
+
 def test_properties_are_getters_only_with_tuple_annotations():
     for name, cls in PROPERTIES:
         p = vars(Model)[name]

@@ -1,6 +1,9 @@
 // Class statements run from declarations: namespace from the metaclass's
 // __prepare__, members in definition order, then the metaclass call.
 #include "body.hpp"
+#include <algorithm>
+#include <string>
+#include <vector>
 #include "module.hpp"
 #include "lookup.hpp"
 
@@ -260,6 +263,22 @@ int bind_attr(Exec& x, const ClassAttr& a, PyObject* ns) {
     return PyObject_SetItem(ns, key.get(), v.get());
 }
 
+// `__static_attributes__` as the compiler sets it at the end of a class body: the
+// names in sorted order, each once.
+int set_static_attributes(const ClassDecl& cls, PyObject* ns) {
+    std::vector<std::string> names(cls.static_attributes.begin(), cls.static_attributes.end());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    Ref t(PyTuple_New(Py_ssize_t(names.size())));
+    if (!t) return -1;
+    for (size_t i = 0; i < names.size(); ++i) {
+        PyObject* name = intern(names[i].c_str());
+        if (!name) return -1;
+        PyTuple_SET_ITEM(t.get(), Py_ssize_t(i), name);
+    }
+    return PyObject_SetItem(ns, id<"__static_attributes__">(), t.get());
+}
+
 }  // namespace
 
 int create_class(Exec& x, const ClassDecl& cls) {
@@ -271,6 +290,7 @@ int create_class(Exec& x, const ClassDecl& cls) {
                                                         : bind_def(x, cls, std::get<Def>(m), c.ns.get(), c.cells.get());
         if (rc < 0) return -1;
     }
+    if (!cls.static_attributes.empty() && set_static_attributes(cls, c.ns.get()) < 0) return -1;
     return close_class(x, c) ? 0 : -1;
 }
 

@@ -114,6 +114,11 @@ struct ClassDecl {
     std::vector<Member> members;
     const char* base2 = nullptr;  // a second base, after `base`
     int line = std::source_location::current().line();
+    // The attributes the methods store on `self`, as the compiler lists them in
+    // `__static_attributes__` (left out when empty). The host lays out the
+    // instances of a class by them: the attributes named there are the ones it
+    // keeps in the object itself and reads by its specialised attribute reads.
+    std::vector<const char*> static_attributes = {};
 };
 
 // What a module imports and binds before its classes: module name, then names.

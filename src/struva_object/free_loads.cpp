@@ -8,9 +8,9 @@ namespace {
 
 // ValueError with "<head><value as f"{value}"><tail>".
 
-// A new list of the stored items, or an empty list when nothing (or nothing true) is stored.
-PyObject* list_or_empty(Call& c, PyObject* attr) {
-    Ref v(PyObject_GetAttr(c.self(), attr));
+// A new list of the stored points, or an empty list when nothing (or nothing true) is stored.
+PyObject* surface_points(Call& c) {
+    Ref v(PyObject_GetAttr(c.self(), id<"_points">()));
     if (!v) return nullptr;
     int t = PyObject_IsTrue(v.get());
     if (t < 0) return nullptr;
@@ -80,18 +80,6 @@ PyObject* free_surface_load_init(Call& c) {
                         select.get(),         c.arg<"validity">(), c.arg<"load_type">(), c.arg<"system">()};
     if (super_init(c, args, 8) < 0 || store_params(c) < 0 || load_values_check(c) < 0) return nullptr;
     Py_RETURN_NONE;
-}
-
-PyObject* surface_points(Call& c) { return list_or_empty(c, id<"_points">()); }
-PyObject* surface_selection(Call& c) { return list_or_empty(c, id<"_selection">()); }
-
-// The stored distribution, POINTS when none is stored.
-PyObject* surface_distribution(Call& c) {
-    Ref v(PyObject_GetAttr(c.self(), id<"_distribution">()));
-    if (!v) return nullptr;
-    int t = PyObject_IsTrue(v.get());
-    if (t < 0) return nullptr;
-    return t ? v.release() : global(c, {"FreeSurfaceLoad", "Distribution", "POINTS"}).release();
 }
 
 // The values every free load hands to the base constructor, in its order.
@@ -222,9 +210,26 @@ const ClassDecl FreeSurfaceLoad{"FreeSurfaceLoad", "FreeLoad", nullptr, {
     }(),
     prop("q2", "Optional[float]", "_q2"),
     prop("q3", "Optional[float]", "_q3"),
+    // The constructor leaves at least three points stored: a copy made here is
+    // faster than the host's list(), and the other branch is left to hostile
+    // code that empties the stored points.
     prop_fn("points", "Optional[List[Tuple[float, float]]]", surface_points),
-    prop_fn("distribution", "'FreeSurfaceLoad.Distribution'", surface_distribution),
-    prop_fn("selection", "Optional[List[Plane]]", surface_selection),
+    // The stored distribution, POINTS when none (or nothing true) is stored.
+    [] {
+        Def d = prop_fn("distribution", "'FreeSurfaceLoad.Distribution'", nullptr);
+        d.python =
+            "def distribution(self):\n"
+            "    return self._distribution or FreeSurfaceLoad.Distribution.POINTS\n";
+        return d;
+    }(),
+    [] {
+        Def d = prop_fn("selection", "Optional[List[Plane]]", nullptr);
+        d.python =
+            "def selection(self):\n"
+            "    selection = self._selection\n"
+            "    return list(selection) if selection else []\n";
+        return d;
+    }(),
     writer({
         {"load_case", "_load_case", Always, Id},
         {"direction", "direction", Always, Value},

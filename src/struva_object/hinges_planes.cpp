@@ -21,29 +21,6 @@ PyObject* hinge_on_beam_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-// A new tuple of items 0 to 5 of the stored list `attr`, each read as `items[i]`
-// (a mapping is asked for the keys 0 to 5).
-PyObject* six_of(Call& c, PyObject* attr) {
-    Ref items(PyObject_GetAttr(c.self(), attr));
-    if (!items) return nullptr;
-    // Read first, then made: a look-up may run code that walks the collector's objects.
-    Ref read[6];
-    const bool plain = PyList_CheckExact(items.get()) || PyTuple_CheckExact(items.get());
-    for (Py_ssize_t i = 0; i < 6; ++i) {
-        if (plain) {
-            read[i] = Ref(PySequence_GetItem(items.get(), i));
-        } else {
-            Ref index(PyLong_FromSsize_t(i));
-            read[i] = Ref(index ? PyObject_GetItem(items.get(), index.get()) : nullptr);
-        }
-        if (!read[i]) return nullptr;
-    }
-    return tuple_of_refs(read, 6);
-}
-
-PyObject* hinge_freedom(Call& c) { return six_of(c, id<"_freedom">()); }
-PyObject* hinge_stiffness(Call& c) { return six_of(c, id<"_stiffness">()); }
-
 // The keys of the table, then "freedom" (the six values) and "stiffness" (the stored list itself).
 PyObject* hinge_on_beam_write(Call& c) {
     Ref out(write_keys(c));
@@ -131,22 +108,6 @@ PyObject* plane_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-PyObject* plane_swap_orientation(Call& c) {
-    Ref v(PyObject_GetAttr(c.self(), id<"_swap_orientation">()));
-    if (!v) return nullptr;
-    int t = PyObject_IsTrue(v.get());
-    if (t < 0) return nullptr;
-    return t ? v.release() : Py_NewRef(Py_False);
-}
-
-PyObject* plane_lcs_rotation(Call& c) {
-    Ref v(PyObject_GetAttr(c.self(), id<"_lcs_rotation">()));
-    if (!v) return nullptr;
-    int t = PyObject_IsTrue(v.get());
-    if (t < 0) return nullptr;
-    return t ? v.release() : PyFloat_FromDouble(0.0);
-}
-
 Def custom_init(const char* doc, std::vector<Param> params, BodyFn body) {
     Def d = init(doc, std::move(params));
     d.body = body;
@@ -179,12 +140,28 @@ const ClassDecl HingeOnBeam{"HingeOnBeam", "StruvaObject", nullptr, {
         {"stiffness_fiz", "float", integer(0)},
     }, hinge_on_beam_init)),
     prop("beam", "Beam", "_beam"),
-    prop_fn("freedom",
-            "Tuple['HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', "
-            "'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom']",
-            hinge_freedom, " ux, uy, uz, fix, fiy, fiz "),
-    prop_fn("stiffness", "Tuple[float, float, float, float, float, float]", hinge_stiffness,
-            " ux, uy, uz, fix, fiy, fiz "),
+    // A new tuple of items 0 to 5 of the stored list, each read as `items[i]`
+    // (a mapping is asked for the keys 0 to 5), made once all six are read.
+    [] {
+        Def d = prop_fn("freedom",
+                        "Tuple['HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', "
+                        "'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom']",
+                        nullptr, " ux, uy, uz, fix, fiy, fiz ");
+        d.python =
+            "def freedom(self):\n"
+            "    items = self._freedom\n"
+            "    return (items[0], items[1], items[2], items[3], items[4], items[5])\n";
+        return d;
+    }(),
+    [] {
+        Def d = prop_fn("stiffness", "Tuple[float, float, float, float, float, float]", nullptr,
+                        " ux, uy, uz, fix, fiy, fiz ");
+        d.python =
+            "def stiffness(self):\n"
+            "    items = self._stiffness\n"
+            "    return (items[0], items[1], items[2], items[3], items[4], items[5])\n";
+        return d;
+    }(),
     [] {
         Def d = writer({
             {"beam", "_beam", Always, Id},
@@ -273,8 +250,21 @@ const ClassDecl Plane{"Plane", "StruvaObject", nullptr, {
     }, plane_init),
     list_prop("corner_nodes", "List[Node]", "_corner_nodes"),
     list_prop("internal_nodes", "List[Node]", "_internal_nodes"),
-    prop_fn("swap_orientation", "bool", plane_swap_orientation),
-    prop_fn("lcs_rotation", "float", plane_lcs_rotation),
+    // The stored values, False and 0.0 when they are false.
+    [] {
+        Def d = prop_fn("swap_orientation", "bool", nullptr);
+        d.python =
+            "def swap_orientation(self):\n"
+            "    return self._swap_orientation or False\n";
+        return d;
+    }(),
+    [] {
+        Def d = prop_fn("lcs_rotation", "float", nullptr);
+        d.python =
+            "def lcs_rotation(self):\n"
+            "    return self._lcs_rotation or 0.0\n";
+        return d;
+    }(),
     writer({
         {"material", "material"},
         {"thickness", "thickness"},

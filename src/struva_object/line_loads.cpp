@@ -83,19 +83,13 @@ PyObject* edge_plane(Call& c) {
                                      : PyObject_GetAttr(edge.get(), id<"plane">());
 }
 
-// The stored value, or the class's fallback member when nothing (or nothing true) is stored.
-PyObject* stored_or(Call& c, PyObject* attr, const char* enumeration, const char* member) {
-    Ref v(PyObject_GetAttr(c.self(), attr));
-    if (!v) return nullptr;
-    int t = PyObject_IsTrue(v.get());
-    if (t < 0) return nullptr;
-    return t ? v.release() : global(c, {"LineForceSurface", enumeration, member}).release();
+// A property that returns the stored value, or the class's fallback member when
+// nothing (or nothing true) is stored, as the def in Python `python` writes it.
+Def stored_or(const char* name, const char* returns, const char* python) {
+    Def d = prop_fn(name, returns, nullptr);
+    d.python = python;
+    return d;
 }
-
-PyObject* force_c_sys(Call& c) { return stored_or(c, id<"_c_sys">(), "CSys", "LOCAL"); }
-PyObject* force_location(Call& c) { return stored_or(c, id<"_location">(), "Location", "LENGTH"); }
-PyObject* force_c_def(Call& c) { return stored_or(c, id<"_c_def">(), "CDef", "RELATIVE"); }
-PyObject* force_origin(Call& c) { return stored_or(c, id<"_origin">(), "Origin", "FROM_START"); }
 
 // UNIFORM without a second magnitude, TRAPEZOIDAL with one.
 PyObject* force_distribution(Call& c) {
@@ -297,13 +291,21 @@ const ClassDecl LineForceSurface{"LineForceSurface", "StruvaObject", nullptr, {
     }(),
     prop_fn("plane", "Plane", edge_plane),
     prop("load_case", "LoadCase", "_load_case"),
-    prop_fn("c_sys", "'LineForceSurface.CSys'", force_c_sys),
-    prop_fn("location", "'LineForceSurface.Location'", force_location),
+    stored_or("c_sys", "'LineForceSurface.CSys'",
+              "def c_sys(self):\n"
+              "    return self._c_sys or LineForceSurface.CSys.LOCAL\n"),
+    stored_or("location", "'LineForceSurface.Location'",
+              "def location(self):\n"
+              "    return self._location or LineForceSurface.Location.LENGTH\n"),
     prop_fn("distribution", "'LineForceSurface.Distribution'", force_distribution),
-    prop_fn("c_def", "'LineForceSurface.CDef'", force_c_def),
+    stored_or("c_def", "'LineForceSurface.CDef'",
+              "def c_def(self):\n"
+              "    return self._c_def or LineForceSurface.CDef.RELATIVE\n"),
     prop("position_x1", "Optional[float]", "_position_x1"),
     prop("position_x2", "Optional[float]", "_position_x2"),
-    prop_fn("origin", "'LineForceSurface.Origin'", force_origin),
+    stored_or("origin", "'LineForceSurface.Origin'",
+              "def origin(self):\n"
+              "    return self._origin or LineForceSurface.Origin.FROM_START\n"),
     edge_writer_with({
         {"load_case", "_load_case", Always, Id},
         {"p1", "p1"},

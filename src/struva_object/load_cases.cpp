@@ -189,12 +189,6 @@ PyObject* variable_init(Call& c) {
 
 // ----- load combinations ------------------------------------------------------
 
-// A new plain mapping with the stored load cases and factors.
-PyObject* combination_cases(Call& c) {
-    Ref cases(PyObject_GetAttr(c.self(), id<"_load_cases">()));
-    return cases ? PyObject_CallOneArg(reinterpret_cast<PyObject*>(&PyDict_Type), cases.get()) : nullptr;
-}
-
 // The (load case id, factor) pairs in the stored mapping's order.
 PyObject* case_pairs(PyObject* cases) {
     Ref items(PyObject_CallMethodNoArgs(cases, id<"items">()));
@@ -245,6 +239,22 @@ Def combination_init(const char* doc) {
 
 Def abstract_prop(const char* name, const char* returns) {
     return Def{name, {}, returns, nullptr, Deco::AbstractProperty, nothing};
+}
+
+// A property that is always None, as the def in Python `python` writes it.
+Def none_prop(const char* name, const char* python) {
+    Def d = prop_fn(name, "None", nullptr);
+    d.python = python;
+    return d;
+}
+
+// A new plain mapping with the stored load cases and factors.
+Def cases_prop() {
+    Def d = prop_fn("load_cases", "Dict[LoadCase, float]", nullptr);
+    d.python =
+        "def load_cases(self):\n"
+        "    return dict(self._load_cases)\n";
+    return d;
 }
 
 Def init_fn(const char* doc, std::vector<Param> params, BodyFn body) {
@@ -358,9 +368,9 @@ const ClassDecl PermanentLoadCase{"PermanentLoadCase", "LoadCase", nullptr, {
     }, permanent_init),
     prop("load_type", "LoadCase.PermanentLoadType", "_load_type"),
     prop("direction", "Optional[LoadCase.Direction]", "_direction"),
-    prop_fn("specification", "None", nothing),
-    prop_fn("duration", "None", nothing),
-    prop_fn("master", "None", nothing),
+    none_prop("specification", "def specification(self):\n    return None\n"),
+    none_prop("duration", "def duration(self):\n    return None\n"),
+    none_prop("master", "def master(self):\n    return None\n"),
     prop("primary_effect", "Optional['LoadCase']", "_primary_effect"),
     writer({
         {"action_type", "action_type", Always, Value},
@@ -388,7 +398,7 @@ const ClassDecl VariableLoadCase{"VariableLoadCase", "LoadCase", nullptr, {
     prop("master", "Optional[str]", "_master"),
     prop("specification", "Optional[LoadCase.Specification]", "_specification"),
     prop("duration", "Optional[LoadCase.Duration]", "_duration"),
-    prop_fn("direction", "None", nothing),
+    none_prop("direction", "def direction(self):\n    return None\n"),
     prop("primary_effect", "Optional['LoadCase']", "_primary_effect"),
     writer({
         {"action_type", "action_type", Always, Value},
@@ -431,14 +441,14 @@ const ClassDecl LoadCombination{"LoadCombination", "StruvaObject", nullptr, {
         {"EN_ULS_SET_C", "EN-ULS (STR/GEO) Set C"},
     })},
     combination_init(notice("create_load_combination")),
-    prop_fn("load_cases", "Dict[LoadCase, float]", combination_cases),
+    cases_prop(),
     writer_fn(combination_write),
 }};
 
 const ClassDecl NonLinearLoadCombination{"NonLinearLoadCombination", "StruvaObject", nullptr, {
     EnumDecl{"Type", {{"ULTIMATE", 0}, {"SERVICEABILITY", 1}}},
     combination_init(notice_own_line("create_nonlinear_load_combination")),
-    prop_fn("load_cases", "Dict[LoadCase, float]", combination_cases),
+    cases_prop(),
     writer_fn(combination_write),
 }};
 

@@ -9,10 +9,14 @@ namespace struva_model {
 
 namespace {
 
+const char* settings_text(int i) {
+    static const char* const texts[3] = {"_mesh_setup", "_solver_setup", "_project_data"};
+    return texts[i];
+}
+
 PyObject* settings_attr(int i) {
     static PyObject* names[3] = {};
-    static const char* const texts[3] = {"_mesh_setup", "_solver_setup", "_project_data"};
-    if (!names[i]) names[i] = intern(texts[i]);
+    if (!names[i]) names[i] = intern(settings_text(i));
     return names[i];
 }
 
@@ -42,13 +46,6 @@ PyObject* model_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-// A new tuple of the items of the list named by `attr`.
-PyObject* tuple_of(Call& c) {
-    Ref v(get_attr(c));
-    if (!v) return nullptr;
-    return PyList_CheckExact(v.get()) ? PyList_AsTuple(v.get()) : PySequence_Tuple(v.get());
-}
-
 // A new tuple of the layers, in creation order.
 PyObject* layers_tuple(Call& c) {
     Ref layers(read_attr(c.self(), list_attr(Layers)));
@@ -64,10 +61,14 @@ Def property(const char* name, const char* returns, const char* attr, BodyFn bod
     return d;
 }
 
-// A list property: the property `name` shows the list `_name` as a tuple.
+// A list property: the property `name` shows the list `_name` as a tuple, as
+// `def name(self): return tuple(self._name)` does.
 Def tuple_prop(const char* name, const char* returns) {
-    static std::deque<std::string> attrs;
-    return property(name, returns, attrs.emplace_back(std::string("_") + name).c_str(), tuple_of);
+    static std::deque<std::string> texts;
+    Def d = property(name, returns, texts.emplace_back(std::string("_") + name).c_str(), nullptr);
+    d.python = texts.emplace_back(std::string("def ") + name + "(self):\n    return tuple(self._" + name + ")\n")
+                   .c_str();
+    return d;
 }
 
 const char* const model_doc = R"(
@@ -170,6 +171,9 @@ Defs model_container_defs() {
 const ClassDecl& model_class() {
     static const ClassDecl decl = [] {
         ClassDecl d{"Model", nullptr, model_doc, {}};
+        // What the constructor stores: the object lists, the layer mapping and the settings.
+        for (int i = 0; i <= kLists; ++i) d.static_attributes.push_back(list_attr_text(List(i)));
+        for (int i = 0; i < 3; ++i) d.static_attributes.push_back(settings_text(i));
         for (Defs (*run)() : {model_container_defs, parts_creators, members_creators, loads_creators, document_defs})
             for (Def& def : run()) d.members.emplace_back(std::move(def));
         return d;
