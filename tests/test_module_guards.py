@@ -141,8 +141,11 @@ def test_enumeration_namespaces_replaced_setitem(module, how):
         import {module} as m
         print(json.dumps(seen(m)))
         print(json.dumps(sorted(k for k in keys if k.startswith("__"))))
+        print(json.dumps(sorted(k for k in keys if not k.startswith("__"))))
     '''))
     assert plain.returncode == 0 and replaced.returncode == 0, plain.stderr + replaced.stderr
-    enums, dunders = replaced.stdout.splitlines()
+    enums, dunders, others = replaced.stdout.splitlines()
     assert enums == plain.stdout.strip() and len(json.loads(enums)) > 0
     assert {"__module__", "__qualname__", "__annotations__"} <= set(json.loads(dunders))
+    # every member name, aliases included, went through the replaced __setitem__
+    assert {name for e in json.loads(enums) for name, _ in e[4]} <= set(json.loads(others))
