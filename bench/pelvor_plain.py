@@ -5,7 +5,7 @@
 # import; twin_check.py lists where its declarations differ from the module's.
 from __future__ import annotations
 
-del annotations  # the module's globals hold only what it imports and creates
+globals().pop("annotations", None)  # the module's globals: only what it imports and creates
 
 import base64
 from abc import ABC, abstractmethod

@@ -7,7 +7,7 @@
 # times its import; twin_check.py lists where its declarations differ from the module's.
 from __future__ import annotations
 
-del annotations  # the module's globals hold only what it imports and creates
+globals().pop("annotations", None)  # the module's globals: only what it imports and creates
 
 import base64
 import gzip
