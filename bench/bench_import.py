@@ -8,8 +8,12 @@ turns, the cyclic collector running:
 - kelmora.external.struva.object against the twin bench/twin.py writes from it.
 
 Two modes: cold (nothing imported before the timed import) and after the
-modules that our module imports (imported untimed first, in both cases), which
-leaves each side's own set-up.
+modules that our module imports (imported untimed first, in both cases, with
+`__future__`, which the twins' `from __future__ import annotations` imports:
+about 0.13 ms), which leaves each side's own set-up. Each fresh interpreter
+reaches the timed import at a random point of the collector's cycle
+(fresh_import._PHASE): with a fixed point, one collection falling inside or
+outside the timed import decides a comparison of the after mode.
 
 Run: .venv/bin/python bench/bench_import.py [--imports N] [--only pelvor|struva|object]
 """
@@ -66,7 +70,7 @@ def main():
         fresh_import.write_bytecode(sources[key])
         for mode in modes:
             t = fresh_import.median_imports({"ours": ours, "twin": plain}, args.imports, env,
-                                            deps if mode == "after" else "")
+                                            deps + ", __future__" if mode == "after" else "")
             print(f"{key:8} {mode:6} {t['ours'] * 1e3:7.2f}ms {t['twin'] * 1e3:7.2f}ms {t['twin'] / t['ours']:8.2f}x",
                   flush=True)
 

@@ -226,7 +226,9 @@ def bench_import(count):
     (nothing imported before), and after the modules both implementations import.
     The twin's bytecode is written first and each timed import checked to read it
     (fresh_import)."""
-    deps = "import base64, abc, typing, enum, io, kelmora.core, kelmora.errors, kelmora.external.external_program"
+    # __future__: what the twin's `from __future__ import annotations` imports
+    deps = ("import base64, abc, typing, enum, io, kelmora.core, kelmora.errors, kelmora.external.external_program, "
+            "__future__")
     cases = {"ours": "kelmora.external.pelvor", "plain": "pelvor_plain", "cython": "pelvor_cython"}
     env = fresh_import.env_with_path(HERE, BUILD)
     fresh_import.write_bytecode(HERE / "pelvor_plain.py")

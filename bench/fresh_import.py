@@ -6,7 +6,8 @@ bytecode written beforehand. The bytecode is written here explicitly
 PYTHONDONTWRITEBYTECODE=1, where importing writes nothing and every import
 would compile the source first. Reading bytecode works under that setting.
 
-Each fresh interpreter reports, beside the time, every module whose source the
+Each fresh interpreter reaches the timed import at a random point of the
+collector's cycle (see _PHASE). Each reports, beside the time, every module whose source the
 import system compiled during the timed import (the loader's source_to_code
 is wrapped before the clock starts; with the bytecode used it is never
 called), and whether the timed module's `__cached__` file exists. A sample
@@ -60,10 +61,24 @@ def write_module_bytecode(name, env):
     return origin
 
 
+# Run in the child after `pre`, before the clock starts: the collector's phase made
+# random. A fresh interpreter reaches the timed import with the same count of new
+# objects every time, so a collection falls inside or outside the timed import the same
+# way in every sample of a case, and differently for two cases that import different
+# things before it (one import more beforehand can move a collection of ~0.4 ms out of
+# the window). Keeping a random number of new objects, below the threshold of the
+# youngest generation, puts the import at a random point of the collector's cycle, as
+# an import at an arbitrary point of a program is.
+_PHASE = """\
+import gc as _gc, os as _os
+_kept = [[] for _ in range(int.from_bytes(_os.urandom(4), "little") % max(_gc.get_threshold()[0], 1))]
+"""
+
+
 def child_code(pre, name, stmt=None):
     """The program of one fresh interpreter: `pre` untimed, then the timed import of `name`."""
     stmt = stmt or f"import {name}"
-    return (f"{pre}\n{_WATCH}import time as _time\n_start = _time.perf_counter()\n{stmt}\n"
+    return (f"{pre}\n{_PHASE}{_WATCH}import time as _time\n_start = _time.perf_counter()\n{stmt}\n"
             f"_elapsed = _time.perf_counter() - _start\n{_REPORT.format(name=name)}")
 
 

@@ -44,6 +44,7 @@ def _function(lines, name, f, owner, decorators):
 def source(module):
     lines = [
         "from __future__ import annotations",
+        "globals().pop('annotations', None)  # the module's globals: only what it imports and creates",
         "from abc import ABC, abstractmethod",
         "from enum import Enum",
         "from typing import Dict, Tuple, List, Union, Any, Optional, Sequence",

@@ -1,5 +1,6 @@
 """What every extension module does alike on import: it is set up once per process, refuses a second module
 object, and a set-up that failed on a missing name runs again on the next import."""
+import enum
 import importlib
 import json
 import shutil
@@ -141,8 +142,54 @@ def test_enumeration_namespaces_replaced_setitem(module, how):
         import {module} as m
         print(json.dumps(seen(m)))
         print(json.dumps(sorted(k for k in keys if k.startswith("__"))))
+        print(json.dumps(sorted(k for k in keys if not k.startswith("__"))))
     '''))
     assert plain.returncode == 0 and replaced.returncode == 0, plain.stderr + replaced.stderr
-    enums, dunders = replaced.stdout.splitlines()
+    enums, dunders, others = replaced.stdout.splitlines()
     assert enums == plain.stdout.strip() and len(json.loads(enums)) > 0
     assert {"__module__", "__qualname__", "__annotations__"} <= set(json.loads(dunders))
+    # every member name, aliases included, went through the replaced __setitem__
+    assert {name for e in json.loads(enums) for name, _ in e[4]} <= set(json.loads(others))
+
+
+def _enumerations(module):
+    found = []
+    for v in list(vars(module).values()):
+        for c in [v] + (list(vars(v).values()) if isinstance(v, type) else []):
+            if isinstance(c, enum.EnumType) and c.__module__ == module.__name__:
+                found.append(c)
+    return found
+
+
+def _tables(e):
+    return {
+        "namespace": list(e.__dict__),
+        "_member_names_": list(e._member_names_),
+        "_member_map_": [(k, v.name, v.value) for k, v in e._member_map_.items()],
+        "_value2member_map_": [(k, v.name) for k, v in e._value2member_map_.items()],
+        "_unhashable_values_": list(e._unhashable_values_),
+        "members": [(m.name, m.value, m._sort_order_) for m in e],
+        "__annotations__": e.__dict__.get("__annotations__"),
+        "__doc__": e.__doc__,
+        "__qualname__": e.__qualname__,
+    }
+
+
+@pytest.mark.parametrize("module", [row[0] for row in MODULES if row[1] != "drivlo"], ids=IDS[:3])
+def test_enumerations_as_a_class_statement_makes_them(module):
+    """Each enumeration the set-up makes holds the same tables (member names, maps, sort order,
+    aliases, namespace order) as the class statement with the same body run by the host."""
+    m = importlib.import_module(module)
+    enums = _enumerations(m)
+    assert enums
+    for e in enums:
+        ns = enum.EnumType.__prepare__(e.__name__, (enum.Enum,))
+        ns["__module__"] = e.__module__
+        ns["__qualname__"] = e.__qualname__
+        if e.__dict__.get("__doc__") is not None:
+            ns["__doc__"] = e.__doc__
+        ns["__annotations__"] = dict(e.__dict__.get("__annotations__", {}))
+        for name, member in e.__members__.items():
+            ns[name] = member.value
+        made = enum.EnumType(e.__name__, (enum.Enum,), ns)
+        assert _tables(made) == _tables(e), e.__qualname__

@@ -198,6 +198,40 @@ Ref close_class(Exec& x, OpenClass& c) {
     return made;
 }
 
+int store_member(PyObject* ns, PyObject* key, PyObject* value, bool plain, MemberState& state) {
+    if (plain && !state.read) {
+        state.read = true;
+        PyObject *names = nullptr, *last = nullptr, *ignore = nullptr;
+        int ok = PyObject_GetOptionalAttr(ns, id<"_member_names">(), &names);
+        if (ok > 0) ok = PyObject_GetOptionalAttr(ns, id<"_last_values">(), &last);
+        if (ok > 0) ok = PyObject_GetOptionalAttr(ns, id<"_ignore">(), &ignore);
+        state.names = Ref(names);
+        state.last = Ref(last);
+        state.ignore = Ref(ignore);
+        if (ok < 0) return -1;
+        // `in` on the namespace: dict's own __contains__, found through the class.
+        Ref own(ok > 0 ? PyObject_GetAttr(reinterpret_cast<PyObject*>(Py_TYPE(ns)), id<"__contains__">()) : nullptr);
+        Ref dicts(own ? PyObject_GetAttr(reinterpret_cast<PyObject*>(&PyDict_Type), id<"__contains__">()) : nullptr);
+        if (ok > 0 && !dicts) return -1;
+        state.usable = ok > 0 && own.get() == dicts.get() && PyDict_CheckExact(names) && PyList_CheckExact(last) &&
+                       PyList_CheckExact(ignore) && PyList_GET_SIZE(ignore) == 0;
+    }
+    if (plain && state.usable && (PyLong_CheckExact(value) || PyUnicode_CheckExact(value)) && PyUnicode_CheckExact(key) &&
+        PyUnicode_GET_LENGTH(key) > 0 && PyUnicode_READ_CHAR(key, 0) != '_') {
+        int known = PyDict_Contains(state.names.get(), key);
+        if (known < 0) return -1;
+        int there = known ? 1 : PyDict_Contains(ns, key);
+        if (there < 0) return -1;
+        if (!there) {
+            if (PyDict_SetItem(state.names.get(), key, Py_None) < 0) return -1;
+            if (PyList_Append(state.last.get(), value) < 0) return -1;
+            return PyDict_SetItem(ns, key, value);
+        }
+    }
+    return PyObject_SetItem(ns, key, value);
+}
+
+
 namespace {
 
 int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_ns) {
@@ -226,9 +260,10 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
     }
     if (store_dunder(ns.get(), id<"__annotations__">(), ann.get(), plain) < 0) return -1;
     i = 0;
+    MemberState state;
     for (const EnumMember& m : e.members) {
         Ref v(PyLong_FromLongLong(m.value));
-        if (!v || PyObject_SetItem(ns.get(), PyTuple_GET_ITEM(keys.get(), i++), v.get()) < 0) return -1;
+        if (!v || store_member(ns.get(), PyTuple_GET_ITEM(keys.get(), i++), v.get(), plain, state) < 0) return -1;
     }
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
     if (!cls) return -1;

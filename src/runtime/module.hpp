@@ -64,6 +64,24 @@ bool stores_dunders_plainly(PyObject* ns);
 // Stores a dunder name (never __order__) into a class namespace: into the dict
 // directly when `plain` (stores_dunders_plainly), else through __setitem__.
 int store_dunder(PyObject* ns, PyObject* key, PyObject* value, bool plain);
+
+// What store_member reads of an enumeration's namespace, once per class.
+struct MemberState {
+    Ref names, last, ignore;  // _member_names, _last_values, _ignore
+    bool usable = false;
+    bool read = false;
+};
+
+// Stores enumeration member `key` = `value` into `ns`. When `plain`
+// (stores_dunders_plainly: enum's EnumDict with enum's own __setitem__), a new
+// member name with an exact int or str value is stored as that __setitem__
+// stores it: the name noted in `_member_names`, the value appended to
+// `_last_values`, the item set as a dict sets it. Anything else (a name with a
+// leading underscore, one already in the namespace or among the members, a
+// non-empty `_ignore`, state of another kind, a namespace whose `in` is not a
+// dict's) goes through the namespace's own __setitem__, which stores the same
+// or raises what it raises.
+int store_member(PyObject* ns, PyObject* key, PyObject* value, bool plain, MemberState& state);
 // metaclass(name, bases, namespace).
 Ref make_class(PyObject* meta, PyObject* name, PyObject* bases, PyObject* ns);
 // The function for def `d` of class `class_name`, decorated as declared

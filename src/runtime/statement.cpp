@@ -66,11 +66,12 @@ int create_text_enum(Exec& x, const TextEnum& e) {
     Ref text(PyUnicode_FromFormat("'%s'", e.name));
     if (!ann || !text) return -1;
     if (store_dunder(ns.get(), id<"__annotations__">(), ann.get(), plain) < 0) return -1;
+    MemberState state;
     for (const TextMember& m : e.members) {
         Ref key(intern(m.name));
         Ref v(code_text(m.value));
         if (!key || !v || PyDict_SetItem(ann.get(), key.get(), text.get()) < 0 ||
-            PyObject_SetItem(ns.get(), key.get(), v.get()) < 0)
+            store_member(ns.get(), key.get(), v.get(), plain, state) < 0)
             return -1;
     }
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
