@@ -12,16 +12,22 @@ namespace pelvor {
 namespace {
 
 // A new mapping of the keys, each the matching value or its `value` when `values` is set.
+// The values are read first, then the mapping made, as a dict display makes it.
 Ref components(std::initializer_list<PyObject*> keys, PyObject* const* args, bool values) {
-    Ref out(_PyDict_NewPresized(Py_ssize_t(keys.size())));
-    if (!out) return Ref();
-    size_t i = 0;
+    constexpr size_t kMax = 6;
+    if (keys.size() > kMax) return PyErr_SetString(PyExc_SystemError, "too many components"), Ref();
+    Ref read[kMax];
+    PyObject* k[kMax];
+    PyObject* v[kMax];
+    size_t n = 0;
     for (PyObject* key : keys) {
-        Ref v = values ? value_of(args[i]) : Ref::borrow(args[i]);
-        if (!v || PyDict_SetItem(out.get(), key, v.get()) < 0) return Ref();
-        ++i;
+        read[n] = values ? value_of(args[n]) : Ref::borrow(args[n]);
+        if (!read[n]) return Ref();
+        k[n] = key;
+        v[n] = read[n].get();
+        ++n;
     }
-    return out;
+    return mapping_of(k, v, n);
 }
 
 // Whether `member._type` is one of the members of Member._Type named: 0 when it
@@ -252,7 +258,7 @@ bool still_read_alike(const MemberIndex& index) {
     // The rows lie one after the other, the objects they name anywhere: the objects of
     // a few rows ahead are fetched while this one is checked. (Only prefetched: reading
     // them waits until then, and no row is read after the index changed.)
-    constexpr size_t kAhead = 6;
+    constexpr size_t kAhead = 16;
     for (size_t i = 0; i < index.read.size(); ++i) {
         if (i + kAhead < index.read.size()) {
             const Indexed& next = index.read[i + kAhead];
