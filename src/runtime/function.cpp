@@ -190,6 +190,18 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
         Call c{f, args};
         return f->def->body(c);
     }
+    // The same when every keyword-only parameter is given by keyword, in parameter
+    // order (names compared by identity: the interned names call sites pass): the
+    // arguments then already lie as binding would lay them out.
+    if (kwnames && f->varnames && nargs == argc && PyTuple_GET_SIZE(kwnames) == f->kwonlycount) {
+        PyObject** names = &PyTuple_GET_ITEM(f->varnames, argc);
+        bool in_order = true;
+        for (Py_ssize_t i = 0; in_order && i < f->kwonlycount; ++i) in_order = PyTuple_GET_ITEM(kwnames, i) == names[i];
+        if (in_order) {
+            Call c{f, args};
+            return f->def->body(c);
+        }
+    }
     if (ensure_defaults(f) < 0) return nullptr;
     const Py_ssize_t total = argc + f->kwonlycount;
     PyObject* bound[kMaxParams];
