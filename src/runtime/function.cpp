@@ -203,6 +203,18 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
         }
     }
     if (ensure_defaults(f) < 0) return nullptr;
+    // Positional arguments only, the parameters after them all with defaults: the
+    // arguments, then the tail of the defaults tuple (held for the call, as below).
+    if (!kwnames && f->kwonlycount == 0 && nargs < argc && f->defaults && PyTuple_CheckExact(f->defaults) &&
+        nargs >= argc - PyTuple_GET_SIZE(f->defaults)) {
+        Ref defaults = Ref::borrow(f->defaults);
+        const Py_ssize_t m = argc - PyTuple_GET_SIZE(defaults.get());
+        PyObject* bound[kMaxParams];
+        for (Py_ssize_t i = 0; i < nargs; ++i) bound[i] = args[i];
+        for (Py_ssize_t i = nargs; i < argc; ++i) bound[i] = PyTuple_GET_ITEM(defaults.get(), i - m);
+        Call c{f, bound};
+        return f->def->body(c);
+    }
     const Py_ssize_t total = argc + f->kwonlycount;
     PyObject* bound[kMaxParams];
     std::memset(bound, 0, sizeof(PyObject*) * size_t(total));
