@@ -16,6 +16,7 @@ namespace {
 Ref components(std::initializer_list<PyObject*> keys, PyObject* const* args, bool values) {
     constexpr size_t kMax = 6;
     if (keys.size() > kMax) return PyErr_SetString(PyExc_SystemError, "too many components"), Ref();
+    if (!values) return mapping_of(keys.begin(), args, keys.size());
     Ref read[kMax];
     PyObject* k[kMax];
     PyObject* v[kMax];
