@@ -1,6 +1,7 @@
 #include "fast.hpp"
 #include "../runtime/function.hpp"
 #include "../runtime/lookup.hpp"
+#include "../runtime/ptrmap.hpp"
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -268,9 +269,16 @@ int start(Exec& x) {
 
 namespace {
 
+// The entry of a kept class, through a small table of positions by address in front
+// of the search (a position is used only while it names that class); a class not kept
+// is searched for each time.
 const Entry* entry_of(PyTypeObject* tp) {
-    for (const Entry& e : g_entries)
-        if (e.cls == tp) return &e;
+    static size_t recent[32] = {};
+    const size_t slot = (reinterpret_cast<uintptr_t>(tp) >> 4) & 31;
+    const size_t known = recent[slot];
+    if (known < g_entries.size() && g_entries[known].cls == tp) return &g_entries[known];
+    for (size_t i = 0; i < g_entries.size(); ++i)
+        if (g_entries[i].cls == tp) return recent[slot] = i, &g_entries[i];
     return nullptr;
 }
 
@@ -315,15 +323,15 @@ bool reads_name(PyTypeObject* tp) {
 
 PyObject* handle_class(const char* name) {
     if (!on) return nullptr;
-    static std::unordered_map<const char*, PyObject*> by_text;  // recipe classes (kept), by their names
-    auto it = by_text.find(name);
-    if (it == by_text.end()) {
-        PyObject* found = nullptr;
+    static auto* by_text = new rt::PtrMap<PyObject*>;  // recipe classes (kept), by the address of their names
+    bool added = false;
+    PyObject*& found = by_text->get(name, &added);
+    if (added) {
         for (Recipe& r : recipes())
             if (std::strcmp(r.name, name) == 0) found = r.cls;
-        it = by_text.emplace(name, found).first;
     }
-    return it->second && holds(it->second, true) ? it->second : nullptr;
+    PyObject* cls = found;
+    return cls && holds(cls, true) ? cls : nullptr;
 }
 
 Ref construct(PyObject* cls, PyObject* const* args, size_t n) {

@@ -4,6 +4,7 @@
 #include "fast.hpp"
 #include "../runtime/lookup.hpp"
 #include <deque>
+#include <vector>
 #include <unordered_map>
 
 namespace pelvor {
@@ -48,12 +49,69 @@ Ref next_id(Call& c) {
     return n < 0 ? Ref() : Ref(PyLong_FromSsize_t(n + 1));
 }
 
-Ref mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items) {
-    Ref out(_PyDict_NewPresized(Py_ssize_t(items.size())));  // sized for its keys, as a dict display is
+namespace {
+
+// The keys of a record of six or more, laid out once: a dict of them (in order, each
+// with None), private to this module and never changed, whose copy has the table a
+// dict display of those keys has (text keys only, room for all of them). A copy with
+// the values put in place is the record; made key by key, a dict this large would
+// either grow on the way or, presized, get a table for keys of any kind.
+constexpr size_t kMaxShapeKeys = 24;
+struct Shape {
+    size_t n;
+    PyObject* keys[kMaxShapeKeys];  // interned, as the bodies' keys are
+    PyObject* dict;                 // held for the process
+};
+
+PyObject* shape_of(PyObject* const* keys, size_t n) {
+    static auto* shapes = new std::vector<Shape>;
+    for (const Shape& s : *shapes) {
+        if (s.n != n || s.keys[0] != keys[0]) continue;
+        bool same = true;
+        for (size_t i = 1; i < n && same; ++i) same = s.keys[i] == keys[i];
+        if (same) return s.dict;
+    }
+    Shape s{n, {}, nullptr};
+    Ref dict(PyDict_New());
+    if (!dict) return PyErr_Clear(), nullptr;
+    for (size_t i = 0; i < n; ++i) {
+        if (!PyUnicode_CheckExact(keys[i]) || PyDict_SetItem(dict.get(), keys[i], Py_None) < 0)
+            return PyErr_Clear(), nullptr;
+    }
+    for (size_t i = 0; i < n; ++i) s.keys[i] = Py_NewRef(keys[i]);
+    if (PyDict_GET_SIZE(dict.get()) != Py_ssize_t(n)) return nullptr;  // a key twice: made key by key
+    s.dict = dict.release();
+    shapes->push_back(s);
+    return s.dict;
+}
+
+}  // namespace
+
+Ref mapping_of(PyObject* const* keys, PyObject* const* values, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!keys[i] || !values[i]) return Ref();
+    PyObject* shape = n >= 6 && n <= kMaxShapeKeys ? shape_of(keys, n) : nullptr;
+    Ref out(shape ? PyDict_Copy(shape) : PyDict_New());
     if (!out) return Ref();
-    for (auto [k, v] : items)
-        if (!k || !v || PyDict_SetItem(out.get(), k, v) < 0) return Ref();
+    for (size_t i = 0; i < n; ++i)
+        if (PyDict_SetItem(out.get(), keys[i], values[i]) < 0) return Ref();
     return out;
+}
+
+Ref mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items) {
+    PyObject* keys[kMaxShapeKeys];
+    PyObject* values[kMaxShapeKeys];
+    size_t n = 0;
+    for (auto [k, v] : items) {
+        if (!k || !v) return Ref();
+        if (n == kMaxShapeKeys) {
+            PyErr_SetString(PyExc_SystemError, "too many keys for a record");
+            return Ref();
+        }
+        keys[n] = k;
+        values[n++] = v;
+    }
+    return mapping_of(keys, values, n);
 }
 
 static int call_instructions(Call& c, PyObject* method, PyObject* a, PyObject* b) {
@@ -113,10 +171,28 @@ PyObject* float_zero() {
     return zero;
 }
 
-Ref float_point() {
-    PyObject* z = float_zero();
-    return mapping({{id<"x">(), z}, {id<"y">(), z}, {id<"z">(), z}});
+namespace {
+
+// {"x": zero, "y": zero, "z": zero} for the float or the integer zero: copied from a
+// record made once, private to this module and never changed, which gives the same
+// dict as making it key by key, in a single step.
+Ref zero_xyz(bool floats) {
+    static PyObject* made[2] = {nullptr, nullptr};  // kept for the process
+    PyObject*& record = made[floats ? 1 : 0];
+    if (!record) {
+        Ref int_zero(floats ? nullptr : PyLong_FromLong(0));
+        PyObject* z = floats ? float_zero() : int_zero.get();
+        if (!z) return Ref();
+        Ref fresh = mapping({{id<"x">(), z}, {id<"y">(), z}, {id<"z">(), z}});
+        if (!fresh) return Ref();
+        record = fresh.release();
+    }
+    return Ref(PyDict_Copy(record));
 }
+
+}  // namespace
+
+Ref float_point() { return zero_xyz(true); }
 
 Ref id_of(PyObject* obj) {
     if (fast::reads_id(Py_TYPE(obj))) return Ref(PyObject_GenericGetAttr(obj, id<"_id">()));
@@ -157,10 +233,10 @@ Ref point_record(Call& c, PyObject* p) {
 }
 
 Ref zero_point_record(Call& c, bool floats) {
+    if (fast::holds(fast::classes.Point3D, true)) return zero_xyz(floats);
     Ref int_zero(floats ? nullptr : PyLong_FromLong(0));
     PyObject* zero = floats ? float_zero() : int_zero.get();
     if (!zero) return Ref();
-    if (fast::holds(fast::classes.Point3D, true)) return mapping({{id<"x">(), zero}, {id<"y">(), zero}, {id<"z">(), zero}});
     Ref cls = global(c, {"_Point3D"});
     if (!cls) return Ref();
     PyObject* a[] = {zero, zero, zero};

@@ -114,6 +114,8 @@ PyObject* create(Call& c) { return run_creation(c, C); }
 Ref next_id(Call& c);
 // A new mapping from (key, value) pairs in order; null when any value is null.
 Ref mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items);
+// The same from `n` keys (exact texts) and values.
+Ref mapping_of(PyObject* const* keys, PyObject* const* values, size_t n);
 // self._instructions.add_function(name, parameters); -1 on error.
 int record(Call& c, PyObject* name, PyObject* parameters);
 // `instructions.add_function` as the attribute look-up finds it: in_place() when that

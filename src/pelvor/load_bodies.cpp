@@ -63,7 +63,7 @@ PyObject* create_domain_linear(Call& c) {
     if (differs < 0) return nullptr;
     if (differs) return model_error(c, "'component' must be one of (X, Y, Z)"), nullptr;
 
-    Ref out(_PyDict_NewPresized(18));
+    Ref out(PyDict_New());  // grown key by key: text keys, the table a dict display of them has
     if (!out) return nullptr;
     PyObject* d = out.get();
     Ref case_id = id_of(load_case);
@@ -92,7 +92,7 @@ PyObject* create_domain_linear(Call& c) {
 
 // create_domain_constant(load_case, domain, load, *, distribution_type, system)
 PyObject* create_domain_constant(Call& c) {
-    Ref out(_PyDict_NewPresized(7));
+    Ref out(PyDict_New());  // grown key by key: text keys, the table a dict display of them has
     if (!out) return nullptr;
     PyObject* d = out.get();
     Ref case_id = id_of(c.a[1]);

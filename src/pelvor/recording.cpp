@@ -50,8 +50,10 @@ int call_add_function(PyObject* instructions, PyObject* found, PyObject* name, P
     // self._functions.append((name, parameters))
     Ref functions(read_attr(instructions, id<"_functions">()));
     if (!functions) return -1;
-    Ref pair(PyTuple_Pack(2, name, parameters));
+    Ref pair(PyTuple_New(2));
     if (!pair) return -1;
+    PyTuple_SET_ITEM(pair.get(), 0, Py_NewRef(name));
+    PyTuple_SET_ITEM(pair.get(), 1, Py_NewRef(parameters));
     if (PyList_CheckExact(functions.get())) return PyList_Append(functions.get(), pair.get());
     Ref r(PyObject_CallMethodOneArg(functions.get(), id<"append">(), pair.get()));
     return r ? 0 : -1;

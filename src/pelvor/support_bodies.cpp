@@ -2,9 +2,9 @@
 #include "bodies.hpp"
 #include "fast.hpp"
 #include "../runtime/lookup.hpp"
+#include "../runtime/ptrmap.hpp"
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace pelvor {
@@ -12,16 +12,23 @@ namespace pelvor {
 namespace {
 
 // A new mapping of the keys, each the matching value or its `value` when `values` is set.
+// The values are read first, then the mapping made, as a dict display makes it.
 Ref components(std::initializer_list<PyObject*> keys, PyObject* const* args, bool values) {
-    Ref out(_PyDict_NewPresized(Py_ssize_t(keys.size())));
-    if (!out) return Ref();
-    size_t i = 0;
+    constexpr size_t kMax = 6;
+    if (keys.size() > kMax) return PyErr_SetString(PyExc_SystemError, "too many components"), Ref();
+    if (!values) return mapping_of(keys.begin(), args, keys.size());
+    Ref read[kMax];
+    PyObject* k[kMax];
+    PyObject* v[kMax];
+    size_t n = 0;
     for (PyObject* key : keys) {
-        Ref v = values ? value_of(args[i]) : Ref::borrow(args[i]);
-        if (!v || PyDict_SetItem(out.get(), key, v.get()) < 0) return Ref();
-        ++i;
+        read[n] = values ? value_of(args[n]) : Ref::borrow(args[n]);
+        if (!read[n]) return Ref();
+        k[n] = key;
+        v[n] = read[n].get();
+        ++n;
     }
-    return out;
+    return mapping_of(k, v, n);
 }
 
 // Whether `member._type` is one of the members of Member._Type named: 0 when it
@@ -95,7 +102,7 @@ struct MemberIndex {
     bool busy = false;                      // being read (a search from code it runs goes member by member)
     std::vector<PyObject*> pending;         // members added since (held by the index)
     Py_ssize_t indexed = 0;                 // members in `ends`
-    std::unordered_map<PyObject*, EndCount> ends;
+    rt::PtrMap<EndCount> ends;
     std::vector<Indexed> read;              // one per member in `ends` (while plain)
     std::vector<Ref> held;                  // everything above that it points to
     Ref owner;                              // weak reference to the interface that built it
@@ -174,16 +181,23 @@ bool read_by_index(PyObject* key) {
 // The attribute mappings of the members and lines read into an index: one that goes
 // away while its object lives on was replaced (`obj.__dict__ = ...`), so the values
 // read from it may no longer be the object's.
-std::unordered_set<PyObject*>& watched_attributes() {
-    static std::unordered_set<PyObject*> dicts;
-    return dicts;
+rt::PtrMap<char>& watched_attributes() {
+    static auto* dicts = new rt::PtrMap<char>;  // never destroyed, as the indexes
+    return *dicts;
+}
+
+// The index of each members mapping (the entries of indexes(), which never move),
+// consulted for every event of every dict the shared watcher reports.
+rt::PtrMap<MemberIndex*>& index_by_mapping() {
+    static auto* by_mapping = new rt::PtrMap<MemberIndex*>;
+    return *by_mapping;
 }
 
 int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject* new_value) {
     // One dict may be both: a members mapping and the attributes of a member or line
     // read into another index. Each role is told.
     bool everything = false;
-    if (watched_attributes().count(dict)) {
+    if (watched_attributes().contains(dict)) {
         if (event == PyDict_EVENT_DEALLOCATED) {
             // No index relies on it: each holds the mappings it read.
             watched_attributes().erase(dict);
@@ -193,19 +207,20 @@ int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, Py
                            !read_by_index(key));
         }
     }
-    auto it = indexes().find(dict);
-    if (it != indexes().end()) {
+    if (MemberIndex** found = index_by_mapping().find(dict)) {
+        MemberIndex& index = **found;
         if (event == PyDict_EVENT_DEALLOCATED) {
-            let_go(it->second.held);
-            if (it->second.owner) released().push_back(std::move(it->second.owner));
-            indexes().erase(it);
+            let_go(index.held);
+            if (index.owner) released().push_back(std::move(index.owner));
+            index_by_mapping().erase(dict);
+            indexes().erase(dict);
             scanned().erase(dict);
             ++g_restarts;
-        } else if (event == PyDict_EVENT_ADDED && it->second.built) {
-            it->second.pending.push_back(new_value);
-            it->second.held.emplace_back(Py_NewRef(new_value));
+        } else if (event == PyDict_EVENT_ADDED && index.built) {
+            index.pending.push_back(new_value);
+            index.held.emplace_back(Py_NewRef(new_value));
         } else {
-            restart(it->second);
+            restart(index);
         }
     }
     if (everything) restart_all();
@@ -221,7 +236,7 @@ bool compares_by_identity(PyObject* o) {
 PyObject* watch_attributes(PyObject* o, MemberIndex& index) {
     Ref attributes(PyObject_GenericGetDict(o, nullptr));
     if (!attributes || rt::watch_dict(attributes.get(), on_members_change) != 1) return nullptr;
-    watched_attributes().insert(attributes.get());
+    watched_attributes().get(attributes.get());
     PyObject* a = attributes.get();
     index.held.push_back(std::move(attributes));
     return a;
@@ -241,7 +256,20 @@ bool still_read_alike(const MemberIndex& index) {
     // Finding an attribute mapping may make one, and a collection then may run code
     // that starts the index anew: then nothing more of it is read.
     const unsigned long long restarts = g_restarts;
+    // The rows lie one after the other, the objects they name anywhere: the objects of
+    // a few rows ahead are fetched while this one is checked. (Only prefetched: reading
+    // them waits until then, and no row is read after the index changed.)
+    constexpr size_t kAhead = 16;
     for (size_t i = 0; i < index.read.size(); ++i) {
+        if (i + kAhead < index.read.size()) {
+            const Indexed& next = index.read[i + kAhead];
+            __builtin_prefetch(next.member);
+            __builtin_prefetch(reinterpret_cast<char*>(next.member) - 3 * sizeof(PyObject*));
+            __builtin_prefetch(next.line);
+            __builtin_prefetch(reinterpret_cast<char*>(next.line) - 3 * sizeof(PyObject*));
+            __builtin_prefetch(next.ends[0]);
+            __builtin_prefetch(next.ends[1]);
+        }
         const Indexed r = index.read[i];
         if (Py_TYPE(r.member) != member_type) return false;
         if (attributes_of(r.member) != r.member_attributes || g_restarts != restarts) return false;
@@ -287,7 +315,7 @@ int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
         index->read.push_back(Indexed{member, member_attributes, line.get(), line_attributes, {start.get(), end.get()}});
     for (PyObject* o : {member, line.get(), start.get(), end.get()}) index->held.emplace_back(Py_NewRef(o));
     for (PyObject* node : {start.get(), end.get()}) {
-        EndCount& e = index->ends[node];
+        EndCount& e = index->ends.get(node);
         if (!e.count++) e.first = member;
     }
     ++index->indexed;
@@ -339,6 +367,7 @@ PyObject* owner_gone(PyObject*, PyObject* ref) {
         } else {
             let_go(it->second.held);
             scanned().erase(it->first);
+            index_by_mapping().erase(it->first);
             indexes().erase(it);
             ++g_restarts;
         }
@@ -362,6 +391,7 @@ MemberIndex* start_index(PyObject* members, PyObject* owner) {
         // Through the dict watcher the runtime shares (it tells the mappings apart).
         if (!rt::watch_dict(members, on_members_change)) return nullptr;
         found = indexes().emplace(members, MemberIndex{}).first;
+        index_by_mapping().get(members) = &found->second;
         found->second.owner = std::move(owner_ref);
     } else if (!found->second.owner) {
         // Its builder went while another interface searched the mapping: this one owns it now.
@@ -378,6 +408,27 @@ MemberIndex* start_index(PyObject* members, PyObject* owner) {
     }
     restart(found->second);
     return &found->second;
+}
+
+// `ends.count(node)` and `ends.index(node)` when `node` and every item compare by
+// identity: each comparison is then `is`, and none runs code, so both are answered in
+// one pass over the items as they are now. Leaves both at -1 otherwise (the host's
+// count and index then compare as they do).
+void count_by_identity(PyObject* ends, PyObject* node, Py_ssize_t& count, Py_ssize_t& position) {
+    if (!PyList_CheckExact(ends) || !compares_by_identity(node)) return;
+    const Py_ssize_t n = PyList_GET_SIZE(ends);
+    PyObject** items = &PyList_GET_ITEM(ends, 0);
+    Py_ssize_t found = 0, first = -1;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* item = items[i];
+        if (item == node) {
+            if (!found++) first = i;
+        } else if (!compares_by_identity(item)) {
+            return;
+        }
+    }
+    count = found;
+    position = first;
 }
 
 // The search over the current values, as the plain statements read them: the
@@ -417,13 +468,13 @@ PyObject* search_members(Call& c, PyObject* members_map, PyObject* node, bool in
             restart(*index);
     }
     busy.reset();
-    Py_ssize_t count = PySequence_Count(ends.get(), node);
-    if (count < 0) return nullptr;
+    Py_ssize_t count = -1, position = -1;
+    count_by_identity(ends.get(), node, count, position);
+    if (count < 0 && (count = PySequence_Count(ends.get(), node)) < 0) return nullptr;
     if (count == 0) return model_error(c, "node is not part of a member (line)"), nullptr;
     if (count > 1)
         return model_error(c, "cannot create a nodal support on a node that is part of 2 or more members"), nullptr;
-    Py_ssize_t position = PySequence_Index(ends.get(), node);
-    if (position < 0) return nullptr;
+    if (position < 0 && (position = PySequence_Index(ends.get(), node)) < 0) return nullptr;
     // A fresh list of the members, read again from the mapping.
     Ref fresh(PyMapping_Values(members_map));
     if (!fresh) return nullptr;
@@ -449,12 +500,12 @@ PyObject* find_node_member(Call& c) {
         return search_members(c, members.get(), node, false);
     }
     if (!index) return search_members(c, members.get(), node, indexable);
-    auto it = index->ends.find(node);
-    const int count = it == index->ends.end() ? 0 : it->second.count;
+    const EndCount* end = index->ends.find(node);
+    const int count = end ? end->count : 0;
     if (count == 0) return model_error(c, "node is not part of a member (line)"), nullptr;
     if (count > 1)
         return model_error(c, "cannot create a nodal support on a node that is part of 2 or more members"), nullptr;
-    return Py_NewRef(it->second.first);
+    return Py_NewRef(end->first);
 }
 
 // create_relative_to_member(node, *, stiffness_x.._zz, resistance_x.._zz, non_linearity_x.._zz)

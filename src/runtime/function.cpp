@@ -190,7 +190,31 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
         Call c{f, args};
         return f->def->body(c);
     }
+    // The same when every keyword-only parameter is given by keyword, in parameter
+    // order (names compared by identity: the interned names call sites pass): the
+    // arguments then already lie as binding would lay them out.
+    if (kwnames && f->varnames && nargs == argc && PyTuple_GET_SIZE(kwnames) == f->kwonlycount) {
+        PyObject** names = &PyTuple_GET_ITEM(f->varnames, argc);
+        bool in_order = true;
+        for (Py_ssize_t i = 0; in_order && i < f->kwonlycount; ++i) in_order = PyTuple_GET_ITEM(kwnames, i) == names[i];
+        if (in_order) {
+            Call c{f, args};
+            return f->def->body(c);
+        }
+    }
     if (ensure_defaults(f) < 0) return nullptr;
+    // Positional arguments only, the parameters after them all with defaults: the
+    // arguments, then the tail of the defaults tuple (held for the call, as below).
+    if (!kwnames && f->kwonlycount == 0 && nargs < argc && f->defaults && PyTuple_CheckExact(f->defaults) &&
+        nargs >= argc - PyTuple_GET_SIZE(f->defaults)) {
+        Ref defaults = Ref::borrow(f->defaults);
+        const Py_ssize_t m = argc - PyTuple_GET_SIZE(defaults.get());
+        PyObject* bound[kMaxParams];
+        for (Py_ssize_t i = 0; i < nargs; ++i) bound[i] = args[i];
+        for (Py_ssize_t i = nargs; i < argc; ++i) bound[i] = PyTuple_GET_ITEM(defaults.get(), i - m);
+        Call c{f, bound};
+        return f->def->body(c);
+    }
     const Py_ssize_t total = argc + f->kwonlycount;
     PyObject* bound[kMaxParams];
     std::memset(bound, 0, sizeof(PyObject*) * size_t(total));

@@ -3,6 +3,7 @@
 // (attributes, bases), and never hands out a tag twice, so a remembered result
 // stays right, and the borrowed objects stay alive, while the tag matches.
 #include "lookup.hpp"
+#include "ptrmap.hpp"
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
@@ -75,12 +76,14 @@ PyObject* g_value_descriptor = nullptr;         // Enum's own `value`
 
 uint64_t g_epoch = 1;
 
-std::unordered_set<PyObject*> g_watched;  // the dicts snapshots may read (each watched)
+// The dicts snapshots may read (each watched); consulted for every event the shared
+// watcher reports. Never destroyed: the host may report a deallocation until the very end.
+PtrMap<char>& g_watched = *new PtrMap<char>;
 
 int on_globals_changed(PyDict_WatchEvent event, PyObject* dict, PyObject*, PyObject*) {
     if (event == PyDict_EVENT_DEALLOCATED) {
         if (g_watched.erase(dict)) ++g_epoch;
-    } else if (g_watched.count(dict)) {
+    } else if (g_watched.contains(dict)) {
         ++g_epoch;
     }
     return 0;
@@ -266,7 +269,7 @@ bool Snapshot::add_dict(PyObject* dict) {
     if (!taken_ || !PyDict_Check(dict)) return false;
     const uint64_t before = g_epoch;
     watch_globals(dict);
-    if (!g_watched.count(dict)) return false;
+    if (!g_watched.contains(dict)) return false;
     if (epoch_ == before) epoch_ = g_epoch;  // watching it now changed nothing read
     return hold(dict);
 }
@@ -328,14 +331,14 @@ int watch_dict(PyObject* dict, PyDict_WatchCallback hook) {
 
 int watch_globals(PyObject* dict) {
     // Without a watcher module globals are simply looked up at every call.
-    if (!g_watched.count(dict) && watch_dict(dict, on_globals_changed)) {
-        g_watched.insert(dict);
+    if (!g_watched.contains(dict) && watch_dict(dict, on_globals_changed)) {
+        g_watched.get(dict);
         ++g_epoch;
     }
     return 0;
 }
 
-bool is_watched(PyObject* dict) { return g_watched.count(dict) != 0; }
+bool is_watched(PyObject* dict) { return g_watched.contains(dict); }
 
 uint64_t globals_epoch() { return g_epoch; }
 
