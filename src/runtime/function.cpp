@@ -3,6 +3,7 @@
 #include "function.hpp"
 #include "body.hpp"
 #include "lookup.hpp"
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -899,19 +900,71 @@ static PyObject* make_getter(const Def& d, const char* class_name, PyObject* mod
     return host_function(d, code.get(), module_name, globals);
 }
 
+// The code of a getter's Python text, compiled once per shape: texts that
+// differ only in the def's name and in the stored attribute they read
+// (`self.<attr>`) share one compiled code, which each getter takes with its
+// own names. Nullptr with an exception set.
+static Ref shaped_code(const Def& d, const char* source, bool& own_attr) {
+    static constexpr const char* kMark = "__attr__";
+    const std::string text(d.python);
+    const std::string head = std::string("def ") + d.name + "(";
+    own_attr = false;
+    if (text.compare(0, head.size(), head) != 0 || text.find(kMark) != std::string::npos)
+        return compiled_def(d.python, source);
+    std::string key = std::string(source) + '\n' + "def f(";
+    const std::string body = text.substr(head.size());
+    if (d.attr) {
+        // Each `self.<attr>` that ends where the name ends.
+        const std::string read = std::string("self.") + d.attr;
+        size_t from = 0;
+        for (size_t at; (at = body.find(read, from)) != std::string::npos; from = at + read.size()) {
+            const char next = at + read.size() < body.size() ? body[at + read.size()] : '\0';
+            const bool ends = !(std::isalnum(static_cast<unsigned char>(next)) || next == '_');
+            key += body.substr(from, at - from) + (ends ? std::string("self.") + kMark : read);
+            own_attr |= ends;
+        }
+        key += body.substr(from);
+    } else {
+        key += body;
+    }
+    static std::unordered_map<std::string, PyObject*> made;  // each held for the life of the process
+    auto it = made.find(key);
+    if (it != made.end()) return Ref::borrow(it->second);
+    Ref code = compiled_def(key.c_str() + std::strlen(source) + 1, source);
+    if (code) made.emplace(std::move(key), Py_NewRef(code.get()));
+    return code;
+}
+
 // A host function from the Python text of a getter (`def <name>(self): ...`),
 // named and placed as the declaration says.
 static PyObject* make_python_getter(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals,
                                     const char* source, int line) {
-    Ref code = compiled_def(d.python, source);
+    bool own_attr = false;
+    Ref code = shaped_code(d, source, own_attr);
     if (!code) return nullptr;
     Ref qualname(dotted_name(class_name, d.name));
     Ref name(intern(d.name));
     Ref first_line(PyLong_FromLong(line));
     Ref replace(PyObject_GetAttrString(code.get(), "replace"));
-    Ref kwnames(Py_BuildValue("(sss)", "co_name", "co_qualname", "co_firstlineno"));
-    if (!qualname || !name || !first_line || !replace || !kwnames) return nullptr;
-    PyObject* args[] = {name.get(), qualname.get(), first_line.get()};
+    if (!qualname || !name || !first_line || !replace) return nullptr;
+    Ref names;
+    if (own_attr) {
+        // The shape's names, with the mark read as this getter's attribute.
+        Ref shape_names(PyObject_GetAttrString(code.get(), "co_names"));
+        Ref attr(intern(d.attr));
+        if (!shape_names || !attr || !PyTuple_Check(shape_names.get())) return nullptr;
+        names = Ref(PyTuple_New(PyTuple_GET_SIZE(shape_names.get())));
+        if (!names) return nullptr;
+        for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(shape_names.get()); ++i) {
+            PyObject* n = PyTuple_GET_ITEM(shape_names.get(), i);
+            PyTuple_SET_ITEM(names.get(), i,
+                             Py_NewRef(PyUnicode_Check(n) && PyUnicode_EqualToUTF8(n, "__attr__") ? attr.get() : n));
+        }
+    }
+    Ref kwnames(own_attr ? Py_BuildValue("(ssss)", "co_name", "co_qualname", "co_firstlineno", "co_names")
+                         : Py_BuildValue("(sss)", "co_name", "co_qualname", "co_firstlineno"));
+    if (!kwnames) return nullptr;
+    PyObject* args[] = {name.get(), qualname.get(), first_line.get(), names.get()};
     Ref named(PyObject_Vectorcall(replace.get(), args, 0, kwnames.get()));
     if (!named) return nullptr;
     return host_function(d, named.get(), module_name, globals);
