@@ -904,7 +904,7 @@ static PyObject* make_getter(const Def& d, const char* class_name, PyObject* mod
 // differ only in the def's name and in the stored attribute they read
 // (`self.<attr>`) share one compiled code, which each getter takes with its
 // own names. Nullptr with an exception set.
-static Ref shaped_code(const Def& d, const char* source, bool& own_attr) {
+static Ref shaped_code(const Def& d, const char* source, bool& own_attr, std::string& attr_read) {
     static constexpr const char* kMark = "__attr__";
     const std::string text(d.python);
     const std::string head = std::string("def ") + d.name + "(";
@@ -913,9 +913,12 @@ static Ref shaped_code(const Def& d, const char* source, bool& own_attr) {
         return compiled_def(d.python, source);
     std::string key = std::string(source) + '\n' + "def f(";
     const std::string body = text.substr(head.size());
-    if (d.attr) {
+    // The stored attribute: the declared one, else `_<name>`.
+    const std::string attr = d.attr ? std::string(d.attr) : std::string("_") + d.name;
+    attr_read = attr;
+    {
         // Each `self.<attr>` that ends where the name ends.
-        const std::string read = std::string("self.") + d.attr;
+        const std::string read = "self." + attr;
         size_t from = 0;
         for (size_t at; (at = body.find(read, from)) != std::string::npos; from = at + read.size()) {
             const char next = at + read.size() < body.size() ? body[at + read.size()] : '\0';
@@ -924,8 +927,6 @@ static Ref shaped_code(const Def& d, const char* source, bool& own_attr) {
             own_attr |= ends;
         }
         key += body.substr(from);
-    } else {
-        key += body;
     }
     static std::unordered_map<std::string, PyObject*> made;  // each held for the life of the process
     auto it = made.find(key);
@@ -940,7 +941,8 @@ static Ref shaped_code(const Def& d, const char* source, bool& own_attr) {
 static PyObject* make_python_getter(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals,
                                     const char* source, int line) {
     bool own_attr = false;
-    Ref code = shaped_code(d, source, own_attr);
+    std::string attr_read;
+    Ref code = shaped_code(d, source, own_attr, attr_read);
     if (!code) return nullptr;
     Ref qualname(dotted_name(class_name, d.name));
     Ref name(intern(d.name));
@@ -951,7 +953,7 @@ static PyObject* make_python_getter(const Def& d, const char* class_name, PyObje
     if (own_attr) {
         // The shape's names, with the mark read as this getter's attribute.
         Ref shape_names(PyObject_GetAttrString(code.get(), "co_names"));
-        Ref attr(intern(d.attr));
+        Ref attr(PyUnicode_InternFromString(attr_read.c_str()));
         if (!shape_names || !attr || !PyTuple_Check(shape_names.get())) return nullptr;
         names = Ref(PyTuple_New(PyTuple_GET_SIZE(shape_names.get())));
         if (!names) return nullptr;
