@@ -1,7 +1,7 @@
 // Remembered look-ups. A class look-up is kept under the class's version tag:
 // the host gives a class a new tag whenever it or a class of its MRO changes
 // (attributes, bases), and never hands out a tag twice, so a remembered result
-// stays right, and the borrowed objects stay alive, while the tag matches.
+// stays right while the tag matches; each entry holds its key and value.
 #include "lookup.hpp"
 #include "ptrmap.hpp"
 #include <cstdint>
@@ -72,7 +72,6 @@ inline PyObject* remembered(Entry* table, PyTypeObject* type, PyObject* key, Fin
 }
 
 std::unordered_set<PyTypeObject*> g_own_enums;  // each held by a strong reference
-PyObject* g_value_descriptor = nullptr;         // Enum's own `value`
 
 uint64_t g_epoch = 1;
 
@@ -242,9 +241,8 @@ PyObject* enum_value(PyObject* member) {
         v = type->tp_version_tag;  // assigned by the look-up when it had none
         if (v) known[v & 255] = {v, own};
     }
-    return own && type->tp_getattro == PyObject_GenericGetAttr && value_road_intact()
-               ? read_attr(member, id<"_value_">())
-               : PyObject_GetAttr(member, id<"value">());
+    // (A class given its own __getattribute__ has another tag: `own` is found again.)
+    return own && value_road_intact() ? read_attr(member, id<"_value_">()) : PyObject_GetAttr(member, id<"value">());
 }
 
 // ----- snapshots -------------------------------------------------------------
@@ -332,7 +330,7 @@ int watch_dict(PyObject* dict, PyDict_WatchCallback hook) {
 int watch_globals(PyObject* dict) {
     // Without a watcher module globals are simply looked up at every call.
     if (!g_watched.contains(dict) && watch_dict(dict, on_globals_changed)) {
-        g_watched.get(dict);
+        g_watched.get(dict);  // added
         ++g_epoch;
     }
     return 0;

@@ -9,8 +9,8 @@ namespace rt {
 
 // What `type` finds for `name` along its MRO (borrowed: hold it before running
 // code), as the host's own attribute look-up finds it; nullptr when no class of
-// the MRO holds it. Remembered per class version, each entry holding its class,
-// key and value.
+// the MRO holds it. Remembered per class version, each entry holding its key
+// and value.
 PyObject* type_lookup(PyTypeObject* type, PyObject* name);
 
 // The `__init__` that follows `after` in the MRO of `type` (borrowed), nullptr
@@ -78,8 +78,6 @@ public:
     bool hold(PyObject* obj);
     // Whether nothing it was read from has changed since `begin()`.
     bool valid() const;
-    // Whether `begin()` was called and nothing released it since.
-    bool taken() const { return taken_; }
     // Releases everything held; the snapshot is then not valid.
     void clear();
     // Moves `other` into this one, releasing what this one held.
