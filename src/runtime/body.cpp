@@ -166,6 +166,7 @@ static PyObject* get_attr_entry(PyObject* callable, PyObject* const* args, size_
     Function* f = reinterpret_cast<Function*>(callable);
     if (kwnames || PyVectorcall_NARGS(nargsf) != 1 || f->argcount != 1 || f->kwonlycount)
         return call_function(callable, args, nargsf, kwnames);
+    if (!f->consts && complete_function(f) < 0) return nullptr;
     Ref hold_function = Ref::borrow(callable);  // the read may run code that drops it
     return read_attr(args[0], PyTuple_GET_ITEM(f->consts, kAttr));
 }

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <structmember.h>
+#include <marshal.h>
 
 namespace rt {
 
@@ -181,6 +182,7 @@ Py_ssize_t find_keyword(Function* f, PyObject* keyword) {
 // keyword-only defaults, read from a mapping, are owned.
 PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
     Function* f = as_fn(callable);
+    if (!f->consts && complete_function(f) < 0) return nullptr;
     // The body reads the function (its names, constants, defaults) after it
     // has run code that may drop every other reference to it: hold it.
     Ref hold_function = Ref::borrow(callable);
@@ -194,7 +196,7 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
     // The same when every keyword-only parameter is given by keyword, in parameter
     // order (names compared by identity: the interned names call sites pass): the
     // arguments then already lie as binding would lay them out.
-    if (kwnames && f->varnames && nargs == argc && PyTuple_GET_SIZE(kwnames) == f->kwonlycount) {
+    if (kwnames && nargs == argc && PyTuple_GET_SIZE(kwnames) == f->kwonlycount) {
         PyObject** names = &PyTuple_GET_ITEM(f->varnames, argc);
         bool in_order = true;
         for (Py_ssize_t i = 0; in_order && i < f->kwonlycount; ++i) in_order = PyTuple_GET_ITEM(kwnames, i) == names[i];
@@ -373,8 +375,16 @@ int set_qualname(PyObject* s, PyObject* v, void*) {
     Py_XSETREF(as_fn(s)->qualname, Py_NewRef(v));
     return 0;
 }
-PyObject* get_doc(PyObject* s, void*) { return or_none(as_fn(s)->doc); }
+PyObject* get_doc(PyObject* s, void*) {
+    Function* f = as_fn(s);
+    if (f->doc_pending) {
+        if (!(f->doc = code_text(f->def->doc))) return nullptr;
+        f->doc_pending = false;
+    }
+    return or_none(f->doc);
+}
 int set_doc(PyObject* s, PyObject* v, void*) {
+    as_fn(s)->doc_pending = false;
     Py_XSETREF(as_fn(s)->doc, Py_NewRef(v ? v : Py_None));
     return 0;
 }
@@ -500,6 +510,7 @@ PyObject* make_code(const Def& d, PyObject* varnames, PyObject* qualname, Py_ssi
 PyObject* get_code(PyObject* s, void*) {
     Function* f = as_fn(s);
     if (!f->code) {
+        if (complete_function(f) < 0) return nullptr;
         f->code = make_code(*f->def, f->varnames, f->code_qualname, f->argcount, f->kwonlycount, f->source, f->line);
         if (!f->code) return nullptr;
     }
@@ -850,7 +861,37 @@ struct GetterParts {
 
 // The code object of the one def in `text`, compiled as module `source`; nullptr
 // with an exception set.
+namespace {
+struct PrecompiledDef {
+    const char* source;
+    const char* text;
+    const unsigned char* code;
+    size_t size;
+};
+#include "precompiled_getters.inc"
+}  // namespace
+
+// The code of the def in `text` as the build compiled it, when it did and the
+// host reads bytecode of the same magic; else nullptr, with no exception set.
+static Ref precompiled_def(const char* text, const char* source) {
+    for (const PrecompiledDef& p : kPrecompiled) {
+        if (std::strcmp(p.text, text) != 0 || std::strcmp(p.source, source) != 0) continue;
+        static const long magic = [] {
+            long m = PyImport_GetMagicNumber();
+            if (m == -1) PyErr_Clear();
+            return m;
+        }();
+        if (magic != kPrecompiledMagic) return Ref();
+        Ref code(PyMarshal_ReadObjectFromString(reinterpret_cast<const char*>(p.code), Py_ssize_t(p.size)));
+        if (!code) PyErr_Clear();
+        if (!code || !PyCode_Check(code.get())) return Ref();
+        return code;
+    }
+    return Ref();
+}
+
 static Ref compiled_def(const char* text, const char* source) {
+    if (Ref code = precompiled_def(text, source)) return code;
     Ref module_code(Py_CompileString(text, source, Py_file_input));
     if (!module_code) return Ref();
     Ref outer_consts(PyObject_GetAttrString(module_code.get(), "co_consts"));
@@ -988,6 +1029,30 @@ static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_na
     return f.release();
 }
 
+int complete_function(Function* f) {
+    if (f->consts) return 0;
+    const Def& d = *f->def;
+    if (!f->varnames) {
+        const Py_ssize_t first = d.deco == Deco::StaticMethod ? 0 : 1;
+        Ref varnames(PyTuple_New(Py_ssize_t(d.params.size()) + first));
+        if (!varnames) return -1;
+        if (first) {
+            PyObject* s = intern(d.deco == Deco::ClassMethod ? "cls" : "self");
+            if (!s) return -1;
+            PyTuple_SET_ITEM(varnames.get(), 0, s);
+        }
+        Py_ssize_t ipos = first, ikw = f->argcount;
+        for (const Param& p : d.params) {
+            PyObject* s = intern(p.name);
+            if (!s) return -1;
+            PyTuple_SET_ITEM(varnames.get(), p.kind == Pos ? ipos++ : ikw++, s);
+        }
+        f->varnames = varnames.release();
+    }
+    if (!f->consts && !(f->consts = body_consts(d))) return -1;
+    return 0;
+}
+
 PyObject* make_function(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals, PyObject* ns,
                         const char* source, int line) {
     if (d.deco == Deco::Property && d.body == get_attr && d.params.empty() && d.attr)
@@ -1006,20 +1071,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
 
     Ref name(intern(d.name));
     Ref qualname(dotted_name(class_name, d.name));
-    Ref varnames(PyTuple_New(nparams));
-    if (!name || !qualname || !varnames) return nullptr;
-    if (first) {
-        PyObject* s = intern(d.deco == Deco::ClassMethod ? "cls" : "self");
-        if (!s) return nullptr;
-        PyTuple_SET_ITEM(varnames.get(), 0, s);
-    }
-    Py_ssize_t ipos = first, ikw = argc;
-    for (const Param& p : d.params) {
-        PyObject* s = intern(p.name);
-        if (!s) return nullptr;
-        PyTuple_SET_ITEM(varnames.get(), p.kind == Pos ? ipos++ : ikw++, s);
-    }
-
+    if (!name || !qualname) return nullptr;
 
     Ref f(PyType_GenericAlloc(g_type, 0));
     if (!f) return nullptr;
@@ -1046,10 +1098,8 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     fn->globals = Py_NewRef(globals);
     fn->source = source;
     fn->line = line;
-    fn->varnames = varnames.release();
     fn->annotate = Py_NewRef(Py_None);
-    if (d.doc && !(fn->doc = code_text(d.doc))) return nullptr;
-    if (!(fn->consts = body_consts(d))) return nullptr;
+    fn->doc_pending = d.doc != nullptr;  // made on first read
 
     // Defaults: computed ones are recorded now and built on first use.
     bool has_computed = false;

@@ -28,6 +28,8 @@ struct Function {
     PyObject* weakreflist;
     PyObject* defining_class;  // filled in when the class is created
     PyObject* computed;        // record of defaults computed at import, or nullptr
+    // Made at the first call or read of the code (complete_function): a
+    // function the program never calls costs its module's import nothing more.
     PyObject* varnames;        // tuple: self, then the parameters (interned)
     PyObject* consts;          // interned names the body reads (stores, keys)
     PyObject* type_params;     // __type_params__ once assigned, else nullptr
@@ -35,6 +37,7 @@ struct Function {
     Py_ssize_t argcount;       // positional parameters, self included
     Py_ssize_t kwonlycount;
     bool annotations_pending;  // __annotations__ not built yet from the declaration
+    bool doc_pending;          // __doc__ not built yet from the declaration
     Py_ssize_t nsuper;         // base-constructor arguments of the common bodies
     signed char super_at[kMaxParams];  // their positions among the bound arguments (-1: none)
 };
@@ -83,6 +86,10 @@ PyObject* dotted_name(const char* outer, const char* name) noexcept;
 
 PyObject* make_function(const Def& def, const char* class_name, PyObject* module_name,
                         PyObject* globals, PyObject* ns, const char* source, int line);
+
+// Makes what a function's first call needs (its parameter names and the names
+// its body reads); -1 with an exception set.
+int complete_function(Function* f);
 
 // Calls a function object through its binder, skipping the host's dispatch.
 PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObject* kwnames);

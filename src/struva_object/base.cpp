@@ -23,6 +23,7 @@ PyObject* serialize_frame(Call& c) {
                            : nullptr;
     Ref hold_writer = Ref::borrow(writer);
     IntoFn into = writer && is_function(writer) ? into_for(reinterpret_cast<Function*>(writer)->def->body) : nullptr;
+    if (into && complete_function(reinterpret_cast<Function*>(writer)) < 0) return nullptr;
     Py_ssize_t expected = 2;
     if (into) {
         Call call{reinterpret_cast<Function*>(writer), &self};

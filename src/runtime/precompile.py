@@ -1,0 +1,97 @@
+"""Writes the code objects of the getters written in Python, compiled once at
+build time, as a header the runtime includes (precompiled_getters.inc).
+
+The modules make several getters of their classes from Python text, which the
+host can then inline. Compiling that text at import costs more than the rest of
+a class's set-up; the build compiles it instead, with the interpreter the modules
+are built for, and the runtime reads the marshalled code while the host's
+bytecode magic is the one recorded here. Text missing from this list is compiled
+at import, as before (tests/test_import_cost.py lists any).
+
+Each entry: the file name the code objects carry, then the text of the def as the
+runtime compiles it (a getter's own attribute written as `__attr__`).
+
+Run: python precompile.py OUTPUT
+"""
+import importlib.util
+import marshal
+import sys
+import types
+
+OBJECT = "kelmora/external/struva/object.cpp"
+MODEL = "kelmora/external/struva/struva.cpp"
+
+TEXTS = [
+    ("<getter>", "def f(self): return self.x\n"),
+    (OBJECT, "def f(self):\n    return self.__attr__ if self.__attr__ else 0.0\n"),
+    (OBJECT, "def f(self):\n"
+             "    items = self.__attr__\n"
+             "    return (items[0], items[1], items[2], items[3], items[4], items[5])\n"),
+    (OBJECT, "def f(self):\n    return self.__attr__ or False\n"),
+    (OBJECT, "def f(self):\n    return self.__attr__ or 0.0\n"),
+    (OBJECT, "def f(self):\n"
+             "    rigid = self.Freedom.RIGID\n"
+             "    return (self._x or rigid, self._y or rigid, self._z or rigid, self._rx or rigid,\n"
+             "            self._ry or rigid, self._rz or rigid)\n"),
+    (OBJECT, "def f(self):\n"
+             "    return (self._stiffness_x, self._stiffness_y, self._stiffness_z, self._stiffness_rx,\n"
+             "            self._stiffness_ry, self._stiffness_rz)\n"),
+    (OBJECT, "def f(self):\n    return None\n"),
+    (OBJECT, "def f(self):\n    return dict(self.__attr__)\n"),
+    (OBJECT, "def f(self):\n    return self.__attr__ or FreeSurfaceLoad.Distribution.POINTS\n"),
+    (OBJECT, "def f(self):\n    selection = self.__attr__\n    return list(selection) if selection else []\n"),
+    (OBJECT, "def f(self):\n    return self.__attr__ or LineForceSurface.CSys.LOCAL\n"),
+    (OBJECT, "def f(self):\n    return self.__attr__ or LineForceSurface.Location.LENGTH\n"),
+    (OBJECT, "def f(self):\n    return self.__attr__ or LineForceSurface.CDef.RELATIVE\n"),
+    (OBJECT, "def f(self):\n    return self.__attr__ or LineForceSurface.Origin.FROM_START\n"),
+    (MODEL, "def f(self):\n    return tuple(self.__attr__)\n"),
+]
+
+
+def c_text(s):
+    out = []
+    for ch in s:
+        if ch == "\n":
+            out.append("\\n")
+        elif ch in '"\\':
+            out.append("\\" + ch)
+        elif " " <= ch <= "~":
+            out.append(ch)
+        else:
+            raise ValueError(f"not plain ASCII: {s!r}")
+    return '"' + "".join(out) + '"'
+
+
+def def_code(source, text):
+    module = compile(text, source, "exec", dont_inherit=True)
+    codes = [c for c in module.co_consts if isinstance(c, types.CodeType)]
+    if len(codes) != 1:
+        raise ValueError(f"not one def: {text!r}")
+    return codes[0]
+
+
+def main(output):
+    magic = int.from_bytes(importlib.util.MAGIC_NUMBER, "little")
+    lines = ["// Written by precompile.py at build time.", f"static constexpr long kPrecompiledMagic = {magic}L;"]
+    entries = []
+    for i, (source, text) in enumerate(TEXTS):
+        data = marshal.dumps(def_code(source, text))
+        body = ",".join(str(b) for b in data)
+        lines.append(f"static const unsigned char kPrecompiledCode{i}[] = {{{body}}};")
+        entries.append(f"    {{{c_text(source)}, {c_text(text)}, kPrecompiledCode{i}, sizeof kPrecompiledCode{i}}},")
+    lines.append("static const PrecompiledDef kPrecompiled[] = {")
+    lines.extend(entries)
+    lines.append("};")
+    text = "\n".join(lines) + "\n"
+    try:
+        with open(output) as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(output, "w") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
