@@ -58,6 +58,32 @@ struct Key {
     const char* test = nullptr;  // attribute tested by `when`, when not `attr`
 };
 
+// A list of names that a declaration may leave at a fixed default without
+// making a copy of it: each declared def carries one.
+class NameList {
+public:
+    NameList() = default;  // no names
+    NameList(std::initializer_list<const char*> names) : own_(names) {}
+    NameList(std::vector<const char*> names) : own_(std::move(names)) {}
+    // The `n` names of a static array, not copied.
+    static NameList fixed(const char* const* names, size_t n) {
+        NameList l;
+        l.fixed_ = names;
+        l.nfixed_ = n;
+        return l;
+    }
+    const char* const* begin() const { return fixed_ ? fixed_ : own_.data(); }
+    const char* const* end() const { return begin() + size(); }
+    size_t size() const { return fixed_ ? nfixed_ : own_.size(); }
+    const char* operator[](size_t i) const { return begin()[i]; }
+
+private:
+    std::vector<const char*> own_;
+    const char* const* fixed_ = nullptr;
+    size_t nfixed_ = 0;
+};
+inline constexpr const char* kObjectIdAndName[2] = {"object_id", "name"};
+
 // How a def is decorated in its class body. A class method's first parameter
 // is `cls`; a static method has none before the declared parameters.
 enum class Deco { None, Property, Abstract, AbstractProperty, ClassMethod, StaticMethod };
@@ -72,7 +98,7 @@ struct Def {
     BodyFn body = nullptr;            // what a call runs
     // Data read by the shared bodies:
     bool calls_super = false;         // takes part in the class's __class__ cell list
-    std::vector<const char*> super_args{"object_id", "name"};
+    NameList super_args = NameList::fixed(kObjectIdAndName, 2);
     bool super_by_keyword = false;    // passes super_args as name=value
     CheckFn before = nullptr;         // checks before the base constructor
     CheckFn after = nullptr;          // checks after it

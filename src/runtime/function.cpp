@@ -18,17 +18,34 @@
 namespace rt {
 
 // Declarations name the same texts many times: each is interned once and
-// remembered by its address, checked against the text before it is reused.
+// remembered by its address (in a table of fixed size, without allocations),
+// checked against the text before it is reused.
 PyObject* intern(const char* text) noexcept {
-    static std::unordered_map<const char*, PyObject*> known;
-    PyObject*& held = known[text];
-    if (held) {
-        const char* utf8 = PyUnicode_AsUTF8(held);
-        if (utf8 && std::strcmp(utf8, text) == 0) return Py_NewRef(held);
+    struct Entry {
+        const char* text;
+        PyObject* held;
+    };
+    static constexpr size_t kSize = 4096;  // a power of two
+    static Entry known[kSize];
+    static size_t filled = 0;
+    size_t at = (reinterpret_cast<uintptr_t>(text) * 0x9E3779B97F4A7C15ull) >> 52;
+    for (;; at = (at + 1) & (kSize - 1)) {
+        Entry& e = known[at];
+        if (!e.text) break;
+        if (e.text != text) continue;
+        Py_ssize_t size;
+        const char* utf8 = PyUnicode_AsUTF8AndSize(e.held, &size);
+        if (utf8 && std::strcmp(utf8, text) == 0) return Py_NewRef(e.held);
         if (!utf8) PyErr_Clear();
+        PyObject* s = PyUnicode_InternFromString(text);
+        if (s) Py_XSETREF(e.held, Py_NewRef(s));
+        return s;
     }
     PyObject* s = PyUnicode_InternFromString(text);
-    if (s) Py_XSETREF(held, Py_NewRef(s));
+    if (s && filled < kSize / 2) {
+        known[at] = {text, Py_NewRef(s)};
+        ++filled;
+    }
     return s;
 }
 
@@ -859,8 +876,6 @@ struct GetterParts {
     PyObject* empty = nullptr;      // ()
 };
 
-// The code object of the one def in `text`, compiled as module `source`; nullptr
-// with an exception set.
 namespace {
 struct PrecompiledDef {
     const char* source;
@@ -890,6 +905,8 @@ static Ref precompiled_def(const char* text, const char* source) {
     return Ref();
 }
 
+// The code object of the one def in `text`, compiled as module `source`; nullptr
+// with an exception set.
 static Ref compiled_def(const char* text, const char* source) {
     if (Ref code = precompiled_def(text, source)) return code;
     Ref module_code(Py_CompileString(text, source, Py_file_input));
@@ -941,76 +958,114 @@ static PyObject* make_getter(const Def& d, const char* class_name, PyObject* mod
     return host_function(d, code.get(), module_name, globals);
 }
 
-// The code of a getter's Python text, compiled once per shape: texts that
-// differ only in the def's name and in the stored attribute they read
-// (`self.<attr>`) share one compiled code, which each getter takes with its
-// own names. Nullptr with an exception set.
-static Ref shaped_code(const Def& d, const char* source, bool& own_attr, std::string& attr_read) {
+// A getter's Python text, compiled once per shape: texts that differ only in
+// the def's name and in the stored attribute they read (`self.<attr>`) share
+// one compiled code, whose parts each getter takes with its own names.
+struct Shape {
+    CodeParts code;
+    PyObject* varnames = nullptr;
+    PyObject* filename = nullptr;
+    int argcount = 0, posonly = 0, kwonly = 0, nlocals = 0;
+    Py_ssize_t mark = -1;  // where co_names has the getter's own attribute, -1: nowhere
+};
+
+// Reads what a getter of `code` takes from it (all or nothing); false with an exception set.
+static bool read_shape(PyObject* code, Shape& shape) {
+    PyCodeObject* co = reinterpret_cast<PyCodeObject*>(code);
+    Ref varnames(PyCode_GetVarnames(co));
+    Ref freevars(PyCode_GetFreevars(co));
+    Ref cellvars(PyCode_GetCellvars(co));
+    if (!varnames || !freevars || !cellvars) return false;
+    if (PyTuple_GET_SIZE(freevars.get()) || PyTuple_GET_SIZE(cellvars.get())) {
+        PyErr_SetString(PyExc_SystemError, "a getter's Python text may not use closures");
+        return false;
+    }
+    if (!read_code_parts(code, shape.code)) return false;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(shape.code.names); ++i) {
+        PyObject* n = PyTuple_GET_ITEM(shape.code.names, i);
+        if (PyUnicode_Check(n) && PyUnicode_EqualToUTF8(n, "__attr__")) shape.mark = i;
+    }
+    shape.varnames = varnames.release();
+    shape.filename = Py_NewRef(co->co_filename);
+    shape.argcount = co->co_argcount;
+    shape.posonly = co->co_posonlyargcount;
+    shape.kwonly = co->co_kwonlyargcount;
+    shape.nlocals = int(PyTuple_GET_SIZE(shape.varnames));
+    return true;
+}
+
+// The shape of a getter's text, with the attribute its own reads name (the
+// declared one, else `_<name>`); nullptr with an exception set.
+static const Shape* shape_of(const Def& d, const char* source, std::string& attr_read) {
     static constexpr const char* kMark = "__attr__";
-    const std::string text(d.python);
-    const std::string head = std::string("def ") + d.name + "(";
-    own_attr = false;
-    if (text.compare(0, head.size(), head) != 0 || text.find(kMark) != std::string::npos)
-        return compiled_def(d.python, source);
-    std::string key = std::string(source) + '\n' + "def f(";
-    const std::string body = text.substr(head.size());
-    // The stored attribute: the declared one, else `_<name>`.
-    const std::string attr = d.attr ? std::string(d.attr) : std::string("_") + d.name;
-    attr_read = attr;
-    {
+    const std::string_view text(d.python);
+    const size_t name_len = std::strlen(d.name);
+    const bool headed = text.size() > 4 + name_len && text.compare(0, 4, "def ") == 0 &&
+                        text.compare(4, name_len, d.name) == 0 && text[4 + name_len] == '(' &&
+                        text.find(kMark) == std::string_view::npos;
+    std::string key(source);
+    key += '\n';
+    if (!headed) {
+        key += text;
+    } else {
+        key += "def f(";
+        const std::string_view body = text.substr(5 + name_len);
+        attr_read = d.attr ? std::string(d.attr) : std::string("_") + d.name;
         // Each `self.<attr>` that ends where the name ends.
-        const std::string read = "self." + attr;
+        const std::string read = "self." + attr_read;
         size_t from = 0;
-        for (size_t at; (at = body.find(read, from)) != std::string::npos; from = at + read.size()) {
+        for (size_t at; (at = body.find(read, from)) != std::string_view::npos; from = at + read.size()) {
             const char next = at + read.size() < body.size() ? body[at + read.size()] : '\0';
             const bool ends = !(std::isalnum(static_cast<unsigned char>(next)) || next == '_');
-            key += body.substr(from, at - from) + (ends ? std::string("self.") + kMark : read);
-            own_attr |= ends;
+            key += body.substr(from, at - from);
+            key += ends ? std::string("self.") + kMark : read;
         }
         key += body.substr(from);
     }
-    static std::unordered_map<std::string, PyObject*> made;  // each held for the life of the process
-    auto it = made.find(key);
-    if (it != made.end()) return Ref::borrow(it->second);
+    static std::unordered_map<std::string, Shape*> made;  // each kept for the life of the process
+    if (auto it = made.find(key); it != made.end()) return it->second;
     Ref code = compiled_def(key.c_str() + std::strlen(source) + 1, source);
-    if (code) made.emplace(std::move(key), Py_NewRef(code.get()));
-    return code;
+    if (!code) return nullptr;
+    auto* shape = new Shape();
+    if (!read_shape(code.get(), *shape)) {
+        delete shape;  // its parts are released with the process; an error here ends the import
+        return nullptr;
+    }
+    if (!headed) shape->mark = -1;  // a text of its own: its names stay as written
+    made.emplace(std::move(key), shape);
+    return shape;
 }
 
 // A host function from the Python text of a getter (`def <name>(self): ...`),
 // named and placed as the declaration says.
 static PyObject* make_python_getter(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals,
                                     const char* source, int line) {
-    bool own_attr = false;
     std::string attr_read;
-    Ref code = shaped_code(d, source, own_attr, attr_read);
-    if (!code) return nullptr;
+    const Shape* shape = shape_of(d, source, attr_read);
+    if (!shape) return nullptr;
     Ref qualname(dotted_name(class_name, d.name));
     Ref name(intern(d.name));
-    Ref first_line(PyLong_FromLong(line));
-    Ref replace(PyObject_GetAttrString(code.get(), "replace"));
-    if (!qualname || !name || !first_line || !replace) return nullptr;
-    Ref names;
-    if (own_attr) {
+    if (!qualname || !name) return nullptr;
+    Ref names = Ref::borrow(shape->code.names);
+    if (shape->mark >= 0) {
         // The shape's names, with the mark read as this getter's attribute.
-        Ref shape_names(PyObject_GetAttrString(code.get(), "co_names"));
         Ref attr(PyUnicode_InternFromString(attr_read.c_str()));
-        if (!shape_names || !attr || !PyTuple_Check(shape_names.get())) return nullptr;
-        names = Ref(PyTuple_New(PyTuple_GET_SIZE(shape_names.get())));
+        if (!attr) return nullptr;
+        const Py_ssize_t n = PyTuple_GET_SIZE(shape->code.names);
+        names = Ref(PyTuple_New(n));
         if (!names) return nullptr;
-        for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(shape_names.get()); ++i) {
-            PyObject* n = PyTuple_GET_ITEM(shape_names.get(), i);
+        for (Py_ssize_t i = 0; i < n; ++i)
             PyTuple_SET_ITEM(names.get(), i,
-                             Py_NewRef(PyUnicode_Check(n) && PyUnicode_EqualToUTF8(n, "__attr__") ? attr.get() : n));
-        }
+                             Py_NewRef(i == shape->mark ? attr.get() : PyTuple_GET_ITEM(shape->code.names, i)));
     }
-    Ref kwnames(own_attr ? Py_BuildValue("(ssss)", "co_name", "co_qualname", "co_firstlineno", "co_names")
-                         : Py_BuildValue("(sss)", "co_name", "co_qualname", "co_firstlineno"));
-    if (!kwnames) return nullptr;
-    PyObject* args[] = {name.get(), qualname.get(), first_line.get(), names.get()};
-    Ref named(PyObject_Vectorcall(replace.get(), args, 0, kwnames.get()));
-    if (!named) return nullptr;
-    return host_function(d, named.get(), module_name, globals);
+    Ref empty(PyTuple_New(0));
+    if (!empty) return nullptr;
+    Ref code(reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
+        shape->argcount, shape->posonly, shape->kwonly, shape->nlocals, shape->code.stacksize, shape->code.flags,
+        shape->code.bytecode, shape->code.consts, names.get(), shape->varnames, empty.get(), empty.get(),
+        shape->filename, name.get(), qualname.get(), line, shape->code.linetable, shape->code.exceptiontable)));
+    if (!code) return nullptr;
+    return host_function(d, code.get(), module_name, globals);
 }
 
 static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_name, PyObject* globals) {

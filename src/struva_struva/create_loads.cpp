@@ -300,19 +300,18 @@ Defs support_creators() {
             req("c_sys", "PointSupport.CSys"),
             {"default_size", "float", real(0.2)},
             kw_opt("angle", kAngle),
-        }, "PointSupport", doc({
-            "Create a point support in a node.",
-            "",
-            ":param name: name of the support",
-            ":param node: node (created by create_node) that carries the support",
-            ":param spring_type: type of the support",
-            ":param freedom: constraint per component, in the order X, Y, Z, Rx, Ry, Rz",
-            ":param stiffness: stiffness per component, in the same order [N/m]",
-            ":param c_sys: coordinate system",
-            ":param default_size: size of the support [m] (default 0.2)",
-            ":param angle: rotation (Rx, Ry, Rz) of the support about the global X, Y and Z axes [deg]",
-            ":return: the new point support",
-        })),
+        }, "PointSupport",
+            "Create a point support in a node.\n"
+            "\n"
+            ":param name: name of the support\n"
+            ":param node: node (created by create_node) that carries the support\n"
+            ":param spring_type: type of the support\n"
+            ":param freedom: constraint per component, in the order X, Y, Z, Rx, Ry, Rz\n"
+            ":param stiffness: stiffness per component, in the same order [N/m]\n"
+            ":param c_sys: coordinate system\n"
+            ":param default_size: size of the support [m] (default 0.2)\n"
+            ":param angle: rotation (Rx, Ry, Rz) of the support about the global X, Y and Z axes [deg]\n"
+            ":return: the new point support\n"),
         creator<point_support_on_beam>("create_point_support_on_beam", params(
             {req("beam", "Beam"), kw_opt("name", "str")},
             [](std::vector<Param>& out) {
@@ -326,32 +325,31 @@ Defs support_creators() {
                 kw_opt("origin", "'PointSupportLine.Origin'"),
                 kw_opt("repeat", "int"),
                 kw_opt("delta_x", "float"),
-            }), "PointSupportLine", doc({
-            "Create one or more point supports on a beam.",
-            "",
-            ":param beam: beam (created by create_beam) that carries the support",
-            ":param name: name of the support; default 'Sb{i}'",
-            ":param x: constraint in the X direction",
-            ":param stiffness_x: stiffness in the X direction, for a flexible constraint [N/m]",
-            ":param y: constraint in the Y direction",
-            ":param stiffness_y: stiffness in the Y direction, for a flexible constraint [N/m]",
-            ":param z: constraint in the Z direction",
-            ":param stiffness_z: stiffness in the Z direction, for a flexible constraint [N/m]",
-            ":param rx: constraint about the X axis",
-            ":param stiffness_rx: stiffness about the X axis, for a flexible constraint [Nm/rad]",
-            ":param ry: constraint about the Y axis",
-            ":param stiffness_ry: stiffness about the Y axis, for a flexible constraint [Nm/rad]",
-            ":param rz: constraint about the Z axis",
-            ":param stiffness_rz: stiffness about the Z axis, for a flexible constraint [Nm/rad]",
-            ":param default_size: size of the support [m]",
-            ":param c_sys: coordinate system",
-            ":param c_def: coordinate definition: absolute [m] or relative",
-            ":param position_x: position along the beam, measured from origin [m] (absolute) or [-] (relative)",
-            ":param origin: end of the beam from which the position is measured",
-            ":param repeat: number of uniformly distributed supports",
-            ":param delta_x: distance between the repeated supports [m] (absolute) or [-] (relative)",
-            ":return: the new point support on the beam",
-        })),
+            }), "PointSupportLine",
+            "Create one or more point supports on a beam.\n"
+            "\n"
+            ":param beam: beam (created by create_beam) that carries the support\n"
+            ":param name: name of the support; default 'Sb{i}'\n"
+            ":param x: constraint in the X direction\n"
+            ":param stiffness_x: stiffness in the X direction, for a flexible constraint [N/m]\n"
+            ":param y: constraint in the Y direction\n"
+            ":param stiffness_y: stiffness in the Y direction, for a flexible constraint [N/m]\n"
+            ":param z: constraint in the Z direction\n"
+            ":param stiffness_z: stiffness in the Z direction, for a flexible constraint [N/m]\n"
+            ":param rx: constraint about the X axis\n"
+            ":param stiffness_rx: stiffness about the X axis, for a flexible constraint [Nm/rad]\n"
+            ":param ry: constraint about the Y axis\n"
+            ":param stiffness_ry: stiffness about the Y axis, for a flexible constraint [Nm/rad]\n"
+            ":param rz: constraint about the Z axis\n"
+            ":param stiffness_rz: stiffness about the Z axis, for a flexible constraint [Nm/rad]\n"
+            ":param default_size: size of the support [m]\n"
+            ":param c_sys: coordinate system\n"
+            ":param c_def: coordinate definition: absolute [m] or relative\n"
+            ":param position_x: position along the beam, measured from origin [m] (absolute) or [-] (relative)\n"
+            ":param origin: end of the beam from which the position is measured\n"
+            ":param repeat: number of uniformly distributed supports\n"
+            ":param delta_x: distance between the repeated supports [m] (absolute) or [-] (relative)\n"
+            ":return: the new point support on the beam\n"),
         creator<line_support_on_beam>("create_line_support_on_beam", params(
             {req("beam", "Beam"), kw_opt("name", "str")},
             [](std::vector<Param>& out) {
@@ -365,37 +363,36 @@ Defs support_creators() {
                 kw_opt("position_x1", "float"),
                 kw_opt("position_x2", "float"),
                 kw_opt("origin", "LineSupportLine.Origin"),
-            }), "LineSupportLine", doc({
-            "Create a line support along a beam.",
-            "",
-            ":param beam: beam (created by create_beam) that carries the support",
-            ":param name: name of the support; default 'Slb{i}'",
-            ":param x: constraint in the X direction",
-            ":param stiffness_x: stiffness in the X direction [N/m2]",
-            ":param function_x: non-linear function in the X direction (created by create_nonlinear_function)",
-            ":param y: constraint in the Y direction",
-            ":param stiffness_y: stiffness in the Y direction [N/m2]",
-            ":param function_y: non-linear function in the Y direction",
-            ":param z: constraint in the Z direction",
-            ":param stiffness_z: stiffness in the Z direction [N/m2]",
-            ":param function_z: non-linear function in the Z direction",
-            ":param rx: constraint about the X axis",
-            ":param stiffness_rx: stiffness about the X axis [Nm/m/rad]",
-            ":param function_rx: non-linear function about the X axis",
-            ":param ry: constraint about the Y axis",
-            ":param stiffness_ry: stiffness about the Y axis [Nm/m/rad]",
-            ":param function_ry: non-linear function about the Y axis",
-            ":param rz: constraint about the Z axis",
-            ":param stiffness_rz: stiffness about the Z axis [Nm/m/rad]",
-            ":param function_rz: non-linear function about the Z axis",
-            ":param c_sys: coordinate system",
-            ":param extent: extent of the support along the beam",
-            ":param c_def: coordinate definition: absolute [m] or relative",
-            ":param position_x1: start of the support, measured from origin [m] (absolute) or [-] (relative)",
-            ":param position_x2: end of the support, measured from origin [m] (absolute) or [-] (relative)",
-            ":param origin: end of the beam from which the positions are measured",
-            ":return: the new line support on the beam",
-        })),
+            }), "LineSupportLine",
+            "Create a line support along a beam.\n"
+            "\n"
+            ":param beam: beam (created by create_beam) that carries the support\n"
+            ":param name: name of the support; default 'Slb{i}'\n"
+            ":param x: constraint in the X direction\n"
+            ":param stiffness_x: stiffness in the X direction [N/m2]\n"
+            ":param function_x: non-linear function in the X direction (created by create_nonlinear_function)\n"
+            ":param y: constraint in the Y direction\n"
+            ":param stiffness_y: stiffness in the Y direction [N/m2]\n"
+            ":param function_y: non-linear function in the Y direction\n"
+            ":param z: constraint in the Z direction\n"
+            ":param stiffness_z: stiffness in the Z direction [N/m2]\n"
+            ":param function_z: non-linear function in the Z direction\n"
+            ":param rx: constraint about the X axis\n"
+            ":param stiffness_rx: stiffness about the X axis [Nm/m/rad]\n"
+            ":param function_rx: non-linear function about the X axis\n"
+            ":param ry: constraint about the Y axis\n"
+            ":param stiffness_ry: stiffness about the Y axis [Nm/m/rad]\n"
+            ":param function_ry: non-linear function about the Y axis\n"
+            ":param rz: constraint about the Z axis\n"
+            ":param stiffness_rz: stiffness about the Z axis [Nm/m/rad]\n"
+            ":param function_rz: non-linear function about the Z axis\n"
+            ":param c_sys: coordinate system\n"
+            ":param extent: extent of the support along the beam\n"
+            ":param c_def: coordinate definition: absolute [m] or relative\n"
+            ":param position_x1: start of the support, measured from origin [m] (absolute) or [-] (relative)\n"
+            ":param position_x2: end of the support, measured from origin [m] (absolute) or [-] (relative)\n"
+            ":param origin: end of the beam from which the positions are measured\n"
+            ":return: the new line support on the beam\n"),
         creator<line_support_on_plane>("create_line_support_on_plane", params(
             {req("edge", kEdge), kw_opt("name", "str")},
             [](std::vector<Param>& out) {
@@ -407,45 +404,43 @@ Defs support_creators() {
                 kw_opt("position_x1", "float"),
                 kw_opt("position_x2", "float"),
                 kw_opt("origin", "LineSupportSurface.Origin"),
-            }), "LineSupportSurface", doc({
-            "Create a line support along a plane edge.",
-            "",
+            }), "LineSupportSurface",
+            "Create a line support along a plane edge.\n"
+            "\n"
             ":param edge: the edge: a tuple of a plane (created by create_plane) and its edge number, counted from "
-            "1, or an internal edge (created by create_internal_edge)",
-            ":param name: name of the support; default 'Sle{i}'",
-            ":param x: constraint in the X direction",
-            ":param stiffness_x: stiffness in the X direction [N/m2]",
-            ":param y: constraint in the Y direction",
-            ":param stiffness_y: stiffness in the Y direction [N/m2]",
-            ":param z: constraint in the Z direction",
-            ":param stiffness_z: stiffness in the Z direction [N/m2]",
-            ":param rx: constraint about the X axis",
-            ":param stiffness_rx: stiffness about the X axis [Nm/m/rad]",
-            ":param ry: constraint about the Y axis",
-            ":param stiffness_ry: stiffness about the Y axis [Nm/m/rad]",
-            ":param rz: constraint about the Z axis",
-            ":param stiffness_rz: stiffness about the Z axis [Nm/m/rad]",
-            ":param c_sys: coordinate system",
-            ":param c_def: coordinate definition: absolute [m] or relative",
+            "1, or an internal edge (created by create_internal_edge)\n"
+            ":param name: name of the support; default 'Sle{i}'\n"
+            ":param x: constraint in the X direction\n"
+            ":param stiffness_x: stiffness in the X direction [N/m2]\n"
+            ":param y: constraint in the Y direction\n"
+            ":param stiffness_y: stiffness in the Y direction [N/m2]\n"
+            ":param z: constraint in the Z direction\n"
+            ":param stiffness_z: stiffness in the Z direction [N/m2]\n"
+            ":param rx: constraint about the X axis\n"
+            ":param stiffness_rx: stiffness about the X axis [Nm/m/rad]\n"
+            ":param ry: constraint about the Y axis\n"
+            ":param stiffness_ry: stiffness about the Y axis [Nm/m/rad]\n"
+            ":param rz: constraint about the Z axis\n"
+            ":param stiffness_rz: stiffness about the Z axis [Nm/m/rad]\n"
+            ":param c_sys: coordinate system\n"
+            ":param c_def: coordinate definition: absolute [m] or relative\n"
             ":param position_x1: start of the support along the edge, measured from origin [m] (absolute) or [-] "
-            "(relative)",
+            "(relative)\n"
             ":param position_x2: end of the support along the edge, measured from origin [m] (absolute) or [-] "
-            "(relative)",
-            ":param origin: end of the edge from which the positions are measured",
-            ":return: the new line support on the plane edge",
-        })),
+            "(relative)\n"
+            ":param origin: end of the edge from which the positions are measured\n"
+            ":return: the new line support on the plane edge\n"),
         creator<surface_support>("create_surface_support", {
             req("plane", "Plane"),
             req("subsoil", "Subsoil"),
             kw_opt("name", "str"),
-        }, "SurfaceSupportSurface", doc({
-            "Create a surface support under a plane.",
-            "",
-            ":param plane: plane (created by create_plane) that the support carries",
-            ":param subsoil: subsoil (created by create_subsoil) that represents the support",
-            ":param name: name of the support; default 'SS{i}'",
-            ":return: the new surface support",
-        })),
+        }, "SurfaceSupportSurface",
+            "Create a surface support under a plane.\n"
+            "\n"
+            ":param plane: plane (created by create_plane) that the support carries\n"
+            ":param subsoil: subsoil (created by create_subsoil) that represents the support\n"
+            ":param name: name of the support; default 'SS{i}'\n"
+            ":return: the new surface support\n"),
         creator<hinge_on_plane>("create_hinge_on_plane", params(
             {req("edge", kEdge), kw_opt("name", "str")},
             [](std::vector<Param>& out) {
@@ -456,28 +451,27 @@ Defs support_creators() {
                 kw_opt("position_x1", "float"),
                 kw_opt("position_x2", "float"),
                 kw_opt("origin", "HingeOnPlane.Origin"),
-            }), "HingeOnPlane", doc({
-            "Create a hinge along a plane edge.",
-            "",
+            }), "HingeOnPlane",
+            "Create a hinge along a plane edge.\n"
+            "\n"
             ":param edge: the edge: a tuple of a plane (created by create_plane) and its edge number, counted from "
-            "1, or an internal edge (created by create_internal_edge)",
-            ":param name: name of the hinge; default 'L{i}'",
-            ":param ux: constraint in the X direction",
-            ":param stiffness_ux: stiffness in the X direction [N/m2]",
-            ":param uy: constraint in the Y direction",
-            ":param stiffness_uy: stiffness in the Y direction [N/m2]",
-            ":param uz: constraint in the Z direction",
-            ":param stiffness_uz: stiffness in the Z direction [N/m2]",
-            ":param fix: constraint about the X axis",
-            ":param stiffness_fix: stiffness about the X axis [Nm/m/rad]",
-            ":param c_def: coordinate definition: absolute [m] or relative",
+            "1, or an internal edge (created by create_internal_edge)\n"
+            ":param name: name of the hinge; default 'L{i}'\n"
+            ":param ux: constraint in the X direction\n"
+            ":param stiffness_ux: stiffness in the X direction [N/m2]\n"
+            ":param uy: constraint in the Y direction\n"
+            ":param stiffness_uy: stiffness in the Y direction [N/m2]\n"
+            ":param uz: constraint in the Z direction\n"
+            ":param stiffness_uz: stiffness in the Z direction [N/m2]\n"
+            ":param fix: constraint about the X axis\n"
+            ":param stiffness_fix: stiffness about the X axis [Nm/m/rad]\n"
+            ":param c_def: coordinate definition: absolute [m] or relative\n"
             ":param position_x1: start of the hinge along the edge, measured from origin [m] (absolute) or [-] "
-            "(relative)",
+            "(relative)\n"
             ":param position_x2: end of the hinge along the edge, measured from origin [m] (absolute) or [-] "
-            "(relative)",
-            ":param origin: end of the edge from which the positions are measured",
-            ":return: the new hinge on the plane edge",
-        })),
+            "(relative)\n"
+            ":param origin: end of the edge from which the positions are measured\n"
+            ":return: the new hinge on the plane edge\n"),
     };
 }
 
@@ -488,15 +482,14 @@ Defs loading_creators() {
             req("load_option", "LoadGroup.LoadOption"),
             opt("relation", "LoadGroup.RelationOption"),
             opt("load_type", "LoadGroup.LoadTypeOption"),
-        }, "LoadGroup", doc({
-            "Method to construct a load group.",
-            "",
-            ":param name: name of the load group, shown in struva",
-            ":param load_option: kind of load group",
-            ":param relation: relation of the load cases in the group",
-            ":param load_type: load type of the group",
-            ":return: the new load group",
-        })),
+        }, "LoadGroup",
+            "Method to construct a load group.\n"
+            "\n"
+            ":param name: name of the load group, shown in struva\n"
+            ":param load_option: kind of load group\n"
+            ":param relation: relation of the load cases in the group\n"
+            ":param load_type: load type of the group\n"
+            ":return: the new load group\n"),
         creator<permanent_load_case>("create_permanent_load_case", {
             req("name", "str"),
             req("description", "str"),
@@ -504,17 +497,16 @@ Defs loading_creators() {
             req("load_type", "LoadCase.PermanentLoadType"),
             opt("direction", "LoadCase.Direction"),
             opt("primary_effect", "LoadCase"),
-        }, "PermanentLoadCase", doc({
-            "Method to construct a permanent load case.",
-            "",
-            ":param name: name of the load case, shown in struva",
-            ":param description: description of the load case, shown in struva",
-            ":param load_group: load group (created by create_load_group) in which the load case is placed",
-            ":param load_type: permanent load type",
-            ":param direction: direction of the load for the SELF_WEIGHT load type (default NEG_Z)",
-            ":param primary_effect: load case created before, for the PRIMARY_EFFECT load type",
-            ":return: the new permanent load case",
-        })),
+        }, "PermanentLoadCase",
+            "Method to construct a permanent load case.\n"
+            "\n"
+            ":param name: name of the load case, shown in struva\n"
+            ":param description: description of the load case, shown in struva\n"
+            ":param load_group: load group (created by create_load_group) in which the load case is placed\n"
+            ":param load_type: permanent load type\n"
+            ":param direction: direction of the load for the SELF_WEIGHT load type (default NEG_Z)\n"
+            ":param primary_effect: load case created before, for the PRIMARY_EFFECT load type\n"
+            ":return: the new permanent load case\n"),
         creator<variable_load_case>("create_variable_load_case", {
             req("name", "str"),
             req("description", "str"),
@@ -523,59 +515,55 @@ Defs loading_creators() {
             opt("specification", "LoadCase.Specification"),
             opt("duration", "LoadCase.Duration"),
             opt("primary_effect", "LoadCase"),
-        }, "VariableLoadCase", doc({
-            "Method to construct a variable load case.",
-            "",
-            ":param name: name of the load case, shown in struva",
-            ":param description: description of the load case, shown in struva",
-            ":param load_group: load group (created by create_load_group) in which the load case is placed",
-            ":param load_type: variable load type",
-            ":param specification: specification of the load case",
-            ":param duration: duration of the load case",
-            ":param primary_effect: load case created before, for the PRIMARY_EFFECT load type",
-            ":return: the new variable load case",
-        })),
+        }, "VariableLoadCase",
+            "Method to construct a variable load case.\n"
+            "\n"
+            ":param name: name of the load case, shown in struva\n"
+            ":param description: description of the load case, shown in struva\n"
+            ":param load_group: load group (created by create_load_group) in which the load case is placed\n"
+            ":param load_type: variable load type\n"
+            ":param specification: specification of the load case\n"
+            ":param duration: duration of the load case\n"
+            ":param primary_effect: load case created before, for the PRIMARY_EFFECT load type\n"
+            ":return: the new variable load case\n"),
         creator<load_combination>("create_load_combination", {
             req("name", "str"),
             req("load_type", "LoadCombination.Type"),
             req("load_cases", "Dict[LoadCase, float]"),
             kw_opt("description", "str"),
-        }, "LoadCombination", doc({
-            "Method to construct a load combination.",
-            "",
-            ":param name: name of the combination, shown in struva",
-            ":param load_type: type of the combination",
-            ":param load_cases: load cases created before, each with its coefficient",
-            ":param description: description of the combination",
-            ":return: the new load combination",
-        })),
+        }, "LoadCombination",
+            "Method to construct a load combination.\n"
+            "\n"
+            ":param name: name of the combination, shown in struva\n"
+            ":param load_type: type of the combination\n"
+            ":param load_cases: load cases created before, each with its coefficient\n"
+            ":param description: description of the combination\n"
+            ":return: the new load combination\n"),
         creator<nonlinear_load_combination>("create_nonlinear_load_combination", {
             req("load_type", "NonLinearLoadCombination.Type"),
             req("load_cases", "Dict[LoadCase, float]"),
             kw_opt("name", "str"),
             kw_opt("description", "str"),
-        }, "NonLinearLoadCombination", doc({
-            "Create a non-linear load combination.",
-            "",
-            ":param load_type: type of the combination",
-            ":param load_cases: load cases created before, each with its coefficient",
-            ":param name: name of the combination, shown in struva; default 'NC{i}'",
-            ":param description: description of the combination",
-            ":return: the new non-linear load combination",
-        })),
+        }, "NonLinearLoadCombination",
+            "Create a non-linear load combination.\n"
+            "\n"
+            ":param load_type: type of the combination\n"
+            ":param load_cases: load cases created before, each with its coefficient\n"
+            ":param name: name of the combination, shown in struva; default 'NC{i}'\n"
+            ":param description: description of the combination\n"
+            ":return: the new non-linear load combination\n"),
         creator<result_class>("create_result_class", {
             req("name", "str"),
             opt("combinations", "List[LoadCombination]"),
             opt("nonlinear_combinations", "List[NonLinearLoadCombination]"),
-        }, "ResultClass", doc({
-            "Method to construct a result class.",
-            "",
-            ":param name: name of the result class, shown in struva",
-            ":param combinations: load combinations created by create_load_combination",
+        }, "ResultClass",
+            "Method to construct a result class.\n"
+            "\n"
+            ":param name: name of the result class, shown in struva\n"
+            ":param combinations: load combinations created by create_load_combination\n"
             ":param nonlinear_combinations: non-linear load combinations created by "
-            "create_nonlinear_load_combination",
-            ":return: the new result class",
-        })),
+            "create_nonlinear_load_combination\n"
+            ":return: the new result class\n"),
     };
 }
 
@@ -589,18 +577,17 @@ Defs point_load_creators() {
             kw_opt("direction", "PointLoadNode.Direction"),
             kw_opt("c_sys", "PointLoadNode.CSys"),
             kw_opt("angle", kAngle),
-        }, "PointLoadNode", doc({
-            "Method to construct a point load in a node.",
-            "",
-            ":param node: node (created by create_node) on which the load acts",
-            ":param load_case: load case created before, in which the load is placed",
-            ":param load: magnitude of the load [N]",
-            ":param name: name of the load, shown in struva; default 'F{i}'",
-            ":param direction: direction of the load (default Z)",
-            ":param c_sys: coordinate system (default GLOBAL)",
-            ":param angle: rotations (Rx, Ry, Rz) about the global X, Y and Z axes [deg]",
-            ":return: the new point load in the node",
-        })),
+        }, "PointLoadNode",
+            "Method to construct a point load in a node.\n"
+            "\n"
+            ":param node: node (created by create_node) on which the load acts\n"
+            ":param load_case: load case created before, in which the load is placed\n"
+            ":param load: magnitude of the load [N]\n"
+            ":param name: name of the load, shown in struva; default 'F{i}'\n"
+            ":param direction: direction of the load (default Z)\n"
+            ":param c_sys: coordinate system (default GLOBAL)\n"
+            ":param angle: rotations (Rx, Ry, Rz) about the global X, Y and Z axes [deg]\n"
+            ":return: the new point load in the node\n"),
         creator<point_load>("create_point_load", {
             req("name", "str"),
             req("load_case", "LoadCase"),
@@ -616,25 +603,24 @@ Defs point_load_creators() {
             opt("ey", "float"),
             opt("ez", "float"),
             kw_opt("angle", kAngle),
-        }, "PointLoad", doc({
-            "Method to construct a point load on a beam.",
-            "",
-            ":param name: name of the load, shown in struva",
-            ":param load_case: load case created before, in which the load is placed",
-            ":param beam: beam (created by create_beam) to which the load is applied",
-            ":param direction: direction of the load",
-            ":param load_type: type of the load",
-            ":param load_value: magnitude of the load [N]",
-            ":param c_sys: coordinate system (default GLOBAL)",
-            ":param c_def: coordinate definition (default RELATIVE)",
-            ":param position_x: position of the load (default 0)",
-            ":param origin: origin of the position (default FROM_START)",
-            ":param repeat: number of loads, distributed uniformly over the beam (default 1)",
-            ":param ey: eccentricity in Y from the centre line of the beam [m] (default 0)",
-            ":param ez: eccentricity in Z from the centre line of the beam [m] (default 0)",
-            ":param angle: rotations (Rx, Ry, Rz) about the X, Y and Z axes [deg] (default 0)",
-            ":return: the new point load on the beam",
-        })),
+        }, "PointLoad",
+            "Method to construct a point load on a beam.\n"
+            "\n"
+            ":param name: name of the load, shown in struva\n"
+            ":param load_case: load case created before, in which the load is placed\n"
+            ":param beam: beam (created by create_beam) to which the load is applied\n"
+            ":param direction: direction of the load\n"
+            ":param load_type: type of the load\n"
+            ":param load_value: magnitude of the load [N]\n"
+            ":param c_sys: coordinate system (default GLOBAL)\n"
+            ":param c_def: coordinate definition (default RELATIVE)\n"
+            ":param position_x: position of the load (default 0)\n"
+            ":param origin: origin of the position (default FROM_START)\n"
+            ":param repeat: number of loads, distributed uniformly over the beam (default 1)\n"
+            ":param ey: eccentricity in Y from the centre line of the beam [m] (default 0)\n"
+            ":param ez: eccentricity in Z from the centre line of the beam [m] (default 0)\n"
+            ":param angle: rotations (Rx, Ry, Rz) about the X, Y and Z axes [deg] (default 0)\n"
+            ":return: the new point load on the beam\n"),
         creator<point_moment_node>("create_point_moment_node", {
             req("node", "Node"),
             req("load_case", "LoadCase"),
@@ -642,17 +628,16 @@ Defs point_load_creators() {
             req("direction", "PointMomentNode.Direction"),
             opt("name", "str"),
             {"c_sys", "PointMomentNode.CSys", computed("PointMomentNode.CSys.GLOBAL")},
-        }, "PointMomentNode", doc({
-            "Create a point moment on an existing node.",
-            "",
-            ":param node: node (created by create_node) on which the moment acts",
-            ":param load_case: load case created before, in which the moment is placed",
-            ":param load: magnitude of the moment [Nm]",
-            ":param direction: direction of the moment",
-            ":param name: name of the moment, shown in struva; default 'M{i}'",
-            ":param c_sys: coordinate system",
-            ":return: the new point moment in the node",
-        })),
+        }, "PointMomentNode",
+            "Create a point moment on an existing node.\n"
+            "\n"
+            ":param node: node (created by create_node) on which the moment acts\n"
+            ":param load_case: load case created before, in which the moment is placed\n"
+            ":param load: magnitude of the moment [Nm]\n"
+            ":param direction: direction of the moment\n"
+            ":param name: name of the moment, shown in struva; default 'M{i}'\n"
+            ":param c_sys: coordinate system\n"
+            ":return: the new point moment in the node\n"),
     };
 }
 
@@ -674,26 +659,25 @@ Defs line_load_creators() {
             req("origin", "LineLoad.Origin"),
             req("ey", "float"),
             req("ez", "float"),
-        }, "LineLoad", doc({
-            "Method to construct a line load on a beam.",
-            "",
-            ":param name: name of the load, shown in struva",
-            ":param load_case: load case created before, in which the load is placed",
-            ":param beam: beam (created by create_beam) on which the load acts",
-            ":param load_type: type of the load",
-            ":param distribution: distribution of the load",
-            ":param load_start: magnitude of the load at the start point [N]",
-            ":param load_end: magnitude of the load at the end point [N]",
-            ":param direction: direction of the load",
-            ":param position_start: position of the start point on the beam [m]",
-            ":param position_end: position of the end point on the beam [m]",
-            ":param c_def: coordinate definition",
-            ":param c_sys: coordinate system",
-            ":param origin: origin of the positions",
-            ":param ey: eccentricity in Y from the centre line of the beam [m]",
-            ":param ez: eccentricity in Z from the centre line of the beam [m]",
-            ":return: the new line load on the beam",
-        })),
+        }, "LineLoad",
+            "Method to construct a line load on a beam.\n"
+            "\n"
+            ":param name: name of the load, shown in struva\n"
+            ":param load_case: load case created before, in which the load is placed\n"
+            ":param beam: beam (created by create_beam) on which the load acts\n"
+            ":param load_type: type of the load\n"
+            ":param distribution: distribution of the load\n"
+            ":param load_start: magnitude of the load at the start point [N]\n"
+            ":param load_end: magnitude of the load at the end point [N]\n"
+            ":param direction: direction of the load\n"
+            ":param position_start: position of the start point on the beam [m]\n"
+            ":param position_end: position of the end point on the beam [m]\n"
+            ":param c_def: coordinate definition\n"
+            ":param c_sys: coordinate system\n"
+            ":param origin: origin of the positions\n"
+            ":param ey: eccentricity in Y from the centre line of the beam [m]\n"
+            ":param ez: eccentricity in Z from the centre line of the beam [m]\n"
+            ":return: the new line load on the beam\n"),
         creator<line_moment_on_beam>("create_line_moment_on_beam", {
             req("beam", "Beam"),
             req("load_case", "LoadCase"),
@@ -705,23 +689,22 @@ Defs line_load_creators() {
             kw_opt("position_x1", "float"),
             kw_opt("position_x2", "float"),
             kw_opt("origin", "LineMomentOnBeam.Origin"),
-        }, "LineMomentOnBeam", doc({
-            "Method to construct a line moment on a beam.",
-            "",
-            ":param beam: beam (created by create_beam) on which the moment acts",
-            ":param load_case: load case created before, in which the moment is placed",
-            ":param m1: magnitude of the moment at point 1 [Nm/m]",
-            ":param m2: magnitude of the moment at point 2 [Nm/m]; None for a uniform moment of magnitude m1",
-            ":param name: name of the moment, shown in struva; default 'LM{i}'",
-            ":param direction: direction of the moment (default Z)",
-            ":param c_def: coordinate definition (default RELATIVE)",
+        }, "LineMomentOnBeam",
+            "Method to construct a line moment on a beam.\n"
+            "\n"
+            ":param beam: beam (created by create_beam) on which the moment acts\n"
+            ":param load_case: load case created before, in which the moment is placed\n"
+            ":param m1: magnitude of the moment at point 1 [Nm/m]\n"
+            ":param m2: magnitude of the moment at point 2 [Nm/m]; None for a uniform moment of magnitude m1\n"
+            ":param name: name of the moment, shown in struva; default 'LM{i}'\n"
+            ":param direction: direction of the moment (default Z)\n"
+            ":param c_def: coordinate definition (default RELATIVE)\n"
             ":param position_x1: position of point 1 along the beam, from origin [m] (ABSOLUTE) or fraction "
-            "(default 0.0)",
+            "(default 0.0)\n"
             ":param position_x2: position of point 2 along the beam, from origin [m] (ABSOLUTE) or fraction "
-            "(default 1.0)",
-            ":param origin: reference of the positions (default FROM_START)",
-            ":return: the new line moment on the beam",
-        })),
+            "(default 1.0)\n"
+            ":param origin: reference of the positions (default FROM_START)\n"
+            ":return: the new line moment on the beam\n"),
         creator<line_moment_on_plane>("create_line_moment_on_plane", {
             req("edge", kEdge),
             req("m1", "float"),
@@ -733,24 +716,23 @@ Defs line_load_creators() {
             kw_opt("position_x1", "float"),
             kw_opt("position_x2", "float"),
             kw_opt("origin", "LineMomentOnPlane.Origin"),
-        }, "LineMomentOnPlane", doc({
-            "Method to construct a line moment on a plane edge.",
-            "",
+        }, "LineMomentOnPlane",
+            "Method to construct a line moment on a plane edge.\n"
+            "\n"
             ":param edge: the edge: a tuple of a plane (created by create_plane) and its edge number on which the "
-            "load acts, or an internal edge (created by create_internal_edge)",
-            ":param m1: magnitude of the moment at point 1 [Nm/m]",
-            ":param m2: magnitude of the moment at point 2 [Nm/m]; None for a uniform load of magnitude m1",
-            ":param load_case: load case created before, in which the load is placed",
-            ":param name: name of the moment, shown in struva; default 'LMS{i}'",
-            ":param direction: direction of the moment (default Z)",
-            ":param c_def: coordinate definition (default RELATIVE)",
+            "load acts, or an internal edge (created by create_internal_edge)\n"
+            ":param m1: magnitude of the moment at point 1 [Nm/m]\n"
+            ":param m2: magnitude of the moment at point 2 [Nm/m]; None for a uniform load of magnitude m1\n"
+            ":param load_case: load case created before, in which the load is placed\n"
+            ":param name: name of the moment, shown in struva; default 'LMS{i}'\n"
+            ":param direction: direction of the moment (default Z)\n"
+            ":param c_def: coordinate definition (default RELATIVE)\n"
             ":param position_x1: position of point 1 along the edge, from origin [m] (ABSOLUTE) or fraction "
-            "(default 0.0)",
+            "(default 0.0)\n"
             ":param position_x2: position of point 2 along the edge, from origin [m] (ABSOLUTE) or fraction "
-            "(default 1.0)",
-            ":param origin: reference of the positions (default FROM_START)",
-            ":return: the new line moment on the plane edge",
-        })),
+            "(default 1.0)\n"
+            ":param origin: reference of the positions (default FROM_START)\n"
+            ":return: the new line moment on the plane edge\n"),
         creator<line_load_on_plane>("create_line_load_on_plane", {
             req("edge", kEdge),
             req("p1", "float"),
@@ -764,26 +746,25 @@ Defs line_load_creators() {
             kw_opt("position_x1", "float"),
             kw_opt("position_x2", "float"),
             kw_opt("origin", "LineForceSurface.Origin"),
-        }, "LineForceSurface", doc({
-            "Method to construct a line load on a plane edge.",
-            "",
+        }, "LineForceSurface",
+            "Method to construct a line load on a plane edge.\n"
+            "\n"
             ":param edge: the edge: a tuple of a plane (created by create_plane) and its edge number on which the "
-            "load acts, or an internal edge (created by create_internal_edge)",
-            ":param p1: magnitude of the load at point 1 [N/m]",
-            ":param p2: magnitude of the load at point 2 [N/m]; None for a uniform load of magnitude p1",
-            ":param load_case: load case created before, in which the load is placed",
-            ":param direction: direction of the load (default Z)",
-            ":param name: name of the load, shown in struva; default 'LFS{i}'",
-            ":param location: location type (default LENGTH)",
-            ":param c_sys: coordinate system (default LOCAL)",
-            ":param c_def: coordinate definition (default RELATIVE)",
+            "load acts, or an internal edge (created by create_internal_edge)\n"
+            ":param p1: magnitude of the load at point 1 [N/m]\n"
+            ":param p2: magnitude of the load at point 2 [N/m]; None for a uniform load of magnitude p1\n"
+            ":param load_case: load case created before, in which the load is placed\n"
+            ":param direction: direction of the load (default Z)\n"
+            ":param name: name of the load, shown in struva; default 'LFS{i}'\n"
+            ":param location: location type (default LENGTH)\n"
+            ":param c_sys: coordinate system (default LOCAL)\n"
+            ":param c_def: coordinate definition (default RELATIVE)\n"
             ":param position_x1: position of point 1 along the edge, from origin [m] (ABSOLUTE) or fraction "
-            "(default 0.0)",
+            "(default 0.0)\n"
             ":param position_x2: position of point 2 along the edge, from origin [m] (ABSOLUTE) or fraction "
-            "(default 1.0)",
-            ":param origin: reference of the positions (default FROM_START)",
-            ":return: the new line load on the plane edge",
-        })),
+            "(default 1.0)\n"
+            ":param origin: reference of the positions (default FROM_START)\n"
+            ":return: the new line load on the plane edge\n"),
     };
 }
 
@@ -798,19 +779,18 @@ Defs surface_load_creators() {
             req("load_value", "float"),
             req("c_sys", "SurfaceLoad.CSys"),
             req("location", "SurfaceLoad.Location"),
-        }, "SurfaceLoad", doc({
-            "Method to construct a surface load on a plane.",
-            "",
-            ":param name: name of the load, shown in struva",
-            ":param load_case: load case created before, which holds the load",
-            ":param plane: plane (created by create_plane) on which the load acts",
-            ":param direction: direction of the load",
-            ":param load_type: type of the load",
-            ":param load_value: magnitude of the load [N]",
-            ":param c_sys: coordinate system",
-            ":param location: location type",
-            ":return: the new surface load",
-        })),
+        }, "SurfaceLoad",
+            "Method to construct a surface load on a plane.\n"
+            "\n"
+            ":param name: name of the load, shown in struva\n"
+            ":param load_case: load case created before, which holds the load\n"
+            ":param plane: plane (created by create_plane) on which the load acts\n"
+            ":param direction: direction of the load\n"
+            ":param load_type: type of the load\n"
+            ":param load_value: magnitude of the load [N]\n"
+            ":param c_sys: coordinate system\n"
+            ":param location: location type\n"
+            ":return: the new surface load\n"),
         creator<thermal_load>("create_thermal_load", {
             req("name", "str"),
             req("load_case", "LoadCase"),
@@ -825,24 +805,23 @@ Defs surface_load_creators() {
             req("position_end", "float"),
             req("c_def", "ThermalLoad.CDef"),
             req("origin", "ThermalLoad.Origin"),
-        }, "ThermalLoad", doc({
-            "Method to construct a temperature load on a beam.",
-            "",
-            ":param name: name of the load, shown in struva",
-            ":param load_case: load case created before, which holds the load",
-            ":param beam: beam (created by create_beam) on which the load acts",
-            ":param distribution: distribution of the temperature",
-            ":param delta: temperature difference of a CONSTANT distribution",
-            ":param left_delta: temperature difference in the +Y direction",
-            ":param right_delta: temperature difference in the -Y direction",
-            ":param top_delta: temperature difference in the +Z direction",
-            ":param bottom_delta: temperature difference in the -Z direction",
-            ":param position_start: start of the loaded stretch along the beam [m]",
-            ":param position_end: end of the loaded stretch along the beam [m]",
-            ":param c_def: coordinate definition: absolute or relative",
-            ":param origin: end of the beam from which the positions are measured",
-            ":return: the new temperature load on the beam",
-        })),
+        }, "ThermalLoad",
+            "Method to construct a temperature load on a beam.\n"
+            "\n"
+            ":param name: name of the load, shown in struva\n"
+            ":param load_case: load case created before, which holds the load\n"
+            ":param beam: beam (created by create_beam) on which the load acts\n"
+            ":param distribution: distribution of the temperature\n"
+            ":param delta: temperature difference of a CONSTANT distribution\n"
+            ":param left_delta: temperature difference in the +Y direction\n"
+            ":param right_delta: temperature difference in the -Y direction\n"
+            ":param top_delta: temperature difference in the +Z direction\n"
+            ":param bottom_delta: temperature difference in the -Z direction\n"
+            ":param position_start: start of the loaded stretch along the beam [m]\n"
+            ":param position_end: end of the loaded stretch along the beam [m]\n"
+            ":param c_def: coordinate definition: absolute or relative\n"
+            ":param origin: end of the beam from which the positions are measured\n"
+            ":return: the new temperature load on the beam\n"),
         creator<thermal_surface_load>("create_thermal_surface_load", {
             req("name", "str"),
             req("load_case", "LoadCase"),
@@ -850,17 +829,16 @@ Defs surface_load_creators() {
             opt("delta", "float"),
             opt("top_delta", "float"),
             opt("bottom_delta", "float"),
-        }, "ThermalSurfaceLoad", doc({
-            "Method to construct a temperature load on a plane.",
-            "",
-            ":param name: name of the load, shown in struva",
-            ":param load_case: load case created before, which holds the load",
-            ":param plane: plane (created by create_plane) on which the load acts",
-            ":param delta: temperature difference of a constant distribution",
-            ":param top_delta: temperature difference in the +Z direction",
-            ":param bottom_delta: temperature difference in the -Z direction",
-            ":return: the new temperature load on the plane",
-        })),
+        }, "ThermalSurfaceLoad",
+            "Method to construct a temperature load on a plane.\n"
+            "\n"
+            ":param name: name of the load, shown in struva\n"
+            ":param load_case: load case created before, which holds the load\n"
+            ":param plane: plane (created by create_plane) on which the load acts\n"
+            ":param delta: temperature difference of a constant distribution\n"
+            ":param top_delta: temperature difference in the +Z direction\n"
+            ":param bottom_delta: temperature difference in the -Z direction\n"
+            ":return: the new temperature load on the plane\n"),
     };
 }
 
@@ -876,22 +854,21 @@ Defs free_load_creators() {
             opt("points", "List[Tuple[float, float]]"),
             kw_opt("distribution", "FreeSurfaceLoad.Distribution"),
             kw_opt("selection", "List[Plane]"),
-        }, "FreeSurfaceLoad", doc({
-            "Create a free surface load, defined in the XY plane only.",
-            "",
-            ":param name: name of the load, shown in struva",
-            ":param load_case: load case created before, in which the load is placed",
-            ":param direction: direction of the load",
-            ":param q1: magnitude of the load [N]",
-            ":param q2: magnitude of the load [N]; only with distribution DIR_X, DIR_Y or POINTS",
-            ":param q3: magnitude of the load [N]; only with distribution POINTS",
+        }, "FreeSurfaceLoad",
+            "Create a free surface load, defined in the XY plane only.\n"
+            "\n"
+            ":param name: name of the load, shown in struva\n"
+            ":param load_case: load case created before, in which the load is placed\n"
+            ":param direction: direction of the load\n"
+            ":param q1: magnitude of the load [N]\n"
+            ":param q2: magnitude of the load [N]; only with distribution DIR_X, DIR_Y or POINTS\n"
+            ":param q3: magnitude of the load [N]; only with distribution POINTS\n"
             ":param points: XY coordinates of the polygon; with DIR_X or DIR_Y q1 and q2 apply in the first and "
-            "second point, with POINTS q1, q2 and q3 in the first three points",
-            ":param distribution: distribution of the load (default POINTS)",
+            "second point, with POINTS q1, q2 and q3 in the first three points\n"
+            ":param distribution: distribution of the load (default POINTS)\n"
             ":param selection: one or more planes (created by create_plane) on which the load is generated; "
-            "without it the selection mode is automatic",
-            ":return: the new free surface load",
-        })),
+            "without it the selection mode is automatic\n"
+            ":return: the new free surface load\n"),
         creator<free_line_load>("create_free_line_load", {
             req("name", "str"),
             req("load_case", "LoadCase"),
@@ -900,34 +877,32 @@ Defs free_load_creators() {
             req("direction", "FreeLineLoad.Direction"),
             req("magnitude_1", "float"),
             req("magnitude_2", "float"),
-        }, "FreeLineLoad", doc({
-            "Create a free line load.",
-            "",
-            ":param name: name of the load, shown in struva",
-            ":param load_case: load case created before, in which the load is placed",
-            ":param point_1: XY coordinates of the first point",
-            ":param point_2: XY coordinates of the second point",
-            ":param direction: direction of the load",
-            ":param magnitude_1: magnitude of the load in the first point [N]",
-            ":param magnitude_2: magnitude of the load in the second point [N]",
-            ":return: the new free line load",
-        })),
+        }, "FreeLineLoad",
+            "Create a free line load.\n"
+            "\n"
+            ":param name: name of the load, shown in struva\n"
+            ":param load_case: load case created before, in which the load is placed\n"
+            ":param point_1: XY coordinates of the first point\n"
+            ":param point_2: XY coordinates of the second point\n"
+            ":param direction: direction of the load\n"
+            ":param magnitude_1: magnitude of the load in the first point [N]\n"
+            ":param magnitude_2: magnitude of the load in the second point [N]\n"
+            ":return: the new free line load\n"),
         creator<free_point_load>("create_free_point_load", {
             req("name", "str"),
             req("load_case", "LoadCase"),
             req("direction", "FreePointLoad.Direction"),
             req("magnitude", "float"),
             req("position", "Tuple[float, float]"),
-        }, "FreePointLoad", doc({
-            "Create a free point load.",
-            "",
-            ":param name: name of the load, shown in struva",
-            ":param load_case: load case created before, in which the load is placed",
-            ":param direction: direction of the load",
-            ":param magnitude: magnitude of the load [N]",
-            ":param position: XY coordinates of the load",
-            ":return: the new free point load",
-        })),
+        }, "FreePointLoad",
+            "Create a free point load.\n"
+            "\n"
+            ":param name: name of the load, shown in struva\n"
+            ":param load_case: load case created before, in which the load is placed\n"
+            ":param direction: direction of the load\n"
+            ":param magnitude: magnitude of the load [N]\n"
+            ":param position: XY coordinates of the load\n"
+            ":return: the new free point load\n"),
     };
 }
 

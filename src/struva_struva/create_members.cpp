@@ -248,15 +248,14 @@ Defs members_creators() {
             req("x", "float"),
             req("y", "float"),
             req("z", "float"),
-        }, "Node", doc({
-            "Create a node.",
-            "",
-            ":param name: name of the node",
-            ":param x: x-coordinate [m]",
-            ":param y: y-coordinate [m]",
-            ":param z: z-coordinate [m]",
-            ":return: the new node",
-        })),
+        }, "Node",
+            "Create a node.\n"
+            "\n"
+            ":param name: name of the node\n"
+            ":param x: x-coordinate [m]\n"
+            ":param y: y-coordinate [m]\n"
+            ":param z: z-coordinate [m]\n"
+            ":return: the new node\n"),
         creator<beam>("create_beam", {
             req("begin_node", "Node"),
             req("end_node", "Node"),
@@ -265,46 +264,43 @@ Defs members_creators() {
             kw_opt("ez", "float"),
             kw_opt("lcs_rotation", "float"),
             kw_opt("layer", "Layer"),
-        }, "Beam", doc({
-            "Create a beam between two nodes.",
-            "",
-            ":param begin_node: node at the start of the beam",
-            ":param end_node: node at the end of the beam",
-            ":param cross_section: cross-section of the beam",
-            ":param name: name of the beam; default 'B{i}'",
-            ":param ez: eccentricity in z with respect to the centre line of the beam [m]",
-            ":param lcs_rotation: rotation of the local coordinate system [deg]",
-            ":param layer: layer to which the beam belongs",
-            ":return: the new beam",
-        })),
+        }, "Beam",
+            "Create a beam between two nodes.\n"
+            "\n"
+            ":param begin_node: node at the start of the beam\n"
+            ":param end_node: node at the end of the beam\n"
+            ":param cross_section: cross-section of the beam\n"
+            ":param name: name of the beam; default 'B{i}'\n"
+            ":param ez: eccentricity in z with respect to the centre line of the beam [m]\n"
+            ":param lcs_rotation: rotation of the local coordinate system [deg]\n"
+            ":param layer: layer to which the beam belongs\n"
+            ":return: the new beam\n"),
         creator<cross_link>("create_cross_link", {
             req("beam_1", "Beam"),
             req("beam_2", "Beam"),
             kw_opt("name", "str"),
-        }, "CrossLink", doc({
-            "Create a cross link between two beams.",
-            "",
-            ":param beam_1: first beam",
-            ":param beam_2: second beam",
-            ":param name: name of the cross link; default 'CL{i}'",
-            ":return: the new cross link",
-        })),
+        }, "CrossLink",
+            "Create a cross link between two beams.\n"
+            "\n"
+            ":param beam_1: first beam\n"
+            ":param beam_2: second beam\n"
+            ":param name: name of the cross link; default 'CL{i}'\n"
+            ":return: the new cross link\n"),
         creator<arbitrary_profile>("create_arbitrary_profile", {
             req("name", "str"),
             req("beam", "Beam"),
             req("c_def", "ArbitraryProfile.CDef"),
             req("cross_section", "CrossSection"),
             req("spans", "List[ArbitraryProfileSpan]"),
-        }, "ArbitraryProfile", doc({
-            "Create an arbitrary profile along a beam.",
-            "",
-            ":param name: name of the profile",
-            ":param beam: beam that the profile follows",
-            ":param c_def: coordinate definition, ABSOLUTE or RELATIVE",
-            ":param cross_section: cross-section of the profile",
-            ":param spans: the spans of the profile, in order",
-            ":return: the new arbitrary profile",
-        })),
+        }, "ArbitraryProfile",
+            "Create an arbitrary profile along a beam.\n"
+            "\n"
+            ":param name: name of the profile\n"
+            ":param beam: beam that the profile follows\n"
+            ":param c_def: coordinate definition, ABSOLUTE or RELATIVE\n"
+            ":param cross_section: cross-section of the profile\n"
+            ":param spans: the spans of the profile, in order\n"
+            ":return: the new arbitrary profile\n"),
         creator<hinge_on_beam>("create_hinge_on_beam", {
             req("beam", "Beam"),
             req("position", "HingeOnBeam.Position"),
@@ -321,26 +317,25 @@ Defs members_creators() {
             {"stiffness_fix", "float", integer(0), KwOnly},
             {"stiffness_fiy", "float", integer(0), KwOnly},
             {"stiffness_fiz", "float", integer(0), KwOnly},
-        }, "HingeOnBeam", doc({
-            "Create a hinge at one or both ends of a beam.",
-            "",
-            ":param beam: beam that carries the hinge",
-            ":param position: BEGIN, END or BOTH: the beam end or ends where the hinge acts",
-            ":param name: name of the hinge; default 'H{i}'",
-            ":param freedom_ux: freedom in ux; default RIGID",
-            ":param freedom_uy: freedom in uy; default RIGID",
-            ":param freedom_uz: freedom in uz; default RIGID",
-            ":param freedom_fix: freedom in fix; default RIGID",
-            ":param freedom_fiy: freedom in fiy; default FREE",
-            ":param freedom_fiz: freedom in fiz; default RIGID",
-            ":param stiffness_ux: stiffness in ux, used when FLEXIBLE [N/m]",
-            ":param stiffness_uy: stiffness in uy, used when FLEXIBLE [N/m]",
-            ":param stiffness_uz: stiffness in uz, used when FLEXIBLE [N/m]",
-            ":param stiffness_fix: stiffness in fix, used when FLEXIBLE [Nm/rad]",
-            ":param stiffness_fiy: stiffness in fiy, used when FLEXIBLE [Nm/rad]",
-            ":param stiffness_fiz: stiffness in fiz, used when FLEXIBLE [Nm/rad]",
-            ":return: the new hinge",
-        })),
+        }, "HingeOnBeam",
+            "Create a hinge at one or both ends of a beam.\n"
+            "\n"
+            ":param beam: beam that carries the hinge\n"
+            ":param position: BEGIN, END or BOTH: the beam end or ends where the hinge acts\n"
+            ":param name: name of the hinge; default 'H{i}'\n"
+            ":param freedom_ux: freedom in ux; default RIGID\n"
+            ":param freedom_uy: freedom in uy; default RIGID\n"
+            ":param freedom_uz: freedom in uz; default RIGID\n"
+            ":param freedom_fix: freedom in fix; default RIGID\n"
+            ":param freedom_fiy: freedom in fiy; default FREE\n"
+            ":param freedom_fiz: freedom in fiz; default RIGID\n"
+            ":param stiffness_ux: stiffness in ux, used when FLEXIBLE [N/m]\n"
+            ":param stiffness_uy: stiffness in uy, used when FLEXIBLE [N/m]\n"
+            ":param stiffness_uz: stiffness in uz, used when FLEXIBLE [N/m]\n"
+            ":param stiffness_fix: stiffness in fix, used when FLEXIBLE [Nm/rad]\n"
+            ":param stiffness_fiy: stiffness in fiy, used when FLEXIBLE [Nm/rad]\n"
+            ":param stiffness_fiz: stiffness in fiz, used when FLEXIBLE [Nm/rad]\n"
+            ":return: the new hinge\n"),
         creator<section_on_beam>("create_section_on_beam", {
             req("name", "str"),
             req("beam", "Beam"),
@@ -349,50 +344,47 @@ Defs members_creators() {
             req("origin", "SectionOnBeam.Origin"),
             req("repeat", "int"),
             req("delta_x", "float"),
-        }, "SectionOnBeam", doc({
-            "Create a result section on a beam.",
-            "",
-            ":param name: name of the section",
-            ":param beam: beam that carries the section",
-            ":param c_def: coordinate definition of position_x, ABSOLUTE or RELATIVE",
-            ":param position_x: position of the section on the beam",
-            ":param origin: FROM_START or FROM_END: the beam end from which position_x counts",
-            ":param repeat: number of sections defined at once",
-            ":param delta_x: distance between consecutive sections when repeat is greater than 1",
-            ":return: the new section",
-        })),
+        }, "SectionOnBeam",
+            "Create a result section on a beam.\n"
+            "\n"
+            ":param name: name of the section\n"
+            ":param beam: beam that carries the section\n"
+            ":param c_def: coordinate definition of position_x, ABSOLUTE or RELATIVE\n"
+            ":param position_x: position of the section on the beam\n"
+            ":param origin: FROM_START or FROM_END: the beam end from which position_x counts\n"
+            ":param repeat: number of sections defined at once\n"
+            ":param delta_x: distance between consecutive sections when repeat is greater than 1\n"
+            ":return: the new section\n"),
         creator<section_on_plane>("create_section_on_plane", {
             req("point_1", "Tuple[float, float, float]"),
             req("point_2", "Tuple[float, float, float]"),
             kw_req("name", "str"),
             kw_opt("draw", "SectionOnPlane.Draw"),
             kw_opt("direction_of_cut", "Tuple[float, float, float]"),
-        }, "SectionOnPlane", doc({
-            "Create a result section across planes.",
-            "",
-            ":param point_1: start of the section (x, y, z) [m]",
-            ":param point_2: end of the section (x, y, z) [m]",
-            ":param name: name of the section; 'SE{i}' when None",
-            ":param draw: plane in which the section is drawn",
-            ":param direction_of_cut: in-plane vector (x, y, z) [m] that gives the direction of the cut",
-            ":return: the new section",
-        })),
+        }, "SectionOnPlane",
+            "Create a result section across planes.\n"
+            "\n"
+            ":param point_1: start of the section (x, y, z) [m]\n"
+            ":param point_2: end of the section (x, y, z) [m]\n"
+            ":param name: name of the section; 'SE{i}' when None\n"
+            ":param draw: plane in which the section is drawn\n"
+            ":param direction_of_cut: in-plane vector (x, y, z) [m] that gives the direction of the cut\n"
+            ":return: the new section\n"),
         creator<rigid_arm>("create_rigid_arm", {
             req("name", "str"),
             req("master_node", "Node"),
             req("slave_node", "Node"),
             req("hinge_on_master", "bool"),
             req("hinge_on_slave", "bool"),
-        }, "RigidArm", doc({
-            "Create a rigid arm between two nodes.",
-            "",
-            ":param name: name of the rigid arm; 'N{i}' when None",
-            ":param master_node: master node",
-            ":param slave_node: slave node",
-            ":param hinge_on_master: true inserts a hinge at the master node",
-            ":param hinge_on_slave: true inserts a hinge at the slave node",
-            ":return: the new rigid arm",
-        })),
+        }, "RigidArm",
+            "Create a rigid arm between two nodes.\n"
+            "\n"
+            ":param name: name of the rigid arm; 'N{i}' when None\n"
+            ":param master_node: master node\n"
+            ":param slave_node: slave node\n"
+            ":param hinge_on_master: true inserts a hinge at the master node\n"
+            ":param hinge_on_slave: true inserts a hinge at the slave node\n"
+            ":return: the new rigid arm\n"),
         creator<plane>("create_plane", {
             req("corner_nodes", "List[Node]"),
             req("thickness", "float"),
@@ -405,22 +397,21 @@ Defs members_creators() {
             kw_opt("lcs_rotation", "float"),
             kw_opt("fem_model", "Plane.FEMModel"),
             kw_opt("orthotropy", "Orthotropy"),
-        }, "Plane", doc({
-            "Create a plane from its corner nodes.",
-            "",
-            ":param corner_nodes: nodes at the corners of the plane; edge 1 runs from the first to the second",
-            ":param thickness: thickness [m]",
-            ":param material: material of the plane",
-            ":param name: name of the plane; default 'S{i}'",
-            ":param plane_type: kind of plane (plate, wall, shell)",
-            ":param layer: layer that holds the plane",
-            ":param internal_nodes: nodes inside the plane",
-            ":param swap_orientation: whether the orientation of the plane is swapped",
-            ":param lcs_rotation: rotation of the local coordinate system [deg]",
-            ":param fem_model: finite-element model, isotropic or orthotropic",
-            ":param orthotropy: orthotropy, for an orthotropic fem_model",
-            ":return: the new plane",
-        })),
+        }, "Plane",
+            "Create a plane from its corner nodes.\n"
+            "\n"
+            ":param corner_nodes: nodes at the corners of the plane; edge 1 runs from the first to the second\n"
+            ":param thickness: thickness [m]\n"
+            ":param material: material of the plane\n"
+            ":param name: name of the plane; default 'S{i}'\n"
+            ":param plane_type: kind of plane (plate, wall, shell)\n"
+            ":param layer: layer that holds the plane\n"
+            ":param internal_nodes: nodes inside the plane\n"
+            ":param swap_orientation: whether the orientation of the plane is swapped\n"
+            ":param lcs_rotation: rotation of the local coordinate system [deg]\n"
+            ":param fem_model: finite-element model, isotropic or orthotropic\n"
+            ":param orthotropy: orthotropy, for an orthotropic fem_model\n"
+            ":return: the new plane\n"),
         Def{"create_circular_plane", {
             req("center_node", "Node"),
             req("diameter", "float"),
@@ -435,64 +426,60 @@ Defs members_creators() {
             kw_opt("lcs_rotation", "float"),
             kw_opt("fem_model", "Plane.FEMModel"),
             kw_opt("orthotropy", "Orthotropy"),
-        }, "Plane", doc({
-            "Create a circular plane from its centre node, diameter and axis.",
-            "",
-            ":param center_node: node at the centre of the plane",
-            ":param diameter: diameter [m]",
-            ":param thickness: thickness [m]",
-            ":param material: material of the plane",
-            ":param axis: direction of the axis of the plane; (0, 0, 1) when not given",
-            ":param name: name of the plane; default 'S{i}'",
-            ":param plane_type: kind of plane (plate, wall, shell)",
-            ":param layer: layer that holds the plane",
-            ":param internal_nodes: nodes inside the plane",
-            ":param swap_orientation: whether the orientation of the plane is swapped",
-            ":param lcs_rotation: rotation of the local coordinate system [deg]",
-            ":param fem_model: finite-element model, isotropic or orthotropic",
-            ":param orthotropy: orthotropy, for an orthotropic fem_model",
-            ":return: the new plane",
-        }), Deco::None, create_circular_plane},
+        }, "Plane",
+            "Create a circular plane from its centre node, diameter and axis.\n"
+            "\n"
+            ":param center_node: node at the centre of the plane\n"
+            ":param diameter: diameter [m]\n"
+            ":param thickness: thickness [m]\n"
+            ":param material: material of the plane\n"
+            ":param axis: direction of the axis of the plane; (0, 0, 1) when not given\n"
+            ":param name: name of the plane; default 'S{i}'\n"
+            ":param plane_type: kind of plane (plate, wall, shell)\n"
+            ":param layer: layer that holds the plane\n"
+            ":param internal_nodes: nodes inside the plane\n"
+            ":param swap_orientation: whether the orientation of the plane is swapped\n"
+            ":param lcs_rotation: rotation of the local coordinate system [deg]\n"
+            ":param fem_model: finite-element model, isotropic or orthotropic\n"
+            ":param orthotropy: orthotropy, for an orthotropic fem_model\n"
+            ":return: the new plane\n", Deco::None, create_circular_plane},
         creator<open_slab>("create_open_slab", {
             req("name", "str"),
             req("plane", "Plane"),
             req("corner_nodes", "List[Node]"),
-        }, "OpenSlab", doc({
-            "Create an opening in a plane.",
-            "",
-            ":param name: name of the opening",
-            ":param plane: plane that has the opening",
-            ":param corner_nodes: nodes at the corners of the opening",
-            ":return: the new opening",
-        })),
+        }, "OpenSlab",
+            "Create an opening in a plane.\n"
+            "\n"
+            ":param name: name of the opening\n"
+            ":param plane: plane that has the opening\n"
+            ":param corner_nodes: nodes at the corners of the opening\n"
+            ":return: the new opening\n"),
         creator<internal_edge>("create_internal_edge", {
             req("plane", "Plane"),
             req("node_1", "Node"),
             req("node_2", "Node"),
             kw_opt("name", "str"),
-        }, "InternalEdge", doc({
-            "Create an edge inside a plane between two of its nodes.",
-            "",
-            ":param plane: plane that holds the edge",
-            ":param node_1: node at the start of the edge",
-            ":param node_2: node at the end of the edge",
-            ":param name: name of the edge; default 'ES{i}'",
-            ":return: the new internal edge",
-        })),
+        }, "InternalEdge",
+            "Create an edge inside a plane between two of its nodes.\n"
+            "\n"
+            ":param plane: plane that holds the edge\n"
+            ":param node_1: node at the start of the edge\n"
+            ":param node_2: node at the end of the edge\n"
+            ":param name: name of the edge; default 'ES{i}'\n"
+            ":return: the new internal edge\n"),
         creator<integration_strip>("create_integration_strip", {
             req("plane", "Plane"),
             req("point_1", "Tuple[float, float, float]"),
             req("point_2", "Tuple[float, float, float]"),
             req("width", "float"),
-        }, "IntegrationStrip", doc({
-            "Create an integration strip on a plane; it is named 'CM{i}'.",
-            "",
-            ":param plane: plane that carries the strip",
-            ":param point_1: start position (x, y, z) [m]",
-            ":param point_2: end position (x, y, z) [m]",
-            ":param width: width of the strip [m]",
-            ":return: the new integration strip",
-        })),
+        }, "IntegrationStrip",
+            "Create an integration strip on a plane; it is named 'CM{i}'.\n"
+            "\n"
+            ":param plane: plane that carries the strip\n"
+            ":param point_1: start position (x, y, z) [m]\n"
+            ":param point_2: end position (x, y, z) [m]\n"
+            ":param width: width of the strip [m]\n"
+            ":return: the new integration strip\n"),
         creator<averaging_strip>("create_averaging_strip", {
             req("plane", "Plane"),
             kw_req("strip_type", "AveragingStrip.Type"),
@@ -502,19 +489,18 @@ Defs members_creators() {
             kw_req("angle", "float"),
             kw_req("direction", "AveragingStrip.Direction"),
             kw_opt("name", "str"),
-        }, "AveragingStrip", doc({
-            "Create an averaging strip on a plane.",
-            "",
-            ":param plane: plane that carries the strip",
-            ":param strip_type: kind of strip (POINT)",
-            ":param point_1: centre of the strip (x, y, z) [m]",
-            ":param width: width of the strip [m]",
-            ":param length: length of the strip [m]",
-            ":param angle: direction of the strip [deg]",
-            ":param direction: direction in which the averaging is calculated",
-            ":param name: name of the strip; default 'RS{i}'",
-            ":return: the new averaging strip",
-        })),
+        }, "AveragingStrip",
+            "Create an averaging strip on a plane.\n"
+            "\n"
+            ":param plane: plane that carries the strip\n"
+            ":param strip_type: kind of strip (POINT)\n"
+            ":param point_1: centre of the strip (x, y, z) [m]\n"
+            ":param width: width of the strip [m]\n"
+            ":param length: length of the strip [m]\n"
+            ":param angle: direction of the strip [deg]\n"
+            ":param direction: direction in which the averaging is calculated\n"
+            ":param name: name of the strip; default 'RS{i}'\n"
+            ":return: the new averaging strip\n"),
     };
 }
 

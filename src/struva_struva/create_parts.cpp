@@ -188,15 +188,14 @@ Defs parts_creators() {
         kw_opt("comment", "str"),
         kw_opt("structural_model_only", "bool"),
         kw_opt("current_used_activity", "bool"),
-    }, "Layer", doc({
-        "Create a layer.",
-        "",
-        ":param name: name of the layer; default 'Layer{i}'",
-        ":param comment: remark on the layer",
-        ":param structural_model_only: true to keep the layer out of the calculation",
-        ":param current_used_activity: whether the layer is shown on screen",
-        ":return: the new layer",
-    }), Deco::None, create_layer};
+    }, "Layer",
+        "Create a layer.\n"
+        "\n"
+        ":param name: name of the layer; default 'Layer{i}'\n"
+        ":param comment: remark on the layer\n"
+        ":param structural_model_only: true to keep the layer out of the calculation\n"
+        ":param current_used_activity: whether the layer is shown on screen\n"
+        ":return: the new layer\n", Deco::None, create_layer};
     return {
         layer,
         creator<concrete>("update_concrete_material", {
@@ -213,41 +212,39 @@ Defs parts_creators() {
             opt("specific_heat", "float"),
             opt("thermal_conductivity", "float"),
             kw_opt("fck", "float"),
-        }, "Concrete", doc({
-            "Update the properties of a concrete material of the struva project.",
-            "",
-            ":param object_id: id of the material in the struva project",
-            ":param name: name of the material",
-            ":param part: part of the Eurocode that applies",
-            ":param thermal_expansion: thermal expansion [m/mK]",
-            ":param unit_mass: unit mass [kg/m3]",
-            ":param wet_density: wet density [kg/m3]",
-            ":param e_modulus: Young's modulus [Pa]",
-            ":param poisson: Poisson ratio",
-            ":param g_modulus: shear modulus [Pa]",
-            ":param log_decrement: logarithmic decrement",
-            ":param specific_heat: specific heat [J/kgK]",
-            ":param thermal_conductivity: thermal conductivity [W/mK]",
-            ":param fck: characteristic compressive cylinder strength [Pa]",
-            ":return: the concrete material update",
-        })),
+        }, "Concrete",
+            "Update the properties of a concrete material of the struva project.\n"
+            "\n"
+            ":param object_id: id of the material in the struva project\n"
+            ":param name: name of the material\n"
+            ":param part: part of the Eurocode that applies\n"
+            ":param thermal_expansion: thermal expansion [m/mK]\n"
+            ":param unit_mass: unit mass [kg/m3]\n"
+            ":param wet_density: wet density [kg/m3]\n"
+            ":param e_modulus: Young's modulus [Pa]\n"
+            ":param poisson: Poisson ratio\n"
+            ":param g_modulus: shear modulus [Pa]\n"
+            ":param log_decrement: logarithmic decrement\n"
+            ":param specific_heat: specific heat [J/kgK]\n"
+            ":param thermal_conductivity: thermal conductivity [W/mK]\n"
+            ":param fck: characteristic compressive cylinder strength [Pa]\n"
+            ":return: the concrete material update\n"),
         creator<nonlinear_function>("create_nonlinear_function", {
             req("name", "str"),
             req("function_type", "NonLinearFunction.Type"),
             req("positive_end", "NonLinearFunction.Support"),
             req("negative_end", "NonLinearFunction.Support"),
             req("impulse", "List[Tuple[float, float]]"),
-        }, "NonLinearFunction", doc({
-            "Create a non-linear function.",
-            "",
-            ":param name: name of the function",
-            ":param function_type: kind of function",
-            ":param positive_end: kind of support at the positive end",
-            ":param negative_end: kind of support at the negative end",
+        }, "NonLinearFunction",
+            "Create a non-linear function.\n"
+            "\n"
+            ":param name: name of the function\n"
+            ":param function_type: kind of function\n"
+            ":param positive_end: kind of support at the positive end\n"
+            ":param negative_end: kind of support at the negative end\n"
             ":param impulse: X-Y pairs of the function: [m, N] for TRANSLATION, [rad, Nm] for ROTATION and "
-            "[m, Pa] for NONLINEAR_SUBSOIL",
-            ":return: the new non-linear function",
-        })),
+            "[m, Pa] for NONLINEAR_SUBSOIL\n"
+            ":return: the new non-linear function\n"),
         creator<subsoil>("create_subsoil", {
             req("name", "str"),
             kw_req("stiffness", "float"),
@@ -264,26 +261,25 @@ Defs parts_creators() {
             kw_opt("sigma_oc", "float"),
             kw_opt("c", "float"),
             kw_opt("cu", "float"),
-        }, "Subsoil", doc({
-            "Create a subsoil.",
-            "",
-            ":param name: name of the subsoil",
-            ":param stiffness: stiffness c1z [N/m3]",
-            ":param c1x: stiffness c1x [N/m3]",
-            ":param c1y: stiffness c1y [N/m3]",
-            ":param c1z: kind of the c1z stiffness",
-            ":param nonlinear_function: non-linear function of this model, used when c1z is NONLINEAR_FUNCTION",
-            ":param c2x: stiffness c2x [N/m]",
-            ":param c2y: stiffness c2y [N/m]",
-            ":param is_drained: true for drained soil",
-            ":param water_air_in_clay_subgrade: water and air in a clay subgrade",
-            ":param specific_weight: specific weight [kg/m3]",
-            ":param fi: angle fi' [deg]",
-            ":param sigma_oc: sigma oc [Pa]",
-            ":param c: c' [Pa]",
-            ":param cu: cu [Pa]",
-            ":return: the new subsoil",
-        })),
+        }, "Subsoil",
+            "Create a subsoil.\n"
+            "\n"
+            ":param name: name of the subsoil\n"
+            ":param stiffness: stiffness c1z [N/m3]\n"
+            ":param c1x: stiffness c1x [N/m3]\n"
+            ":param c1y: stiffness c1y [N/m3]\n"
+            ":param c1z: kind of the c1z stiffness\n"
+            ":param nonlinear_function: non-linear function of this model, used when c1z is NONLINEAR_FUNCTION\n"
+            ":param c2x: stiffness c2x [N/m]\n"
+            ":param c2y: stiffness c2y [N/m]\n"
+            ":param is_drained: true for drained soil\n"
+            ":param water_air_in_clay_subgrade: water and air in a clay subgrade\n"
+            ":param specific_weight: specific weight [kg/m3]\n"
+            ":param fi: angle fi' [deg]\n"
+            ":param sigma_oc: sigma oc [Pa]\n"
+            ":param c: c' [Pa]\n"
+            ":param cu: cu [Pa]\n"
+            ":return: the new subsoil\n"),
         creator<orthotropy>("create_orthotropy", {
             req("name", "str"),
             req("material", "Material"),
@@ -300,181 +296,170 @@ Defs parts_creators() {
             opt("d33", "float"),
             opt("kxy", "float"),
             opt("kyx", "float"),
-        }, "Orthotropy", doc({
-            "Create an orthotropy.",
-            "",
-            ":param name: name of the orthotropy",
-            ":param material: material of the orthotropy",
-            ":param thickness: thickness of the plate or wall [m]",
-            ":param D11: plate stiffness parameter D11 [Nm]",
-            ":param D22: plate stiffness parameter D22 [Nm]",
-            ":param D12: plate stiffness parameter D12 [Nm]",
-            ":param D33: plate stiffness parameter D33 [Nm]",
-            ":param D44: plate stiffness parameter D44 [N/m]",
-            ":param D55: plate stiffness parameter D55 [N/m]",
-            ":param d11: membrane stiffness parameter d11 [N/m]",
-            ":param d22: membrane stiffness parameter d22 [N/m]",
-            ":param d12: membrane stiffness parameter d12 [N/m]",
-            ":param d33: membrane stiffness parameter d33 [N/m]",
-            ":param kxy: stiffness coefficient kxy [N/m]",
-            ":param kyx: stiffness coefficient kyx [N/m]",
-            ":return: the new orthotropy",
-        })),
+        }, "Orthotropy",
+            "Create an orthotropy.\n"
+            "\n"
+            ":param name: name of the orthotropy\n"
+            ":param material: material of the orthotropy\n"
+            ":param thickness: thickness of the plate or wall [m]\n"
+            ":param D11: plate stiffness parameter D11 [Nm]\n"
+            ":param D22: plate stiffness parameter D22 [Nm]\n"
+            ":param D12: plate stiffness parameter D12 [Nm]\n"
+            ":param D33: plate stiffness parameter D33 [Nm]\n"
+            ":param D44: plate stiffness parameter D44 [N/m]\n"
+            ":param D55: plate stiffness parameter D55 [N/m]\n"
+            ":param d11: membrane stiffness parameter d11 [N/m]\n"
+            ":param d22: membrane stiffness parameter d22 [N/m]\n"
+            ":param d12: membrane stiffness parameter d12 [N/m]\n"
+            ":param d33: membrane stiffness parameter d33 [N/m]\n"
+            ":param kxy: stiffness coefficient kxy [N/m]\n"
+            ":param kyx: stiffness coefficient kyx [N/m]\n"
+            ":return: the new orthotropy\n"),
         creator<selection>("create_selection", {
             req("name", "str"),
             req("objects", "List[StruvaObject]"),
-        }, "Selection", doc({
-            "Create a named selection of model objects.",
-            "",
-            ":param name: name of the selection",
-            ":param objects: the selected objects",
-            ":return: the new selection",
-        })),
+        }, "Selection",
+            "Create a named selection of model objects.\n"
+            "\n"
+            ":param name: name of the selection\n"
+            ":param objects: the selected objects\n"
+            ":return: the new selection\n"),
         creator<arbitrary_profile_span>("create_arbitrary_profile_span", {
             req("length", "float"),
             req("type_of_css", "ArbitraryProfileSpan.TypeOfCss"),
             req("cross_section_start", "CrossSection"),
             req("cross_section_end", "CrossSection"),
             req("alignment", "ArbitraryProfileSpan.Alignment"),
-        }, "ArbitraryProfileSpan", doc({
-            "Create a span of an arbitrary profile.",
-            "",
-            ":param length: length of the span",
-            ":param type_of_css: kind of cross-section of the span",
-            ":param cross_section_start: cross-section at the start of the span",
-            ":param cross_section_end: cross-section at the end of the span",
-            ":param alignment: alignment of the span",
-            ":return: the new span",
-        })),
+        }, "ArbitraryProfileSpan",
+            "Create a span of an arbitrary profile.\n"
+            "\n"
+            ":param length: length of the span\n"
+            ":param type_of_css: kind of cross-section of the span\n"
+            ":param cross_section_start: cross-section at the start of the span\n"
+            ":param cross_section_end: cross-section at the end of the span\n"
+            ":param alignment: alignment of the span\n"
+            ":return: the new span\n"),
         creator<rectangular>("create_rectangular_cross_section", {
             req("name", "str"),
             req("material", "Material"),
             req("width", "float"),
             req("height", "float"),
-        }, "RectangularCrossSection", doc({
-            "Create a rectangular cross-section.",
-            "",
-            ":param name: name of the cross-section",
-            ":param material: material of the cross-section",
-            ":param width: width [m]",
-            ":param height: height [m]",
-            ":return: the new cross-section",
-        })),
+        }, "RectangularCrossSection",
+            "Create a rectangular cross-section.\n"
+            "\n"
+            ":param name: name of the cross-section\n"
+            ":param material: material of the cross-section\n"
+            ":param width: width [m]\n"
+            ":param height: height [m]\n"
+            ":return: the new cross-section\n"),
         creator<circular>("create_circular_cross_section", {
             req("name", "str"),
             req("material", "Material"),
             req("diameter", "float"),
-        }, "CircularCrossSection", doc({
-            "Create a circular cross-section.",
-            "",
-            ":param name: name of the cross-section",
-            ":param material: material of the cross-section",
-            ":param diameter: diameter [m]",
-            ":return: the new cross-section",
-        })),
+        }, "CircularCrossSection",
+            "Create a circular cross-section.\n"
+            "\n"
+            ":param name: name of the cross-section\n"
+            ":param material: material of the cross-section\n"
+            ":param diameter: diameter [m]\n"
+            ":return: the new cross-section\n"),
         creator<circular_hollow>("create_circular_hollow_cross_section", {
             req("name", "str"),
             req("material", "Material"),
             req("diameter", "float"),
             req("thickness", "float"),
-        }, "CircularHollowCrossSection", doc({
-            "Create a circular hollow cross-section.",
-            "",
-            ":param name: name of the cross-section",
-            ":param material: material of the cross-section",
-            ":param diameter: diameter [m]",
-            ":param thickness: wall thickness [m]",
-            ":return: the new cross-section",
-        })),
+        }, "CircularHollowCrossSection",
+            "Create a circular hollow cross-section.\n"
+            "\n"
+            ":param name: name of the cross-section\n"
+            ":param material: material of the cross-section\n"
+            ":param diameter: diameter [m]\n"
+            ":param thickness: wall thickness [m]\n"
+            ":return: the new cross-section\n"),
         creator<circular_composed>("create_circular_composed_cross_section", {
             req("name", "str"),
             req("material", "Material"),
             req("material_2", "Material"),
             req("diameter", "float"),
             req("thickness", "float"),
-        }, "CircularComposedCrossSection", doc({
-            "Create a circular composed cross-section.",
-            "",
-            ":param name: name of the cross-section",
-            ":param material: outer material",
-            ":param material_2: inner material",
-            ":param diameter: diameter [m]",
-            ":param thickness: thickness of the outer part [m]",
-            ":return: the new cross-section",
-        })),
+        }, "CircularComposedCrossSection",
+            "Create a circular composed cross-section.\n"
+            "\n"
+            ":param name: name of the cross-section\n"
+            ":param material: outer material\n"
+            ":param material_2: inner material\n"
+            ":param diameter: diameter [m]\n"
+            ":param thickness: thickness of the outer part [m]\n"
+            ":return: the new cross-section\n"),
         creator<numerical>("create_numerical_cross_section", {
             req("name", "str"),
             req("material", "Material"),
             SECTION_VALUES(AS_PARAM)
-        }, "NumericalCrossSection", doc({
-            "Create a numerical cross-section.",
-            "",
-            ":param name: name of the cross-section",
-            ":param material: material of the cross-section",
-            ":param A: cross-sectional area [m²]",
-            ":param Ay: shear area in y-direction [m²]",
-            ":param Az: shear area in z-direction [m²]",
-            ":param AL: circumference per unit length [m²/m]",
-            ":param AD: drying surface per unit length [m²/m]",
-            ":param cYUCS: centroid in y-direction of the input axis system [mm]",
-            ":param cZUCS: centroid in z-direction of the input axis system [mm]",
-            ":param alpha: rotation angle of the axis system [deg]",
-            ":param Iy: moment of inertia about the y-axis [m⁴]",
-            ":param Iz: moment of inertia about the z-axis [m⁴]",
-            ":param Wely: elastic section modulus about the y-axis [m³]",
-            ":param Welz: elastic section modulus about the z-axis [m³]",
-            ":param Wply: plastic section modulus about the y-axis [m³]",
-            ":param Wplz: plastic section modulus about the z-axis [m³]",
-            ":param Mply_plus: plastic moment about the y-axis for a positive moment [Nm]",
-            ":param Mply_min: plastic moment about the y-axis for a negative moment [Nm]",
-            ":param Mplz_plus: plastic moment about the z-axis for a positive moment [Nm]",
-            ":param Mplz_min: plastic moment about the z-axis for a negative moment [Nm]",
-            ":param dy: shear centre coordinate along y, measured from the centroid [mm]",
-            ":param dz: shear centre coordinate along z, measured from the centroid [mm]",
-            ":param It: torsional constant [m⁴]",
-            ":param Iw: warping constant [m⁶]",
-            ":param beta_y: mono-symmetry constant about the y-axis [mm]",
-            ":param beta_z: mono-symmetry constant about the z-axis [mm]",
-            ":return: the new cross-section",
-        })),
+        }, "NumericalCrossSection",
+            "Create a numerical cross-section.\n"
+            "\n"
+            ":param name: name of the cross-section\n"
+            ":param material: material of the cross-section\n"
+            ":param A: cross-sectional area [m²]\n"
+            ":param Ay: shear area in y-direction [m²]\n"
+            ":param Az: shear area in z-direction [m²]\n"
+            ":param AL: circumference per unit length [m²/m]\n"
+            ":param AD: drying surface per unit length [m²/m]\n"
+            ":param cYUCS: centroid in y-direction of the input axis system [mm]\n"
+            ":param cZUCS: centroid in z-direction of the input axis system [mm]\n"
+            ":param alpha: rotation angle of the axis system [deg]\n"
+            ":param Iy: moment of inertia about the y-axis [m⁴]\n"
+            ":param Iz: moment of inertia about the z-axis [m⁴]\n"
+            ":param Wely: elastic section modulus about the y-axis [m³]\n"
+            ":param Welz: elastic section modulus about the z-axis [m³]\n"
+            ":param Wply: plastic section modulus about the y-axis [m³]\n"
+            ":param Wplz: plastic section modulus about the z-axis [m³]\n"
+            ":param Mply_plus: plastic moment about the y-axis for a positive moment [Nm]\n"
+            ":param Mply_min: plastic moment about the y-axis for a negative moment [Nm]\n"
+            ":param Mplz_plus: plastic moment about the z-axis for a positive moment [Nm]\n"
+            ":param Mplz_min: plastic moment about the z-axis for a negative moment [Nm]\n"
+            ":param dy: shear centre coordinate along y, measured from the centroid [mm]\n"
+            ":param dz: shear centre coordinate along z, measured from the centroid [mm]\n"
+            ":param It: torsional constant [m⁴]\n"
+            ":param Iw: warping constant [m⁶]\n"
+            ":param beta_y: mono-symmetry constant about the y-axis [mm]\n"
+            ":param beta_z: mono-symmetry constant about the z-axis [mm]\n"
+            ":return: the new cross-section\n"),
         creator<library>("create_library_cross_section", {
             req("section", "LibraryCrossSection.Section"),
             req("profile", "str"),
             req("material", "Material"),
             kw_opt("name", "str"),
-        }, "LibraryCrossSection", doc({
-            "Create a cross-section from the struva library.",
-            "",
-            ":param section: kind of section",
-            ":param profile: profile name with its dimensions as the library names it, e.g. 'SHS30/30/2.0'",
-            ":param material: material of the cross-section",
-            ":param name: name of the cross-section; default 'CS{i}'",
-            ":return: the new cross-section",
-        })),
+        }, "LibraryCrossSection",
+            "Create a cross-section from the struva library.\n"
+            "\n"
+            ":param section: kind of section\n"
+            ":param profile: profile name with its dimensions as the library names it, e.g. 'SHS30/30/2.0'\n"
+            ":param material: material of the cross-section\n"
+            ":param name: name of the cross-section; default 'CS{i}'\n"
+            ":return: the new cross-section\n"),
         creator<general_element>("create_general_cross_section_element", {
             req("name", "str"),
             req("element_type", "GeneralCrossSectionElement.Type"),
             req("points", "Sequence[Tuple[float, float]]"),
             kw_opt("material", "Material"),
-        }, "GeneralCrossSectionElement", doc({
-            "Create a polygon or an opening of a general cross-section.",
-            "",
-            ":param name: name of the element",
-            ":param element_type: POLYGON or OPENING",
-            ":param points: outline of the element as coordinate pairs",
-            ":param material: material of a polygon; an opening has none",
-            ":return: the new element",
-        })),
+        }, "GeneralCrossSectionElement",
+            "Create a polygon or an opening of a general cross-section.\n"
+            "\n"
+            ":param name: name of the element\n"
+            ":param element_type: POLYGON or OPENING\n"
+            ":param points: outline of the element as coordinate pairs\n"
+            ":param material: material of a polygon; an opening has none\n"
+            ":return: the new element\n"),
         creator<general>("create_general_cross_section", {
             req("elements", "Sequence[GeneralCrossSectionElement]"),
             kw_opt("name", "str"),
-        }, "GeneralCrossSection", doc({
-            "Create a general cross-section from one polygon and any number of openings.",
-            "",
-            ":param elements: the polygon and the openings of the cross-section",
-            ":param name: name of the cross-section; default 'CS{i}'",
-            ":return: the new cross-section",
-        })),
+        }, "GeneralCrossSection",
+            "Create a general cross-section from one polygon and any number of openings.\n"
+            "\n"
+            ":param elements: the polygon and the openings of the cross-section\n"
+            ":param name: name of the cross-section; default 'CS{i}'\n"
+            ":return: the new cross-section\n"),
     };
 #undef AS_PARAM
 }

@@ -40,13 +40,6 @@ PyObject* list_attr(List list) {
     return names[list];
 }
 
-const char* doc(std::initializer_list<const char*> lines) {
-    static std::deque<std::string> texts;
-    std::string s;
-    for (const char* line : lines) (s += line) += "\n";
-    return texts.emplace_back(std::move(s)).c_str();
-}
-
 PyObject* next_id_of(PyObject* l) {
     Py_ssize_t n = PyList_CheckExact(l) ? PyList_GET_SIZE(l) : PyObject_Size(l);
     return n < 0 ? nullptr : PyLong_FromSsize_t(n + 1);

@@ -132,9 +132,6 @@ inline Param opt(const char* n, const char* ann) { return {n, ann, none}; }
 inline Param kw_req(const char* n, const char* ann) { return {n, ann, required, KwOnly}; }
 inline Param kw_opt(const char* n, const char* ann) { return {n, ann, none, KwOnly}; }
 
-// Docstrings: lines joined with newlines, kept for the process.
-const char* doc(std::initializer_list<const char*> lines);
-
 // ----- helpers for bodies of their own ----------------------------------------
 
 // `value in <list>` for one list of the model (Layers: the layer mapping's values),

@@ -840,12 +840,11 @@ void remember_json(PyObject* json) {
 Defs document_defs() {
     return {
         Def{"generate_xml_input", {{"as_file", "bool", boolean(false)}},
-            "Union[Tuple[BytesIO, BytesIO], Tuple[File, File]]", doc({
-                "Return the input XML of the struva model and the corresponding definition file.",
-                "",
-                ":param as_file: true to get File objects, false (the default) to get BytesIO streams",
-                ":return: the input XML file and the corresponding definition file",
-            }), Deco::None, generate_xml_input},
+            "Union[Tuple[BytesIO, BytesIO], Tuple[File, File]]",
+                "Return the input XML of the struva model and the corresponding definition file.\n"
+                "\n"
+                ":param as_file: true to get File objects, false (the default) to get BytesIO streams\n"
+                ":return: the input XML file and the corresponding definition file\n", Deco::None, generate_xml_input},
         Def{"_serialize", {}, "dict", nullptr, Deco::None, serialize},
     };
 }

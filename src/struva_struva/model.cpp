@@ -111,11 +111,10 @@ Defs model_container_defs() {
         kw_opt("mesh_setup", "MeshSetup"),
         kw_opt("solver_setup", "SolverSetup"),
         kw_opt("project_data", "ProjectData"),
-    }, "None", doc({
-        ":param mesh_setup: mesh settings of the model; default mesh settings when not given",
-        ":param solver_setup: solver settings of the model; default solver settings when not given",
-        ":param project_data: project settings of the model; default project settings when not given",
-    }), Deco::None, model_init};
+    }, "None",
+        ":param mesh_setup: mesh settings of the model; default mesh settings when not given\n"
+        ":param solver_setup: solver settings of the model; default solver settings when not given\n"
+        ":param project_data: project settings of the model; default project settings when not given\n", Deco::None, model_init};
     return {
         init,
         property("layers", "Tuple[Layer, ...]", "_layers", layers_tuple),
