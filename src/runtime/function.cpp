@@ -25,10 +25,10 @@ PyObject* intern(const char* text) noexcept {
         const char* text;
         PyObject* held;
     };
-    static constexpr size_t kSize = 4096;  // a power of two
+    static constexpr size_t kSize = 1024;  // a power of two: 16 KB, few pages to touch
     static Entry known[kSize];
     static size_t filled = 0;
-    size_t at = (reinterpret_cast<uintptr_t>(text) * 0x9E3779B97F4A7C15ull) >> 52;
+    size_t at = (reinterpret_cast<uintptr_t>(text) * 0x9E3779B97F4A7C15ull) >> 54;
     for (;; at = (at + 1) & (kSize - 1)) {
         Entry& e = known[at];
         if (!e.text) break;
@@ -42,7 +42,7 @@ PyObject* intern(const char* text) noexcept {
         return s;
     }
     PyObject* s = PyUnicode_InternFromString(text);
-    if (s && filled < kSize / 2) {
+    if (s && filled < kSize / 4 * 3) {
         known[at] = {text, Py_NewRef(s)};
         ++filled;
     }
