@@ -39,7 +39,7 @@ TEXTS = [
     (OBJECT, "def f(self):\n    return None\n"),
     (OBJECT, "def f(self):\n    return dict(self.__attr__)\n"),
     (OBJECT, "def f(self):\n    return self.__attr__ or FreeSurfaceLoad.Distribution.POINTS\n"),
-    (OBJECT, "def f(self):\n    selection = self.__attr__\n    return list(selection) if selection else []\n"),
+    (OBJECT, "def f(self):\n    return list(self.__attr__) if self.__attr__ else []\n"),
     (OBJECT, "def f(self):\n    return self.__attr__ or LineForceSurface.CSys.LOCAL\n"),
     (OBJECT, "def f(self):\n    return self.__attr__ or LineForceSurface.Location.LENGTH\n"),
     (OBJECT, "def f(self):\n    return self.__attr__ or LineForceSurface.CDef.RELATIVE\n"),

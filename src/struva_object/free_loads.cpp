@@ -226,8 +226,7 @@ const ClassDecl FreeSurfaceLoad{"FreeSurfaceLoad", "FreeLoad", nullptr, {
         Def d = prop_fn("selection", "Optional[List[Plane]]", nullptr);
         d.python =
             "def selection(self):\n"
-            "    selection = self._selection\n"
-            "    return list(selection) if selection else []\n";
+            "    return list(self._selection) if self._selection else []\n";
         return d;
     }(),
     writer({
