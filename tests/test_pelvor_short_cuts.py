@@ -334,6 +334,86 @@ CASES = {
         m.cross_sections._objects.insert(0, Hostile())
         print(outcome(lambda: m.cross_sections.create_rectangular(0.1, 0.1, name="X").id))
         """),
+    # Where an interface's instructions go is remembered between calls: each change to
+    # what that was read from is seen by the next call.
+    "recording: the interface's instruction list rebound between calls": ("", """
+        m.nodes.create(1.0, 0.0, 0.0); m.nodes.create(2.0, 0.0, 0.0)
+        kept = m.nodes._instructions
+        m.nodes._instructions = type(kept)()
+        m.nodes.create(3.0, 0.0, 0.0)
+        print(len(kept._functions), functions(m.nodes))
+        """),
+    "recording: the instruction list's functions rebound, then its mapping replaced": ("", """
+        m.nodes.create(1.0, 0.0, 0.0); m.nodes.create(2.0, 0.0, 0.0)
+        lst = m.nodes._instructions
+        old = lst._functions
+        lst._functions = []
+        m.nodes.create(3.0, 0.0, 0.0)
+        mapping = {"_functions": ["kept"], "_properties": []}
+        lst.__dict__ = mapping
+        m.nodes.create(4.0, 0.0, 0.0)
+        print(len(old), lst._functions, mapping["_functions"][:1])
+        """),
+    "recording: add_function set on the list, on its class, and the interface's class swapped": ("", """
+        m.nodes.create(1.0, 0.0, 0.0); m.nodes.create(2.0, 0.0, 0.0)
+        lst = m.nodes._instructions
+        seen = []
+        lst.add_function = lambda name, parameters: seen.append(("own", name))
+        m.nodes.create(3.0, 0.0, 0.0)
+        del lst.add_function
+        m.nodes.create(4.0, 0.0, 0.0)
+        cls = type(lst)
+        original = cls.add_function
+        cls.add_function = lambda self, name, parameters: seen.append(("class", name))
+        m.nodes.create(5.0, 0.0, 0.0)
+        cls.add_function = original
+        m.nodes.create(6.0, 0.0, 0.0)
+        class Other(type(m.nodes)):
+            @property
+            def _instructions(self):
+                seen.append("property")
+                return lst
+        m.nodes.__class__ = Other
+        m.nodes.create(7.0, 0.0, 0.0)
+        print(seen, len(lst._functions))
+        """),
+    "recording: result requests while ids rebind the list, its functions and its mapping": ("", """
+        m.results.nodal_displacements([a, b])
+        lst = m.results._displacement_instructions
+        firsts = [lst._functions]
+        class Id:
+            def __init__(self, n, change):
+                self.n, self.change = n, change
+            @property
+            def id(self):
+                self.change()
+                return self.n
+        def functions_rebound():
+            lst._functions = []
+            firsts.append(lst._functions)
+        def mapping_replaced():
+            lst.__dict__ = {"_functions": ["mapping"], "_properties": []}
+        def list_rebound():
+            m.results._displacement_instructions = type(lst)()
+        m.results.nodal_displacements([a, Id(7, functions_rebound), b, Id(8, mapping_replaced), b,
+                                       Id(9, list_rebound), a, b])
+        print([len(f) for f in firsts], lst._functions, functions(m.results._displacement_instructions)
+              if hasattr(m.results._displacement_instructions, "_serialize") else None,
+              m.results._displacement_instructions._functions)
+        """),
+    "recording: a key of another kind in the interface's mapping": ("", """
+        m.nodes.create(1.0, 0.0, 0.0); m.nodes.create(2.0, 0.0, 0.0)
+        compared = []
+        class Key(str):
+            def __hash__(self):
+                return str.__hash__(self)
+            def __eq__(self, other):
+                compared.append(str(other))
+                return str.__eq__(self, other)
+        m.nodes.__dict__[Key("_instructions")] = m.nodes.__dict__.pop("_instructions")
+        m.nodes.create(3.0, 0.0, 0.0)
+        print(sorted(set(compared)), len(functions(m.nodes)))
+        """),
 }
 
 

@@ -123,10 +123,19 @@ static int call_instructions(Call& c, PyObject* method, PyObject* a, PyObject* b
 }
 
 int record(Call& c, PyObject* name, PyObject* parameters) {
+    if (PyObject* functions = remembered_functions(c.self(), id<"_instructions">())) {
+        // self._instructions.add_function as the class has it, in place: the list
+        // read before the pair is made, as the host's read of self._functions is.
+        Ref hold(Py_NewRef(functions));
+        Ref pair(PyTuple_Pack(2, name, parameters));
+        return pair ? PyList_Append(hold.get(), pair.get()) : -1;
+    }
     Ref list(read_attr(c.self(), id<"_instructions">()));
     if (!list) return -1;
     Ref found = add_function_of(list.get());
-    return found ? call_add_function(list.get(), found.get(), name, parameters) : -1;
+    if (!found || call_add_function(list.get(), found.get(), name, parameters) < 0) return -1;
+    if (found.get() == in_place()) remember_functions(c.self(), id<"_instructions">());
+    return 0;
 }
 
 int record_property(Call& c, PyObject* name, PyObject* value) {

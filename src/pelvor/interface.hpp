@@ -127,6 +127,19 @@ PyObject* in_place();
 // Calls what add_function_of found with (name, parameters); the class's own is done in
 // place: self._functions.append((name, parameters)). -1 on error.
 int call_add_function(PyObject* instructions, PyObject* found, PyObject* name, PyObject* parameters);
+// The list `self.<attr>._functions` (`attr` an interned name, `_instructions` or a
+// result list) while reading it again would give the same (borrowed), or nullptr:
+// remembered per interface and name by remember_functions, and
+// forgotten when the attribute mapping of the interface or of its instruction list
+// changes (a watched event), when either is given another mapping or class, or when
+// the instruction list's class is no longer as set up.
+// `list` (when given) receives the instruction list itself (borrowed).
+PyObject* remembered_functions(PyObject* self, PyObject* attr, PyObject** list = nullptr);
+// Remembers where `self.<attr>`'s instructions go, when its reads can be remembered: plain
+// attribute mappings with text keys, the instruction list of the module's own class
+// whose add_function is the class's own, and a list in `_functions`. Leaves no
+// exception set.
+void remember_functions(PyObject* self, PyObject* attr);
 // self._instructions.add_property(name, value); -1 on error.
 int record_property(Call& c, PyObject* name, PyObject* value);
 // A module global, looked up at call time, called with the arguments.

@@ -35,6 +35,97 @@ Ref add_function_of(PyObject* instructions) {
     return Ref(PyObject_GetAttr(instructions, id<"add_function">()));
 }
 
+namespace {
+
+// Where an interface's instructions go, remembered while nothing it was read from
+// changes. Nothing is held: each mapping is watched, so that any change to it, its
+// release included, forgets the entry first; the objects it names are held by them.
+struct Recorder {
+    PyObject* self = nullptr;         // compared only
+    PyObject* attr = nullptr;         // the interned name of the list attribute
+    PyTypeObject* type = nullptr;     // compared only, with its version tag
+    unsigned int tag = 0;
+    PyObject* self_dict = nullptr;    // watched
+    PyObject* list = nullptr;         // held by self_dict
+    PyObject* list_dict = nullptr;    // watched
+    PyObject* functions = nullptr;    // held by list_dict
+};
+constexpr size_t kRecorders = 32;  // a power of two
+Recorder g_recorders[kRecorders];
+
+Recorder& recorder_of(PyObject* self, PyObject* attr) {
+    const uintptr_t h = (reinterpret_cast<uintptr_t>(self) >> 4) ^ (reinterpret_cast<uintptr_t>(attr) >> 3);
+    return g_recorders[h & (kRecorders - 1)];
+}
+
+int on_recorder_dict(PyDict_WatchEvent, PyObject* dict, PyObject*, PyObject*) {
+    for (Recorder& r : g_recorders)
+        if (r.self && (r.self_dict == dict || r.list_dict == dict)) r = Recorder{};
+    return 0;
+}
+
+// The attribute mapping the object uses now (borrowed), without making one.
+PyObject* current_dict(PyObject* o) {
+    PyObject** slot = _PyObject_GetDictPtr(o);
+    return slot ? *slot : nullptr;
+}
+
+// Whether a lookup of any text in `d` compares nothing but texts of the host's own.
+bool text_keys_only(PyObject* d) {
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(d, &pos, &key, &value))
+        if (!PyUnicode_CheckExact(key)) return false;
+    return true;
+}
+
+// d[key] when `d` holds it (borrowed: `d` holds it); lookups of text keys only.
+PyObject* own_item(PyObject* d, PyObject* key) {
+    PyObject* v = nullptr;
+    if (PyDict_GetItemRef(d, key, &v) <= 0) return PyErr_Clear(), nullptr;
+    Py_DECREF(v);
+    return v;
+}
+
+}  // namespace
+
+PyObject* remembered_functions(PyObject* self, PyObject* attr, PyObject** list) {
+    Recorder& r = recorder_of(self, attr);
+    if (r.self != self || r.attr != attr) return nullptr;
+    PyTypeObject* tp = Py_TYPE(self);
+    if (tp != r.type || tp->tp_version_tag != r.tag || current_dict(self) != r.self_dict) return nullptr;
+    auto list_type = reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList);
+    if (Py_TYPE(r.list) != list_type || !fast::holds(fast::classes.InstructionList, false) ||
+        current_dict(r.list) != r.list_dict)
+        return nullptr;
+    if (list) *list = r.list;
+    return r.functions;
+}
+
+void remember_functions(PyObject* self, PyObject* attr) {
+    Recorder& r = recorder_of(self, attr);
+    r = Recorder{};
+    PyTypeObject* tp = Py_TYPE(self);
+    auto list_type = reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList);
+    if (tp->tp_getattro != PyObject_GenericGetAttr || !PyUnstable_Type_AssignVersionTag(tp) ||
+        _PyType_Lookup(tp, attr))
+        return;
+    PyObject* self_dict = current_dict(self);
+    if (!self_dict || !PyDict_CheckExact(self_dict) || !text_keys_only(self_dict)) return;
+    PyObject* list = own_item(self_dict, attr);
+    if (!list || Py_TYPE(list) != list_type || !fast::holds(fast::classes.InstructionList, false) ||
+        _PyType_Lookup(list_type, id<"_functions">()))
+        return;
+    PyObject* list_dict = current_dict(list);
+    if (!list_dict || !PyDict_CheckExact(list_dict) || !text_keys_only(list_dict) ||
+        own_item(list_dict, id<"add_function">()))
+        return;
+    PyObject* functions = own_item(list_dict, id<"_functions">());
+    if (!functions || !PyList_CheckExact(functions)) return;
+    if (rt::watch_dict(self_dict, on_recorder_dict) != 1 || rt::watch_dict(list_dict, on_recorder_dict) != 1) return;
+    r = Recorder{self, attr, tp, tp->tp_version_tag, self_dict, list, list_dict, functions};
+}
+
 PyObject* in_place() {
     static PyObject* marker = nullptr;  // kept for the process
     if (!marker) marker = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
