@@ -127,6 +127,9 @@ PyObject* in_place();
 // Calls what add_function_of found with (name, parameters); the class's own is done in
 // place: self._functions.append((name, parameters)). -1 on error.
 int call_add_function(PyObject* instructions, PyObject* found, PyObject* name, PyObject* parameters);
+// The attribute mapping an object uses now (borrowed; the host makes it first when
+// the object keeps its attributes without one), or nullptr when it has none.
+PyObject* attributes_of(PyObject* o);
 // The list `self.<attr>._functions` (`attr` an interned name, `_instructions` or a
 // result list) while reading it again would give the same (borrowed), or nullptr:
 // remembered per interface and name by remember_functions, and

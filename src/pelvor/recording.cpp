@@ -35,6 +35,11 @@ Ref add_function_of(PyObject* instructions) {
     return Ref(PyObject_GetAttr(instructions, id<"add_function">()));
 }
 
+PyObject* attributes_of(PyObject* o) {
+    PyObject** slot = _PyObject_GetDictPtr(o);
+    return slot ? *slot : nullptr;
+}
+
 namespace {
 
 // Where an interface's instructions go, remembered while nothing it was read from
@@ -64,12 +69,6 @@ int on_recorder_dict(PyDict_WatchEvent, PyObject* dict, PyObject*, PyObject*) {
     return 0;
 }
 
-// The attribute mapping the object uses now (borrowed), without making one.
-PyObject* current_dict(PyObject* o) {
-    PyObject** slot = _PyObject_GetDictPtr(o);
-    return slot ? *slot : nullptr;
-}
-
 // Whether a lookup of any text in `d` compares nothing but texts of the host's own.
 bool text_keys_only(PyObject* d) {
     Py_ssize_t pos = 0;
@@ -93,10 +92,10 @@ PyObject* remembered_functions(PyObject* self, PyObject* attr, PyObject** list) 
     Recorder& r = recorder_of(self, attr);
     if (r.self != self || r.attr != attr) return nullptr;
     PyTypeObject* tp = Py_TYPE(self);
-    if (tp != r.type || tp->tp_version_tag != r.tag || current_dict(self) != r.self_dict) return nullptr;
+    if (tp != r.type || tp->tp_version_tag != r.tag || attributes_of(self) != r.self_dict) return nullptr;
     auto list_type = reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList);
     if (Py_TYPE(r.list) != list_type || !fast::holds(fast::classes.InstructionList, false) ||
-        current_dict(r.list) != r.list_dict)
+        attributes_of(r.list) != r.list_dict)
         return nullptr;
     if (list) *list = r.list;
     return r.functions;
@@ -110,13 +109,13 @@ void remember_functions(PyObject* self, PyObject* attr) {
     if (tp->tp_getattro != PyObject_GenericGetAttr || !PyUnstable_Type_AssignVersionTag(tp) ||
         _PyType_Lookup(tp, attr))
         return;
-    PyObject* self_dict = current_dict(self);
+    PyObject* self_dict = attributes_of(self);
     if (!self_dict || !PyDict_CheckExact(self_dict) || !text_keys_only(self_dict)) return;
     PyObject* list = own_item(self_dict, attr);
     if (!list || Py_TYPE(list) != list_type || !fast::holds(fast::classes.InstructionList, false) ||
         _PyType_Lookup(list_type, id<"_functions">()))
         return;
-    PyObject* list_dict = current_dict(list);
+    PyObject* list_dict = attributes_of(list);
     if (!list_dict || !PyDict_CheckExact(list_dict) || !text_keys_only(list_dict) ||
         own_item(list_dict, id<"add_function">()))
         return;

@@ -242,12 +242,6 @@ PyObject* watch_attributes(PyObject* o, MemberIndex& index) {
     return a;
 }
 
-// The attribute mapping an object uses now (borrowed), without making one.
-PyObject* attributes_of(PyObject* o) {
-    PyObject** slot = _PyObject_GetDictPtr(o);
-    return slot ? *slot : nullptr;
-}
-
 // Whether every member indexed is still read from what the index read: the same
 // classes, the same attribute mappings, end nodes that compare by identity.
 bool still_read_alike(const MemberIndex& index) {
