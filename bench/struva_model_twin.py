@@ -249,11 +249,9 @@ class Model:
         model.create_point_support('Sn1', node_1, PointSupport.Type.STANDARD, freedom, stiffness,
                                    PointSupport.CSys.GLOBAL)
 
-        load_group = model.create_load_group('LG1', LoadGroup.LoadOption.VARIABLE, LoadGroup.RelationOption.STANDARD,
-                                             LoadGroup.LoadTypeOption.CAT_A)
-        load_case = model.create_variable_load_case('LC1', 'description', load_group,
-                                                    LoadCase.VariableLoadType.STATIC, LoadCase.Specification.STANDARD,
-                                                    LoadCase.Duration.LONG)
+        load_group = model.create_load_group('LG1', LoadGroup.LoadOption.PERMANENT, LoadGroup.RelationOption.STANDARD)
+        load_case = model.create_permanent_load_case('LC1', 'self weight', load_group,
+                                                     LoadCase.PermanentLoadType.SELF_WEIGHT, LoadCase.Direction.NEG_Z)
         model.create_load_combination('C1', LoadCombination.Type.ENVELOPE_SERVICEABILITY, {load_case: 1})
 
         input_xml, input_def = model.generate_xml_input()
@@ -1353,7 +1351,7 @@ class Model:
         :param description: description of the load case, shown in struva
         :param load_group: load group (created by create_load_group) in which the load case is placed
         :param load_type: variable load type
-        :param specification: specification of the load case
+        :param specification: kind of variable load: standard, temperature, static wind, earthquake or snow
         :param duration: duration of the load case
         :param primary_effect: load case created before, for the PRIMARY_EFFECT load type
         :return: the new variable load case

@@ -522,7 +522,7 @@ Defs loading_creators() {
             ":param description: description of the load case, shown in struva\n"
             ":param load_group: load group (created by create_load_group) in which the load case is placed\n"
             ":param load_type: variable load type\n"
-            ":param specification: specification of the load case\n"
+            ":param specification: kind of variable load: standard, temperature, static wind, earthquake or snow\n"
             ":param duration: duration of the load case\n"
             ":param primary_effect: load case created before, for the PRIMARY_EFFECT load type\n"
             ":return: the new variable load case\n"),

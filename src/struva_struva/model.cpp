@@ -94,11 +94,9 @@ Example
     model.create_point_support('Sn1', node_1, PointSupport.Type.STANDARD, freedom, stiffness,
                                PointSupport.CSys.GLOBAL)
 
-    load_group = model.create_load_group('LG1', LoadGroup.LoadOption.VARIABLE, LoadGroup.RelationOption.STANDARD,
-                                         LoadGroup.LoadTypeOption.CAT_A)
-    load_case = model.create_variable_load_case('LC1', 'description', load_group,
-                                                LoadCase.VariableLoadType.STATIC, LoadCase.Specification.STANDARD,
-                                                LoadCase.Duration.LONG)
+    load_group = model.create_load_group('LG1', LoadGroup.LoadOption.PERMANENT, LoadGroup.RelationOption.STANDARD)
+    load_case = model.create_permanent_load_case('LC1', 'self weight', load_group,
+                                                 LoadCase.PermanentLoadType.SELF_WEIGHT, LoadCase.Direction.NEG_Z)
     model.create_load_combination('C1', LoadCombination.Type.ENVELOPE_SERVICEABILITY, {load_case: 1})
 
     input_xml, input_def = model.generate_xml_input()
