@@ -334,6 +334,53 @@ CASES = {
         m.cross_sections._objects.insert(0, Hostile())
         print(outcome(lambda: m.cross_sections.create_rectangular(0.1, 0.1, name="X").id))
         """),
+    "property replaced by a subclass before the import: ids read through it": ("""
+        import builtins
+        class Plus(property):
+            def __get__(self, obj, cls=None):
+                v = super().__get__(obj, cls)
+                return v + 100 if obj is not None and type(obj).__name__ == "Node" and type(v) is int else v
+        builtins.property = Plus
+        """, """
+        m.lines.create(a, b)
+        print(a.id, functions(m.lines)[-1][1]["StartNode"])
+        """),
+    "lines.create: an id rebinds CircleArc before the default arc is written": ("", """
+        class Other:
+            def __init__(self, *args):
+                pass
+            def _serialize(self):
+                return "other"
+        class N:
+            def __init__(self, node):
+                self.node = node
+            @property
+            def id(self):
+                pv.CircleArc = Other
+                return self.node.id
+        m.lines.create(N(a), b)
+        print(functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
+    "lines.create: the arc's own attributes searched once, after the ids": ("", """
+        log = []
+        class K(str):
+            def __hash__(self):
+                return hash("_serialize")
+            def __eq__(self, other):
+                log.append("eq")
+                return str.__eq__(self, other)
+        class N:
+            def __init__(self, node):
+                self.node = node
+            @property
+            def id(self):
+                log.append("id")
+                return self.node.id
+        arc = pv.CircleArc((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), 0.5)
+        arc.__dict__[K("zz")] = 1
+        m.lines.create(N(a), N(b), arc)
+        print(log, functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
     # Where an interface's instructions go is remembered between calls: each change to
     # what that was read from is seen by the next call.
     "recording: the interface's instruction list rebound between calls": ("", """

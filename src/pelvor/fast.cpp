@@ -128,8 +128,9 @@ bool ours(Exec& x, PyObject* cls, const char* name) {
     PyObject* found = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(cls), key.get());
     if (!found) return false;
     Ref f = Ref::borrow(found);
-    const bool is_property = PyObject_TypeCheck(found, &PyProperty_Type);
-    if (is_property || PyObject_TypeCheck(found, &PyClassMethod_Type)) {
+    // Exactly the built-in kinds: a subclass (a replaced `property`, say) may read otherwise.
+    const bool is_property = Py_IS_TYPE(found, &PyProperty_Type);
+    if (is_property || Py_IS_TYPE(found, &PyClassMethod_Type)) {
         const Py_ssize_t offset = is_property ? member_offset(&PyProperty_Type, "fget")
                                               : member_offset(&PyClassMethod_Type, "__func__");
         if (offset < 0) return false;

@@ -61,26 +61,27 @@ PyObject* record_line(Call& c, PyObject* start, PyObject* end, PyObject* start_i
 }
 
 // The geometry type value and the arc record, looked up and called: what
-// create writes once the module is no longer as set up.
+// create writes once reading the ids changed the module. The arc was chosen
+// before them, with the module as set up: the given CircleArc (true, as its
+// class was), or for None the default arc of the class create found then.
 int geom_and_arc_looked_up(Call& c, PyObject* given, Ref& geom_value, Ref& arc_record) {
-    int has_arc = PyObject_IsTrue(given);
+    int has_arc = PyObject_IsTrue(given);  // the geometry type's own test, after the ids
     if (has_arc < 0) return -1;
     Ref geom_type = global(c, {"Line", "_GeomType", has_arc ? "CIRCLE_ARC" : "STRAIGHT_LINE"});
     geom_value = Ref(geom_type ? enum_value(geom_type.get()) : nullptr);
     if (!geom_value) return -1;
     Ref arc = Ref::borrow(given);
-    if (!has_arc) {
+    if (given == Py_None) {
         Ref p1 = float_tuple(), p2 = float_tuple();
         if (!p1 || !p2) return -1;
-        arc = make(c, "CircleArc", {p1.get(), p2.get(), float_zero()});
+        PyObject* a[] = {p1.get(), p2.get(), float_zero()};
+        arc = Ref(PyObject_Vectorcall(fast::classes.CircleArc, a, 3, nullptr));
         if (!arc) return -1;
     }
     PyObject* a = arc.get();
     arc_record = Ref(PyObject_VectorcallMethod(id<"_serialize">(), &a, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
     return arc_record ? 0 : -1;
 }
-
-int arc_in_place(PyObject* given);
 
 // Whether CircleArc (called for the default arc, its `_serialize` read) and _Point3D
 // (its from_tuple called by `_serialize`) are as set up.
@@ -91,7 +92,7 @@ bool arcs_as_set_up() {
 // While the module is as set up, an arc that is None or a CircleArc is written in place.
 // Reading the ids may run code that changes the module, the arc's class or the arc:
 // whether its record is written in place is decided again after them, once its
-// `_serialize` would be looked up.
+// `_serialize` is looked up.
 PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject* given) {
     Ref start_id = id_of(start);
     if (!start_id) return nullptr;
@@ -110,54 +111,47 @@ PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject
     Ref geom_type = global(c, {"Line", "_GeomType", has_arc ? "CIRCLE_ARC" : "STRAIGHT_LINE"});
     geom = Ref(geom_type ? enum_value(geom_type.get()) : nullptr);
     if (!geom) return nullptr;
-    int in_place = arcs_as_set_up() ? arc_in_place(given) : 0;
-    if (in_place < 0) return nullptr;
-    if (in_place && !arcs_as_set_up()) in_place = 0;  // looking at the arc's own attributes ran code
-    if (!in_place) {
-        Ref arc = Ref::borrow(given);
-        if (given == Py_None) {
+    if (given == Py_None) {
+        if (arcs_as_set_up()) {
+            // The default arc's record, as CircleArc((0, 0, 0), (0, 0, 0), 0)._serialize() writes it.
+            Ref center = float_point(), normal = float_point();
+            if (!center || !normal) return nullptr;
+            arc_record = mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()},
+                                  {id<"Alfa">(), float_zero()}});
+        } else {
             // The default arc, made by the class create found at the start.
             Ref p1 = float_tuple(), p2 = float_tuple();
             if (!p1 || !p2) return nullptr;
             PyObject* a[] = {p1.get(), p2.get(), float_zero()};
-            arc = Ref(PyObject_Vectorcall(fast::classes.CircleArc, a, 3, nullptr));
-            if (!arc) return nullptr;
+            Ref arc(PyObject_Vectorcall(fast::classes.CircleArc, a, 3, nullptr));
+            PyObject* self = arc.get();
+            arc_record = arc ? Ref(PyObject_VectorcallMethod(id<"_serialize">(), &self,
+                                                             1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr))
+                             : Ref();
         }
-        PyObject* a = arc.get();
-        arc_record =
-            Ref(PyObject_VectorcallMethod(id<"_serialize">(), &a, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
-    } else if (given == Py_None) {
-        Ref center = float_point(), normal = float_point();
-        if (!center || !normal) return nullptr;
-        arc_record = mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()},
-                              {id<"Alfa">(), float_zero()}});
     } else {
-        arc_record = arc_record_of(c, given);
+        // arc._serialize, looked up once as the statement looks it up; the class's own
+        // is written in place while the classes are as set up after that look-up.
+        Ref serialize(PyObject_GetAttr(given, id<"_serialize">()));
+        if (!serialize) return nullptr;
+        PyObject* own = rt::type_lookup(reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc), id<"_serialize">());
+        const bool in_place = arcs_as_set_up() && Py_TYPE(given) == reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc) &&
+                              PyMethod_Check(serialize.get()) && PyMethod_GET_SELF(serialize.get()) == given &&
+                              own && PyMethod_GET_FUNCTION(serialize.get()) == own;
+        arc_record = in_place ? arc_record_of(c, given) : Ref(PyObject_CallNoArgs(serialize.get()));
     }
     if (!arc_record) return nullptr;
     return record_line(c, start, end, start_id.get(), end_id.get(), geom.get(), arc_record.get());
-}
-
-// Whether the arc's record can be written in place: None, or a CircleArc
-// whose `_serialize` is the class's own (not one set on the arc itself).
-int arc_in_place(PyObject* given) {
-    if (given == Py_None) return 1;
-    if (Py_TYPE(given) != reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc)) return 0;
-    Ref own(PyObject_GenericGetDict(given, nullptr));
-    if (!own) return -1;
-    int shadowed = PyDict_Contains(own.get(), id<"_serialize">());
-    return shadowed < 0 ? -1 : !shadowed;
 }
 
 PyObject* line_create(Call& c) {
     PyObject* start = c.a[1];
     PyObject* end = c.a[2];
     PyObject* given = c.a[3];
-    if (arcs_as_set_up()) {
-        int in_place = arc_in_place(given);
-        if (in_place < 0) return nullptr;
-        if (in_place) return line_create_in_place(c, start, end, given);
-    }
+    // None or a CircleArc as set up: nothing of the arc itself is read before the ids.
+    if (arcs_as_set_up() &&
+        (given == Py_None || Py_TYPE(given) == reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc)))
+        return line_create_in_place(c, start, end, given);
     int has_arc = PyObject_IsTrue(given);
     if (has_arc < 0) return nullptr;
     Ref arc;
