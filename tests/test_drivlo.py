@@ -442,6 +442,11 @@ ENCODER_CHANGES = [
     "base64.b64encode.__code__ = (lambda s, altchars=None: b'CODE').__code__",
     # what its body reads, replaced in its module
     "base64.binascii = types.SimpleNamespace(b2a_base64=lambda s, newline: b'BIN')",
+    # the class of the module its body reads through, changed (no mapping sees it)
+    "class Hooked(types.ModuleType):\n"
+    "            def __getattribute__(self, name):\n"
+    "                return (lambda s, newline: b'HOOKED') if name == 'b2a_base64' else super().__getattribute__(name)\n"
+    "        base64.binascii.__class__ = Hooked",
     # the module replaced where it is imported from and where both jobs read it
     "fake = types.ModuleType('base64'); fake.b64encode = lambda s: b'FAKE'; "
     "sys.modules['base64'] = fake; drivlo.base64 = twin.base64 = fake",

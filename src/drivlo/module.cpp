@@ -148,8 +148,9 @@ bool identify(PyObject* f) {
 bool is_standard_encoder(PyObject* f) {
     StandardEncoder& g = g_standard;
     if (!g.fn && !identify(f)) return false;
+    // binascii's class too: b64encode reads b2a_base64 through the module object.
     if (f != g.fn || PyFunction_GET_CODE(f) != g.code || PyFunction_GET_DEFAULTS(f) != g.defaults ||
-        PyFunction_GET_KW_DEFAULTS(f) != g.kwdefaults)
+        PyFunction_GET_KW_DEFAULTS(f) != g.kwdefaults || !PyModule_CheckExact(g.binascii))
         return false;
     if (g.snap.valid()) return true;
     Snapshot fresh;

@@ -109,19 +109,25 @@ void remember_functions(PyObject* self, PyObject* attr) {
     if (tp->tp_getattro != PyObject_GenericGetAttr || !PyUnstable_Type_AssignVersionTag(tp) ||
         _PyType_Lookup(tp, attr))
         return;
+    // Each mapping is watched before it is read; what a change meanwhile would have
+    // forgotten is checked once more at the end.
     PyObject* self_dict = attributes_of(self);
-    if (!self_dict || !PyDict_CheckExact(self_dict) || !text_keys_only(self_dict)) return;
+    if (!self_dict || !PyDict_CheckExact(self_dict) || rt::watch_dict(self_dict, on_recorder_dict) != 1 ||
+        !text_keys_only(self_dict))
+        return;
     PyObject* list = own_item(self_dict, attr);
     if (!list || Py_TYPE(list) != list_type || !fast::holds(fast::classes.InstructionList, false) ||
         _PyType_Lookup(list_type, id<"_functions">()))
         return;
+    Ref hold_list = Ref::borrow(list);  // making the list's mapping may let go of it
     PyObject* list_dict = attributes_of(list);
-    if (!list_dict || !PyDict_CheckExact(list_dict) || !text_keys_only(list_dict) ||
-        own_item(list_dict, id<"add_function">()))
+    if (!list_dict || !PyDict_CheckExact(list_dict) || rt::watch_dict(list_dict, on_recorder_dict) != 1 ||
+        !text_keys_only(list_dict) || own_item(list_dict, id<"add_function">()))
         return;
     PyObject* functions = own_item(list_dict, id<"_functions">());
-    if (!functions || !PyList_CheckExact(functions)) return;
-    if (rt::watch_dict(self_dict, on_recorder_dict) != 1 || rt::watch_dict(list_dict, on_recorder_dict) != 1) return;
+    if (!functions || !PyList_CheckExact(functions) || attributes_of(self) != self_dict ||
+        own_item(self_dict, attr) != list || attributes_of(list) != list_dict)
+        return;
     r = Recorder{self, attr, tp, tp->tp_version_tag, self_dict, list, list_dict, functions};
 }
 
