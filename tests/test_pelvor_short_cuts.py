@@ -381,6 +381,38 @@ CASES = {
         m.lines.create(N(a), N(b), arc)
         print(log, functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
         """),
+    # A statement that passes its parameters in the call reads its instruction list
+    # and add_function first: what reading the parameters rebinds comes too late.
+    "recording: the instruction list read before the parameters that rebind it": ("", """
+        class Rebinds:
+            def __init__(self, obj, interface, value=None):
+                self.obj, self.interface, self.value = obj, interface, value
+            @property
+            def id(self):
+                self.interface._instructions = type(self.interface._instructions)()
+                return self.obj.id
+            @property
+            def value(self):
+                self.interface._instructions = type(self.interface._instructions)()
+                return self._value
+            @value.setter
+            def value(self, v):
+                self._value = v
+        case = m.load_cases.create("LC")
+        vector = m.references.create_vector((0.0, 0.0, 0.0), (1.0, 0.0, 0.0))
+        calls = [
+            ("split_by_number", m.lines, lambda: m.lines.split_by_number(Rebinds(line, m.lines), 3)),
+            ("set_reference", m.lines, lambda: m.lines._set_reference(Rebinds(line, m.lines), vector)),
+            ("beam self weight", m.loads, lambda: m.loads.create_beam_self_weight(case, Rebinds(mem, m.loads))),
+            ("catalog", m.materials, lambda: m.materials.add_from_catalog(
+                "S355", Rebinds(None, m.materials, pv.Material.DesignCode.EURO_CODE.value))),
+        ]
+        for what, interface, call in calls:
+            kept = interface._instructions
+            result = outcome(call)
+            print(what, result if "Error" in result else "", len(kept._functions), len(interface._instructions._functions),
+                  len(kept._properties))
+        """),
     # Where an interface's instructions go is remembered between calls: each change to
     # what that was read from is seen by the next call.
     "recording: the interface's instruction list rebound between calls": ("", """

@@ -21,8 +21,6 @@ inline int truth(PyObject* o) { return PyObject_IsTrue(o); }
 // of `new_id`; refused with ModelError("<taken>" + name + "' already exists") when
 // an object of the interface already has it.
 Ref unique_name(Call& c, PyObject* name, PyObject* new_id, const char* taken);
-// Records (name, parameters) in `instructions`: instructions.add_function(name, parameters).
-int add_function(PyObject* instructions, PyObject* name, PyObject* parameters);
 // Constructs the handle class `cls` (a module global) with the arguments, appends it
 // to self._objects and returns it.
 PyObject* make_and_adopt(Call& c, const char* cls, std::initializer_list<PyObject*> args);

@@ -8,7 +8,7 @@
 // directly. Any change to the module namespace or to one of these classes
 // turns the short cuts off for the rest of the process.
 //
-// What the short cuts rely on is checked fail-closed at each use (`ok()`): a dict
+// What the short cuts rely on is checked fail-closed at each use (`holds()`): a dict
 // watcher on the namespace (any event but a new name or an exact-text dunder key
 // turns them off), and for every class kept its version tag and its metaclass,
 // by identity and by the metaclass's version tag, as they were at set-up. A tag
@@ -32,14 +32,12 @@ struct Classes {
     PyObject* Member = nullptr;
 };
 
-extern bool on;          // nothing reported a change since set-up (the tags are checked by ok())
+extern bool on;          // nothing reported a change since set-up (the tags are checked by holds())
 extern Classes classes;  // strong references, kept for the process
 
 // Whether every class kept still has the version tag, the metaclass and the functions
 // it had at set-up; turns the short cuts off when one has not.
 bool classes_hold();
-// Whether the short cuts may be taken now: take it after any read that can run code.
-inline bool ok() { return on && classes_hold(); }
 // The same for the one kept class `cls` the short cut relies on: its version tag and
 // the functions of its properties and class methods, and when it is `called`, its
 // metaclass (identity and tag) too.
@@ -52,7 +50,7 @@ bool reads_name(PyTypeObject* tp);
 // The module's last set-up step: keeps the classes and starts watching.
 int start(Exec& x);
 
-// A handle class of the module by name, when the short cuts may be taken (ok()) and it is
+// A handle class of the module by name, when the short cuts may be taken (holds()) and it is
 // one whose constructor only stores its arguments; nullptr otherwise.
 PyObject* handle_class(const char* name);
 // handle_class(...)(args...) done in place.

@@ -30,6 +30,8 @@ PyObject* create_reference(Call& c) {
 
 PyObject* add_reference(Call& c) {
     PyObject* reference = c.a[1];
+    Recording r = begin_record(c);
+    if (!r.list) return nullptr;
     Ref type(read_attr(reference, id<"_type">()));
     if (!type) return nullptr;
     Ref value(enum_value(type.get()));
@@ -39,7 +41,7 @@ PyObject* add_reference(Call& c) {
     if (!data) return nullptr;
     Ref item = mapping({{id<"ReferenceType">(), value.get()}, {id<"ReferenceData">(), data.get()}});
     Ref params = item ? mapping({{id<"Item">(), item.get()}}) : Ref();
-    if (!params || record(c, id<"Add">(), params.get()) < 0) return nullptr;
+    if (!params || finish_record(c, r, id<"Add">(), params.get()) < 0) return nullptr;
     Ref kept = Ref(adopt(c, Ref::borrow(reference)));
     if (!kept) return nullptr;
     Py_RETURN_NONE;

@@ -114,32 +114,37 @@ Ref mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items) {
     return mapping_of(keys, values, n);
 }
 
-static int call_instructions(Call& c, PyObject* method, PyObject* a, PyObject* b) {
-    Ref list(read_attr(c.self(), id<"_instructions">()));
-    if (!list || !method) return -1;
-    PyObject* args[] = {list.get(), a, b};
-    Ref r(PyObject_VectorcallMethod(method, args, 3 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
-    return r ? 0 : -1;
+Recording begin_record(Call& c, PyObject* attr) {
+    if (!attr) attr = id<"_instructions">();
+    PyObject* known = nullptr;
+    if (remembered_functions(c.self(), attr, &known)) return {Ref::borrow(known), Ref::borrow(in_place())};
+    Recording r{Ref(read_attr(c.self(), attr)), Ref()};
+    if (r.list) r.found = add_function_of(r.list.get());
+    if (!r.found) r.list = Ref();
+    return r;
 }
 
-int record(Call& c, PyObject* name, PyObject* parameters) {
-    if (PyObject* functions = remembered_functions(c.self(), id<"_instructions">())) {
-        // self._instructions.add_function as the class has it, in place: the list
-        // read before the pair is made, as the host's read of self._functions is.
-        Ref hold(Py_NewRef(functions));
-        Ref pair(PyTuple_Pack(2, name, parameters));
-        return pair ? PyList_Append(hold.get(), pair.get()) : -1;
+int finish_record(Call& c, Recording& r, PyObject* name, PyObject* parameters, PyObject* attr) {
+    if (!attr) attr = id<"_instructions">();
+    if (r.found.get() == in_place()) {
+        // The class's own add_function reads self._functions now: as remembered while
+        // the same list is remembered, else read.
+        PyObject* now = nullptr;
+        PyObject* functions = remembered_functions(c.self(), attr, &now);
+        if (functions && now == r.list.get()) {
+            Ref hold(Py_NewRef(functions));
+            Ref pair(PyTuple_Pack(2, name, parameters));
+            return pair ? PyList_Append(hold.get(), pair.get()) : -1;
+        }
     }
-    Ref list(read_attr(c.self(), id<"_instructions">()));
-    if (!list) return -1;
-    Ref found = add_function_of(list.get());
-    if (!found || call_add_function(list.get(), found.get(), name, parameters) < 0) return -1;
-    if (found.get() == in_place()) remember_functions(c.self(), id<"_instructions">());
+    if (call_add_function(r.list.get(), r.found.get(), name, parameters) < 0) return -1;
+    if (r.found.get() == in_place()) remember_functions(c.self(), attr);
     return 0;
 }
 
-int record_property(Call& c, PyObject* name, PyObject* value) {
-    return call_instructions(c, id<"add_property">(), name, value);
+int record(Call& c, PyObject* name, PyObject* parameters) {
+    Recording r = begin_record(c);
+    return r.list ? finish_record(c, r, name, parameters) : -1;
 }
 
 Ref make(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
@@ -426,6 +431,9 @@ PyObject* run_creation(Call& c, const Creation& C) {
         if (!name) return nullptr;
     }
     if (C.check && C.check(c) < 0) return nullptr;
+    // self._instructions.add_function(<name>, {<fields>}): the method read before the fields.
+    Recording r = begin_record(c);
+    if (!r.list) return nullptr;
     Ref params(PyDict_New());
     if (!params) return nullptr;
     for (size_t i = 0; i < C.fields.size(); ++i) {
@@ -440,7 +448,7 @@ PyObject* run_creation(Call& c, const Creation& C) {
         if (!v || PyDict_SetItem(params.get(), PyTuple_GET_ITEM(keys, Py_ssize_t(i) + 1), v.get()) < 0)
             return nullptr;
     }
-    if (record(c, PyTuple_GET_ITEM(keys, 0), params.get()) < 0) return nullptr;
+    if (finish_record(c, r, PyTuple_GET_ITEM(keys, 0), params.get()) < 0) return nullptr;
     if (!C.handle) Py_RETURN_NONE;
     // Cls(len(self._objects) + 1, ...): the class read before the count.
     HandleClass cls = class_for(c, C.handle);

@@ -116,8 +116,18 @@ Ref next_id(Call& c);
 Ref mapping(std::initializer_list<std::pair<PyObject*, PyObject*>> items);
 // The same from `n` keys (exact texts) and values.
 Ref mapping_of(PyObject* const* keys, PyObject* const* values, size_t n);
-// self._instructions.add_function(name, parameters); -1 on error.
+// self._instructions.add_function(name, parameters); -1 on error. For a statement
+// whose parameters are written in the call (`self._instructions.add_function("X",
+// {"Id": obj.id})`), begin_record reads `self.<attr>.add_function` first, as the
+// statement does, and finish_record calls it once the parameters are made.
 int record(Call& c, PyObject* name, PyObject* parameters);
+struct Recording {
+    Ref list;   // self.<attr>; null with an exception set when it could not be read
+    Ref found;  // what add_function_of found on it
+};
+// `attr` null: `_instructions`.
+Recording begin_record(Call& c, PyObject* attr = nullptr);
+int finish_record(Call& c, Recording& r, PyObject* name, PyObject* parameters, PyObject* attr = nullptr);
 // `instructions.add_function` as the attribute look-up finds it: in_place() when that
 // is the class's own function while the module is as set up (none set on the list),
 // else what the look-up gives (null with an exception on error).
@@ -143,8 +153,6 @@ PyObject* remembered_functions(PyObject* self, PyObject* attr, PyObject** list =
 // whose add_function is the class's own, and a list in `_functions`. Leaves no
 // exception set.
 void remember_functions(PyObject* self, PyObject* attr);
-// self._instructions.add_property(name, value); -1 on error.
-int record_property(Call& c, PyObject* name, PyObject* value);
 // A module global, looked up at call time, called with the arguments.
 Ref make(Call& c, const char* cls, std::initializer_list<PyObject*> args);
 // The class a statement `Cls(<arguments>)` reads before its arguments: the module's kept

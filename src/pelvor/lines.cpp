@@ -248,10 +248,12 @@ PyObject* line_define_as_beam(Call& c) {
 }
 
 PyObject* line_split_by_number(Call& c) {
+    Recording r = begin_record(c);
+    if (!r.list) return nullptr;
     Ref line_id = id_of(c.a[1]);
     if (!line_id) return nullptr;
     Ref params = mapping({{id<"N">(), c.a[2]}, {id<"LineIndex">(), line_id.get()}});
-    if (!params || record(c, id<"SplitByN">(), params.get()) < 0) return nullptr;
+    if (!params || finish_record(c, r, id<"SplitByN">(), params.get()) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 
@@ -263,12 +265,19 @@ PyObject* line_set_reference(Call& c) {
     int ok = PyObject_IsInstance(reference, vector.get());
     if (ok < 0) return nullptr;
     if (!ok) return model_error(c, "reference must be of type 'vector'"), nullptr;
+    // self._instructions.add_property("Reference", {...}): the method read before the ids.
+    Ref list(read_attr(c.self(), id<"_instructions">()));
+    Ref add_property(list ? PyObject_GetAttr(list.get(), id<"add_property">()) : nullptr);
+    if (!add_property) return nullptr;
     Ref reference_id = id_of(reference);
     if (!reference_id) return nullptr;
     Ref line_id = id_of(line);
     if (!line_id) return nullptr;
     Ref params = mapping({{id<"ReferenceIndex">(), reference_id.get()}, {id<"LineIndex">(), line_id.get()}});
-    if (!params || record_property(c, id<"Reference">(), params.get()) < 0) return nullptr;
+    if (!params) return nullptr;
+    PyObject* a[] = {id<"Reference">(), params.get()};
+    Ref done(PyObject_Vectorcall(add_property.get(), a, 2, nullptr));
+    if (!done) return nullptr;
     Py_RETURN_NONE;
 }
 

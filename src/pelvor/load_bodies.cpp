@@ -29,6 +29,12 @@ PyObject* record_load(Call& c, PyObject* name, PyObject* params) {
     return new_handle(c, "Load", {});
 }
 
+// The same for a statement that reads ids in its parameters: the method read before them.
+PyObject* record_load(Call& c, Recording& r, PyObject* name, PyObject* params) {
+    if (!params || finish_record(c, r, name, params) < 0) return nullptr;
+    return new_handle(c, "Load", {});
+}
+
 // The "Data" level around a mapping.
 Ref data(Ref inner) { return inner ? mapping({{id<"Data">(), inner.get()}}) : Ref(); }
 
@@ -40,11 +46,13 @@ PyObject* load_case_create(Call& c) {
     if (!new_id) return nullptr;
     Ref name = unique_name(c, c.a[1], new_id.get(), "Load case with name '");
     if (!name) return nullptr;
+    Recording r = begin_record(c);
+    if (!r.list) return nullptr;
     Ref standard = global(c, {"LoadCase", "_Type", "STANDARD"});
     Ref type_value = standard ? value_of(standard.get()) : Ref();
     if (!type_value) return nullptr;
     Ref params = mapping({{id<"Name">(), name.get()}, {id<"LoadCaseType">(), type_value.get()}});
-    if (!params || record(c, id<"Add">(), params.get()) < 0) return nullptr;
+    if (!params || finish_record(c, r, id<"Add">(), params.get()) < 0) return nullptr;
     return make_and_adopt(c, "LoadCase", {new_id.get(), name.get()});
 }
 
@@ -109,20 +117,24 @@ PyObject* create_domain_constant(Call& c) {
 
 // create_domain_self_weight(load_case, domain): the domain first.
 PyObject* create_domain_self_weight(Call& c) {
+    Recording r = begin_record(c);
+    if (!r.list) return nullptr;
     Ref domain_id = id_of(c.a[2]);
     Ref case_id = domain_id ? id_of(c.a[1]) : Ref();
     if (!case_id) return nullptr;
     Ref params = mapping({{id<"DomainId">(), domain_id.get()}, {id<"LoadCaseId">(), case_id.get()}});
-    return record_load(c, id<"AddDomainSelfWeight">(), params.get());
+    return record_load(c, r, id<"AddDomainSelfWeight">(), params.get());
 }
 
 // create_beam_self_weight(load_case, member): the member first.
 PyObject* create_beam_self_weight(Call& c) {
+    Recording r = begin_record(c);
+    if (!r.list) return nullptr;
     Ref line_id = id_of(c.a[2]);
     Ref case_id = line_id ? id_of(c.a[1]) : Ref();
     if (!case_id) return nullptr;
     Ref params = mapping({{id<"LineId">(), line_id.get()}, {id<"LoadCaseId">(), case_id.get()}});
-    return record_load(c, id<"AddBeamSelfWeight">(), params.get());
+    return record_load(c, r, id<"AddBeamSelfWeight">(), params.get());
 }
 
 // LoadCombinationInterface.create(combination_type, load_case_factors, *, name=None)

@@ -199,12 +199,6 @@ Ref unique_name(Call& c, PyObject* name, PyObject* new_id, const char* taken) {
     return chosen;
 }
 
-int add_function(PyObject* instructions, PyObject* name, PyObject* parameters) {
-    PyObject* a[] = {instructions, name, parameters};
-    Ref r(PyObject_VectorcallMethod(id<"add_function">(), a, 3 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
-    return r ? 0 : -1;
-}
-
 PyObject* make_and_adopt(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
     return adopt(c, make(c, cls, args));
 }

@@ -68,28 +68,11 @@ PyObject* request_each(Call& c, PyObject* objects, PyObject* list_attr, PyObject
     if (!it) return nullptr;
     while (PyObject* o = PyIter_Next(it.get())) {
         Ref hold(o);
-        // The list and its add_function: as remembered while nothing they were read
-        // from changed, else read.
-        PyObject* known = nullptr;
-        const bool remembered = remembered_functions(c.self(), list_attr, &known) != nullptr;
-        Ref list = remembered ? Ref::borrow(known) : Ref(read_attr(c.self(), list_attr));
-        Ref found = remembered ? Ref::borrow(in_place()) : list ? add_function_of(list.get()) : Ref();
-        if (!found) return nullptr;
+        Recording r = begin_record(c, list_attr);
+        if (!r.list) return nullptr;
         Ref object_id = id_of(o);
         Ref params = object_id ? mapping({{key, object_id.get()}}) : Ref();
-        if (!params) return nullptr;
-        // The class's own add_function reads self._functions now: as remembered when
-        // the same list is still remembered, else read.
-        PyObject* now = nullptr;
-        PyObject* functions = found.get() == in_place() ? remembered_functions(c.self(), list_attr, &now) : nullptr;
-        if (functions && now == list.get()) {
-            Ref hold_functions(Py_NewRef(functions));
-            Ref pair(PyTuple_Pack(2, name, params.get()));
-            if (!pair || PyList_Append(hold_functions.get(), pair.get()) < 0) return nullptr;
-            continue;
-        }
-        if (call_add_function(list.get(), found.get(), name, params.get()) < 0) return nullptr;
-        if (found.get() == in_place()) remember_functions(c.self(), list_attr);
+        if (!params || finish_record(c, r, name, params.get(), list_attr) < 0) return nullptr;
     }
     if (PyErr_Occurred()) return nullptr;
     Py_RETURN_NONE;
