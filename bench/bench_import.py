@@ -42,12 +42,7 @@ def object_twin():
     sys.path.insert(0, str(HERE))
     import importlib
     import twin
-    text = twin.source(importlib.import_module(MODULES["object"][0]))
-    BUILD.mkdir(exist_ok=True)
-    path = BUILD / "object_twin.py"
-    if not path.exists() or path.read_text() != text:
-        path.write_text(text)
-    return path
+    return twin.write(importlib.import_module(MODULES["object"][0]), BUILD)
 
 
 def main():

@@ -219,12 +219,7 @@ def main():
     import twin
     ours = importlib.import_module(MODULE)
     cy = cython_build(HERE / "plain.py", "plain_cy")
-    BUILD.mkdir(exist_ok=True)
-    twin_py = BUILD / "object_twin.py"
-    text = twin.source(ours)
-    if not twin_py.exists() or twin_py.read_text() != text:
-        twin_py.write_text(text)
-    cython_build(twin_py, "object_twin_cy")
+    cython_build(twin.write(ours, BUILD), "object_twin_cy")
 
     impls = {"ours": namespace(ours), "plain": namespace(plain), "cython": namespace(cy)}
     check_same_forms(impls)

@@ -16,7 +16,6 @@ that compiled anything or found no cache file stops the run.
 import importlib.util
 import json
 import os
-import pathlib
 import py_compile
 import statistics
 import subprocess
@@ -51,16 +50,6 @@ def write_bytecode(source):
                               invalidation_mode=py_compile.PycInvalidationMode.TIMESTAMP)
 
 
-def write_module_bytecode(name, env):
-    """Writes the bytecode of module `name` as found with `env`'s path (no import of it)."""
-    code = f"import importlib.util; s = importlib.util.find_spec({name!r}); print(s.origin)"
-    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, check=True)
-    origin = run.stdout.strip()
-    if origin.endswith(".py"):
-        write_bytecode(origin)
-    return origin
-
-
 # Run in the child after `pre`, before the clock starts: the collector's phase made
 # random. A fresh interpreter reaches the timed import with the same count of new
 # objects every time, so a collection falls inside or outside the timed import the same
@@ -75,16 +64,15 @@ _kept = [[] for _ in range(int.from_bytes(_os.urandom(4), "little") % max(_gc.ge
 """
 
 
-def child_code(pre, name, stmt=None):
+def child_code(pre, name):
     """The program of one fresh interpreter: `pre` untimed, then the timed import of `name`."""
-    stmt = stmt or f"import {name}"
-    return (f"{pre}\n{_PHASE}{_WATCH}import time as _time\n_start = _time.perf_counter()\n{stmt}\n"
+    return (f"{pre}\n{_PHASE}{_WATCH}import time as _time\n_start = _time.perf_counter()\nimport {name}\n"
             f"_elapsed = _time.perf_counter() - _start\n{_REPORT.format(name=name)}")
 
 
-def sample(pre, name, env, stmt=None):
+def sample(pre, name, env):
     """One fresh interpreter's time for importing `name`, checked to have read bytecode."""
-    run = subprocess.run([sys.executable, "-c", child_code(pre, name, stmt)], capture_output=True, text=True,
+    run = subprocess.run([sys.executable, "-c", child_code(pre, name)], capture_output=True, text=True,
                          env=env, check=True)
     report = json.loads(run.stdout.strip().splitlines()[-1])
     if report["compiled"]:
@@ -95,16 +83,14 @@ def sample(pre, name, env, stmt=None):
 
 
 def median_imports(cases, count, env, pre=""):
-    """The median import time of each case (label -> module name, or (module name, statement)),
+    """The median import time of each case (label -> module name),
     over `count` fresh interpreters each; the cases take turns, a different one first each round."""
     labels = list(cases)
     samples = {k: [] for k in labels}
     for r in range(count):
         shift = r % len(labels)
         for label in labels[shift:] + labels[:shift]:
-            case = cases[label]
-            name, stmt = case if isinstance(case, tuple) else (case, None)
-            samples[label].append(sample(pre, name, env, stmt))
+            samples[label].append(sample(pre, cases[label], env))
     return {k: statistics.median(v) for k, v in samples.items()}
 
 
@@ -113,22 +99,3 @@ def env_with_path(*dirs):
     parts = [str(d) for d in dirs] + ([os.environ["PYTHONPATH"]] if os.environ.get("PYTHONPATH") else [])
     return dict(os.environ, PYTHONPATH=os.pathsep.join(parts))
 
-
-def bytecode_everywhere(names, env):
-    """Writes the bytecode of each module in `names` (those that are plain Python) for `env`."""
-    return [write_module_bytecode(n, env) for n in names]
-
-
-if __name__ == "__main__":
-    # Checks itself: a module imported under PYTHONDONTWRITEBYTECODE=1 reads the bytecode written here.
-    import tempfile
-    with tempfile.TemporaryDirectory() as d:
-        p = pathlib.Path(d, "fresh_probe.py")
-        p.write_text("X = 1\n")
-        env = dict(env_with_path(d), PYTHONDONTWRITEBYTECODE="1")
-        try:
-            sample("", "fresh_probe", env)
-        except RuntimeError as e:
-            print("without bytecode:", e)
-        write_bytecode(p)
-        print("with bytecode:", f"{sample('', 'fresh_probe', env) * 1e6:.0f} us")

@@ -79,3 +79,15 @@ def source(module):
         lines.append("")
     lines.append("__test__ = {}")
     return "\n".join(lines) + "\n"
+
+
+def write(module, folder):
+    """`folder`/object_twin.py written from `module` (rewritten only when its text changed)."""
+    import pathlib
+    folder = pathlib.Path(folder)
+    folder.mkdir(exist_ok=True)
+    path = folder / "object_twin.py"
+    text = source(module)
+    if not path.exists() or path.read_text() != text:
+        path.write_text(text)
+    return path

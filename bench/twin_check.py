@@ -77,7 +77,7 @@ def _enum(e):
     }
 
 
-def _class(cls, differ, where):
+def _class(cls):
     info = {
         "bases": [b.__qualname__ for b in cls.__bases__],
         "metaclass": type(cls).__qualname__,
@@ -117,7 +117,7 @@ def describe(module):
     for name in names:
         value = getattr(module, name)
         if isinstance(value, type) and value.__module__ == module.__name__:
-            info[name] = _enum(value) if issubclass(value, enum.Enum) else _class(value, None, name)
+            info[name] = _enum(value) if issubclass(value, enum.Enum) else _class(value)
         elif isinstance(value, type(sys)):
             info[name] = f"module {value.__name__}"
         elif isinstance(value, type):
@@ -139,8 +139,8 @@ def differences(ours_name, twin_name):
 def main(keys):
     sys.path[:0] = [str(HERE), str(HERE / "_build")]
     if "object" in keys:
-        import bench_import
-        bench_import.object_twin()
+        import twin as twin_writer
+        twin_writer.write(importlib.import_module(PAIRS["object"][0]), HERE / "_build")
         importlib.invalidate_caches()
     failed = False
     for key in keys:

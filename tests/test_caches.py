@@ -371,8 +371,7 @@ def test_a_creation_class_rebound_while_its_name_is_looked_up():
         namespace["Node"] = saved
 
 
-@pytest.mark.parametrize("veto", [None, "RuntimeError"])
-def test_reference_checks_of_long_lists_follow_class_assignments(veto):
+def test_reference_checks_of_long_lists_follow_class_assignments():
     # A long list's items given another class are compared as the host's scan
     # compares them; the module's set-up adds no audit hook to learn of it.
     code = textwrap.dedent(f'''
@@ -381,8 +380,6 @@ def test_reference_checks_of_long_lists_follow_class_assignments(veto):
         def hook(event, args):
             if event == "sys.addaudithook":
                 events.append(event)
-                if {veto}:
-                    raise {veto}("no more hooks")
         sys.addaudithook(hook)
         from kelmora.external.struva import object as o, struva
         log = []

@@ -826,8 +826,8 @@ _ITEMS = [None, [], (), [1, 2], (3, 4), "ab", {}, {5: 6}, range(3), 5, _FALSY, _
 _SIX = [list(range(6)), tuple("abcdef"), list(range(8)), [1, 2, 3], {i: -i for i in range(6)}, {0: 1}, 5, "abcdef",
         _REFUSES, _ABSENT]
 
-# Getters as a Python developer writes them (most of them declared as this very Python text; FreeSurfaceLoad.points
-# is C++): class, name, the def, the stored attribute and what it holds.
+# Getters as a Python developer writes them, each doing what the module's getter does (FreeSurfaceLoad.points is
+# C++, the others Python text of the same reads): class, name, the def, the stored attribute and what it holds.
 WRITTEN_IN_PYTHON = [
     (lambda: o.HingeOnBeam, "freedom", "def freedom(self):\n    f = self._freedom\n"
      "    return (f[0], f[1], f[2], f[3], f[4], f[5])", "_freedom", _SIX),
@@ -840,7 +840,7 @@ WRITTEN_IN_PYTHON = [
     (lambda: o.FreeSurfaceLoad, "points", "def points(self):\n"
      "    v = self._points\n    return list(v) if v else []", "_points", _ITEMS),
     (lambda: o.FreeSurfaceLoad, "selection", "def selection(self):\n"
-     "    v = self._selection\n    return list(v) if v else []", "_selection", _ITEMS),
+     "    return list(self._selection) if self._selection else []", "_selection", _ITEMS),
     (lambda: o.FreeSurfaceLoad, "distribution", "def distribution(self):\n    v = self._distribution\n"
      "    return v if v else FreeSurfaceLoad.Distribution.POINTS", "_distribution", _TRUTHS),
     (lambda: o.LineForceSurface, "c_sys", "def c_sys(self):\n    v = self._c_sys\n"
@@ -888,5 +888,14 @@ def test_getters_written_in_python_behave_as_the_def(get_cls, name, text, attr, 
             assert got == expected, (value, got, expected)
             if got[0] == "returns":  # the stored value itself, or a new one, in both
                 assert (got[2] is vars(ours).get(attr)) == (expected[2] is vars(theirs).get(attr))
+    # The stored attribute read as many times as the def reads it.
+    for value in [v for v in stored if v is not _ABSENT][:4]:
+        counts = []
+        for fn in (getter, plain):
+            reads = []
+            holder = type("Counted", (), {attr: property(lambda self, v=value: reads.append(1) or v)})()
+            _outcome(lambda: fn(holder))
+            counts.append(len(reads))
+        assert counts[0] == counts[1], (value, counts)
     # Read through the property of an object of the class: the same getter.
     assert getattr(cls, name).fget is getter
