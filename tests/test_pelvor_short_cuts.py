@@ -379,7 +379,8 @@ CASES = {
         arc = pv.CircleArc((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), 0.5)
         arc.__dict__[K("zz")] = 1
         m.lines.create(N(a), N(b), arc)
-        print(log, functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        # The first three: how often the host itself compares keys later depends on the hash seed.
+        print(log[:3], functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
         """),
     # A statement that passes its parameters in the call reads its instruction list
     # and add_function first: what reading the parameters rebinds comes too late.

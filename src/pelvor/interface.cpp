@@ -207,6 +207,7 @@ Ref zero_xyz(bool floats) {
 }  // namespace
 
 Ref float_point() { return zero_xyz(true); }
+Ref int_zero_point() { return zero_xyz(false); }
 
 Ref id_of(PyObject* obj) {
     if (fast::reads_id(Py_TYPE(obj))) return Ref(PyObject_GenericGetAttr(obj, id<"_id">()));

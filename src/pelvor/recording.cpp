@@ -5,17 +5,6 @@
 
 namespace pelvor {
 
-static Ref xyz(PyObject* x, PyObject* y, PyObject* z) {
-    return mapping({{id<"x">(), x}, {id<"y">(), y}, {id<"z">(), z}});
-}
-
-Ref int_zero_point() {
-    PyObject* zero = PyLong_FromLong(0);  // the interpreter's own small integer
-    Ref record = xyz(zero, zero, zero);
-    Py_XDECREF(zero);
-    return record;
-}
-
 Ref point_of(Call& c, PyObject* p) { return point_record(c, p); }
 
 Ref add_function_of(PyObject* instructions) {

@@ -91,6 +91,12 @@ Def prop_fn(const char* name, const char* returns, BodyFn body, const char* doc)
     return Def{name, {}, returns, doc, Deco::Property, body};
 }
 
+Def py_prop(const char* name, const char* returns, const char* python, const char* doc) {
+    Def d = prop_fn(name, returns, nullptr, doc);
+    d.python = python;
+    return d;
+}
+
 Def writer(std::vector<Key> keys) {
     Def d{"_serialize_properties", {}, "dict", nullptr, Deco::None, write_keys};
     d.keys = std::move(keys);

@@ -54,6 +54,8 @@ Def prop(const char* name, const char* returns, const char* attr, const char* do
 Def list_prop(const char* name, const char* returns, const char* attr, const char* doc = nullptr);
 // A read-only property with a body of its own.
 Def prop_fn(const char* name, const char* returns, BodyFn body, const char* doc = nullptr);
+// A property whose getter is the def written in Python `python` (`def <name>(self): ...`).
+Def py_prop(const char* name, const char* returns, const char* python, const char* doc = nullptr);
 // `_serialize_properties`, writing the given keys.
 Def writer(std::vector<Key> keys);
 // `_serialize_properties` with a body of its own.

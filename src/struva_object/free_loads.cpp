@@ -215,20 +215,12 @@ const ClassDecl FreeSurfaceLoad{"FreeSurfaceLoad", "FreeLoad", nullptr, {
     // code that empties the stored points.
     prop_fn("points", "Optional[List[Tuple[float, float]]]", surface_points),
     // The stored distribution, POINTS when none (or nothing true) is stored.
-    [] {
-        Def d = prop_fn("distribution", "'FreeSurfaceLoad.Distribution'", nullptr);
-        d.python =
+    py_prop("distribution", "'FreeSurfaceLoad.Distribution'",
             "def distribution(self):\n"
-            "    return self._distribution or FreeSurfaceLoad.Distribution.POINTS\n";
-        return d;
-    }(),
-    [] {
-        Def d = prop_fn("selection", "Optional[List[Plane]]", nullptr);
-        d.python =
+            "    return self._distribution or FreeSurfaceLoad.Distribution.POINTS\n"),
+    py_prop("selection", "Optional[List[Plane]]",
             "def selection(self):\n"
-            "    return list(self._selection) if self._selection else []\n";
-        return d;
-    }(),
+            "    return list(self._selection) if self._selection else []\n"),
     writer({
         {"load_case", "_load_case", Always, Id},
         {"direction", "direction", Always, Value},

@@ -142,26 +142,18 @@ const ClassDecl HingeOnBeam{"HingeOnBeam", "StruvaObject", nullptr, {
     prop("beam", "Beam", "_beam"),
     // A new tuple of items 0 to 5 of the stored list, each read as `items[i]`
     // (a mapping is asked for the keys 0 to 5), made once all six are read.
-    [] {
-        Def d = prop_fn("freedom",
-                        "Tuple['HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', "
-                        "'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom']",
-                        nullptr, " ux, uy, uz, fix, fiy, fiz ");
-        d.python =
+    py_prop("freedom",
+            "Tuple['HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', "
+            "'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom', 'HingeOnBeam.Freedom']",
             "def freedom(self):\n"
             "    items = self._freedom\n"
-            "    return (items[0], items[1], items[2], items[3], items[4], items[5])\n";
-        return d;
-    }(),
-    [] {
-        Def d = prop_fn("stiffness", "Tuple[float, float, float, float, float, float]", nullptr,
-                        " ux, uy, uz, fix, fiy, fiz ");
-        d.python =
+            "    return (items[0], items[1], items[2], items[3], items[4], items[5])\n",
+            " ux, uy, uz, fix, fiy, fiz "),
+    py_prop("stiffness", "Tuple[float, float, float, float, float, float]",
             "def stiffness(self):\n"
             "    items = self._stiffness\n"
-            "    return (items[0], items[1], items[2], items[3], items[4], items[5])\n";
-        return d;
-    }(),
+            "    return (items[0], items[1], items[2], items[3], items[4], items[5])\n",
+            " ux, uy, uz, fix, fiy, fiz "),
     [] {
         Def d = writer({
             {"beam", "_beam", Always, Id},
@@ -251,20 +243,12 @@ const ClassDecl Plane{"Plane", "StruvaObject", nullptr, {
     list_prop("corner_nodes", "List[Node]", "_corner_nodes"),
     list_prop("internal_nodes", "List[Node]", "_internal_nodes"),
     // The stored values, False and 0.0 when they are false.
-    [] {
-        Def d = prop_fn("swap_orientation", "bool", nullptr);
-        d.python =
+    py_prop("swap_orientation", "bool",
             "def swap_orientation(self):\n"
-            "    return self._swap_orientation or False\n";
-        return d;
-    }(),
-    [] {
-        Def d = prop_fn("lcs_rotation", "float", nullptr);
-        d.python =
+            "    return self._swap_orientation or False\n"),
+    py_prop("lcs_rotation", "float",
             "def lcs_rotation(self):\n"
-            "    return self._lcs_rotation or 0.0\n";
-        return d;
-    }(),
+            "    return self._lcs_rotation or 0.0\n"),
     writer({
         {"material", "material"},
         {"thickness", "thickness"},

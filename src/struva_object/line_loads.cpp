@@ -83,14 +83,6 @@ PyObject* edge_plane(Call& c) {
                                      : PyObject_GetAttr(edge.get(), id<"plane">());
 }
 
-// A property that returns the stored value, or the class's fallback member when
-// nothing (or nothing true) is stored, as the def in Python `python` writes it.
-Def stored_or(const char* name, const char* returns, const char* python) {
-    Def d = prop_fn(name, returns, nullptr);
-    d.python = python;
-    return d;
-}
-
 // UNIFORM without a second magnitude, TRAPEZOIDAL with one.
 PyObject* force_distribution(Call& c) {
     Ref p2(PyObject_GetAttr(c.self(), id<"p2">()));
@@ -291,21 +283,21 @@ const ClassDecl LineForceSurface{"LineForceSurface", "StruvaObject", nullptr, {
     }(),
     prop_fn("plane", "Plane", edge_plane),
     prop("load_case", "LoadCase", "_load_case"),
-    stored_or("c_sys", "'LineForceSurface.CSys'",
-              "def c_sys(self):\n"
-              "    return self._c_sys or LineForceSurface.CSys.LOCAL\n"),
-    stored_or("location", "'LineForceSurface.Location'",
-              "def location(self):\n"
-              "    return self._location or LineForceSurface.Location.LENGTH\n"),
+    py_prop("c_sys", "'LineForceSurface.CSys'",
+            "def c_sys(self):\n"
+            "    return self._c_sys or LineForceSurface.CSys.LOCAL\n"),
+    py_prop("location", "'LineForceSurface.Location'",
+            "def location(self):\n"
+            "    return self._location or LineForceSurface.Location.LENGTH\n"),
     prop_fn("distribution", "'LineForceSurface.Distribution'", force_distribution),
-    stored_or("c_def", "'LineForceSurface.CDef'",
-              "def c_def(self):\n"
-              "    return self._c_def or LineForceSurface.CDef.RELATIVE\n"),
+    py_prop("c_def", "'LineForceSurface.CDef'",
+            "def c_def(self):\n"
+            "    return self._c_def or LineForceSurface.CDef.RELATIVE\n"),
     prop("position_x1", "Optional[float]", "_position_x1"),
     prop("position_x2", "Optional[float]", "_position_x2"),
-    stored_or("origin", "'LineForceSurface.Origin'",
-              "def origin(self):\n"
-              "    return self._origin or LineForceSurface.Origin.FROM_START\n"),
+    py_prop("origin", "'LineForceSurface.Origin'",
+            "def origin(self):\n"
+            "    return self._origin or LineForceSurface.Origin.FROM_START\n"),
     edge_writer_with({
         {"load_case", "_load_case", Always, Id},
         {"p1", "p1"},

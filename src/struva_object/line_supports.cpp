@@ -405,24 +405,16 @@ const ClassDecl LineSupport{"LineSupport", "StruvaObject", " Abstract base class
         return d;
     }(),
     prop_fn("constraint", "'LineSupport.Constraint'", line_support_constraint),
-    [] {
-        // The six freedoms, a false one read as RIGID (read from the object first).
-        Def d = prop_fn("freedom", six_freedoms, nullptr);
-        d.python =
+    // The six freedoms, a false one read as RIGID (read from the object first).
+    py_prop("freedom", six_freedoms,
             "def freedom(self):\n"
             "    rigid = self.Freedom.RIGID\n"
             "    return (self._x or rigid, self._y or rigid, self._z or rigid, self._rx or rigid,\n"
-            "            self._ry or rigid, self._rz or rigid)\n";
-        return d;
-    }(),
-    [] {
-        Def d = prop_fn("stiffness", six_stiffnesses, nullptr);
-        d.python =
+            "            self._ry or rigid, self._rz or rigid)\n"),
+    py_prop("stiffness", six_stiffnesses,
             "def stiffness(self):\n"
             "    return (self._stiffness_x, self._stiffness_y, self._stiffness_z, self._stiffness_rx,\n"
-            "            self._stiffness_ry, self._stiffness_rz)\n";
-        return d;
-    }(),
+            "            self._stiffness_ry, self._stiffness_rz)\n"),
     prop("function_x", "Optional[NonLinearFunction]", "_function_x"),
     prop("function_y", "Optional[NonLinearFunction]", "_function_y"),
     prop("function_z", "Optional[NonLinearFunction]", "_function_z"),

@@ -241,20 +241,9 @@ Def abstract_prop(const char* name, const char* returns) {
     return Def{name, {}, returns, nullptr, Deco::AbstractProperty, nothing};
 }
 
-// A property that is always None, as the def in Python `python` writes it.
-Def none_prop(const char* name, const char* python) {
-    Def d = prop_fn(name, "None", nullptr);
-    d.python = python;
-    return d;
-}
-
 // A new plain mapping with the stored load cases and factors.
 Def cases_prop() {
-    Def d = prop_fn("load_cases", "Dict[LoadCase, float]", nullptr);
-    d.python =
-        "def load_cases(self):\n"
-        "    return dict(self._load_cases)\n";
-    return d;
+    return py_prop("load_cases", "Dict[LoadCase, float]", "def load_cases(self):\n    return dict(self._load_cases)\n");
 }
 
 Def init_fn(const char* doc, std::vector<Param> params, BodyFn body) {
@@ -368,9 +357,9 @@ const ClassDecl PermanentLoadCase{"PermanentLoadCase", "LoadCase", nullptr, {
     }, permanent_init),
     prop("load_type", "LoadCase.PermanentLoadType", "_load_type"),
     prop("direction", "Optional[LoadCase.Direction]", "_direction"),
-    none_prop("specification", "def specification(self):\n    return None\n"),
-    none_prop("duration", "def duration(self):\n    return None\n"),
-    none_prop("master", "def master(self):\n    return None\n"),
+    py_prop("specification", "None", "def specification(self):\n    return None\n"),
+    py_prop("duration", "None", "def duration(self):\n    return None\n"),
+    py_prop("master", "None", "def master(self):\n    return None\n"),
     prop("primary_effect", "Optional['LoadCase']", "_primary_effect"),
     writer({
         {"action_type", "action_type", Always, Value},
@@ -398,7 +387,7 @@ const ClassDecl VariableLoadCase{"VariableLoadCase", "LoadCase", nullptr, {
     prop("master", "Optional[str]", "_master"),
     prop("specification", "Optional[LoadCase.Specification]", "_specification"),
     prop("duration", "Optional[LoadCase.Duration]", "_duration"),
-    none_prop("direction", "def direction(self):\n    return None\n"),
+    py_prop("direction", "None", "def direction(self):\n    return None\n"),
     prop("primary_effect", "Optional['LoadCase']", "_primary_effect"),
     writer({
         {"action_type", "action_type", Always, Value},

@@ -41,14 +41,10 @@ const ClassDecl Beam{"Beam", "StruvaObject", nullptr, {
     prop("begin_node", "Node", "_begin_node"),
     prop("end_node", "Node", "_end_node"),
     prop("cross_section", "CrossSection", "_cross_section"),
-    [] {
-        // The stored eccentricity; 0.0 when it is false.
-        Def d = prop_fn("ez", "float", nullptr);
-        d.python =
+    // The stored eccentricity; 0.0 when it is false.
+    py_prop("ez", "float",
             "def ez(self):\n"
-            "    return self._ez if self._ez else 0.0\n";
-        return d;
-    }(),
+            "    return self._ez if self._ez else 0.0\n"),
     writer({
         {"begin_node", "_begin_node", Always, Id},
         {"end_node", "_end_node", Always, Id},
