@@ -432,3 +432,27 @@ def test_a_json_changed_before_the_import_is_the_one_the_document_goes_through(c
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
     assert run.returncode == 0, run.stderr
     assert run.stdout == ("str" if expect == "text" else expect) + "\n"
+
+
+def test_a_json_changed_while_the_module_is_set_up_is_the_one_the_document_goes_through():
+    # json.dumps replaced by an import the set-up itself makes: the document calls
+    # the replacement, as the same module in Python does.
+    code = textwrap.dedent('''
+        import builtins, json
+        orig_import, genuine, calls = builtins.__import__, json.dumps, []
+        def spy_dumps(*a, **k):
+            calls.append(1)
+            return genuine(*a, **k)
+        def hook(name, *a, **k):
+            if name == "_json" and json.dumps is genuine:
+                json.dumps = spy_dumps
+            return orig_import(name, *a, **k)
+        builtins.__import__ = hook
+        from kelmora.external.struva import struva
+        builtins.__import__ = orig_import
+        struva.Model()._serialize()
+        print(json.dumps is spy_dumps, len(calls))
+    ''')
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "True 1\n"

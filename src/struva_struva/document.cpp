@@ -833,6 +833,25 @@ void remember_json(PyObject* json) {
         g.dicts[i] = Py_NewRef(watched[i]);
         g.bound[i] = bound.release();
     }
+    // What was read before the watching began (an import or an attribute read may run
+    // code) is still what the watched dicts and classes hold; otherwise the short cut stays off.
+    const struct {
+        int dict;
+        const char* name;
+        PyObject* held;
+    } reads[] = {{0, "dumps", g.dumps},
+                 {0, "loads", g.loads},
+                 {0, "JSONEncoder", g.encoder_cls},
+                 {0, "_default_decoder", g.decoder},
+                 {1, "c_make_encoder", g.make_encoder},
+                 {1, "encode_basestring_ascii", g.encode_ascii},
+                 {2, "JSONDecoder", g.decoder_cls}};
+    for (const auto& r : reads)
+        if (PyDict_GetItemString(watched[r.dict], r.name) != r.held) return;  // text keys only: no code runs
+    auto* enc = reinterpret_cast<PyTypeObject*>(g.encoder_cls);
+    if (_PyType_Lookup(enc, id<"key_separator">()) != g.key_separator ||
+        _PyType_Lookup(enc, id<"item_separator">()) != g.item_separator)
+        return;
     g.ready = true;
     g.changed = false;
 }
