@@ -131,11 +131,7 @@ int finish_record(Call& c, Recording& r, PyObject* name, PyObject* parameters, P
         // the same list is remembered, else read.
         PyObject* now = nullptr;
         PyObject* functions = remembered_functions(c.self(), attr, &now);
-        if (functions && now == r.list.get()) {
-            Ref hold(Py_NewRef(functions));
-            Ref pair(PyTuple_Pack(2, name, parameters));
-            return pair ? PyList_Append(hold.get(), pair.get()) : -1;
-        }
+        if (functions && now == r.list.get()) return append_pair_to(functions, name, parameters);
     }
     if (call_add_function(r.list.get(), r.found.get(), name, parameters) < 0) return -1;
     if (r.found.get() == in_place()) remember_functions(c.self(), attr);

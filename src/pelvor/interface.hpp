@@ -137,6 +137,8 @@ PyObject* in_place();
 // Calls what add_function_of found with (name, parameters); the class's own is done in
 // place: self._functions.append((name, parameters)). -1 on error.
 int call_add_function(PyObject* instructions, PyObject* found, PyObject* name, PyObject* parameters);
+// list.append((a, b)), the list read before the pair is made; -1 on error.
+int append_pair_to(PyObject* list, PyObject* a, PyObject* b);
 // The attribute mapping an object uses now (borrowed; the host makes it first when
 // the object keeps its attributes without one), or nullptr when it has none.
 PyObject* attributes_of(PyObject* o);

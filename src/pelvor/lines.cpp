@@ -1,5 +1,6 @@
 // The line interface: lines between nodes, beams, splits and local z references.
 #include "classes.hpp"
+#include "bodies.hpp"
 #include "fast.hpp"
 #include "../runtime/lookup.hpp"
 
@@ -51,13 +52,8 @@ PyObject* record_line(Call& c, PyObject* start, PyObject* end, PyObject* start_i
                                       {id<"GeomType">(), geom_value}, {id<"GeomData">(), geom_data.get()}})
                            : Ref();
     if (!params || record(c, id<"Add">(), params.get()) < 0) return nullptr;
-    // Line(len(self._objects) + 1, self, start_node, end_node): the class read before the count.
-    HandleClass cls = class_for(c, "Line");
-    if (!cls.type) return nullptr;
-    Ref new_id = next_id(c);
-    if (!new_id) return nullptr;
-    PyObject* a[] = {new_id.get(), c.self(), start, end};
-    return adopt(c, construct_with(cls, a, 4));
+    // Line(len(self._objects) + 1, self, start_node, end_node)
+    return new_handle(c, "Line", {c.self(), start, end});
 }
 
 // The geometry type value and the arc record, looked up and called: what

@@ -134,13 +134,15 @@ int call_add_function(PyObject* instructions, PyObject* found, PyObject* name, P
     }
     // self._functions.append((name, parameters))
     Ref functions(read_attr(instructions, id<"_functions">()));
-    if (!functions) return -1;
-    Ref pair(PyTuple_New(2));
+    return functions ? append_pair_to(functions.get(), name, parameters) : -1;
+}
+
+int append_pair_to(PyObject* list, PyObject* a, PyObject* b) {
+    Ref hold = Ref::borrow(list);  // making the pair may run code that lets go of the list
+    Ref pair(PyTuple_Pack(2, a, b));
     if (!pair) return -1;
-    PyTuple_SET_ITEM(pair.get(), 0, Py_NewRef(name));
-    PyTuple_SET_ITEM(pair.get(), 1, Py_NewRef(parameters));
-    if (PyList_CheckExact(functions.get())) return PyList_Append(functions.get(), pair.get());
-    Ref r(PyObject_CallMethodOneArg(functions.get(), id<"append">(), pair.get()));
+    if (PyList_CheckExact(list)) return PyList_Append(list, pair.get());
+    Ref r(PyObject_CallMethodOneArg(list, id<"append">(), pair.get()));
     return r ? 0 : -1;
 }
 

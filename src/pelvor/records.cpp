@@ -91,15 +91,7 @@ PyObject* list_init(Call& c) {
 
 PyObject* append_pair(Call& c, PyObject* list_name) {
     Ref list(read_attr(c.self(), list_name));
-    if (!list) return nullptr;
-    Ref pair(PyTuple_Pack(2, c.a[1], c.a[2]));
-    if (!pair) return nullptr;
-    if (PyList_CheckExact(list.get())) {
-        if (PyList_Append(list.get(), pair.get()) < 0) return nullptr;
-    } else {
-        Ref r(PyObject_CallMethodOneArg(list.get(), id<"append">(), pair.get()));
-        if (!r) return nullptr;
-    }
+    if (!list || append_pair_to(list.get(), c.a[1], c.a[2]) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 
