@@ -101,13 +101,12 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) 
     // Fast path: the next __init__ along type(self).__mro__ is one of ours,
     // found once per version of the class.
     // (None follows when `cls` is not in that MRO: super() itself then refuses.)
-    PyObject* init = next_init(Py_TYPE(self), cls);
-    if (init && is_function(init)) {
-        Ref hold = Ref::borrow(init);
+    Ref init = next_init(Py_TYPE(self), cls);
+    if (init && is_function(init.get())) {
         PyObject* stack[kMaxParams + 1];
         stack[0] = self;
         for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
-        Ref r(call_function(init, stack, size_t(npos + 1), kwnames));
+        Ref r(call_function(init.get(), stack, size_t(npos + 1), kwnames));
         return r ? 0 : -1;
     }
     // The general road, as super() itself takes it.
@@ -337,7 +336,7 @@ bool plain_class_read(PyTypeObject* cls, PyObject* name, PyObject* value) {
     if (meta->tp_getattro != PyType_Type.tp_getattro) return false;
     if (type_lookup(meta, name)) return false;
     if (Py_TYPE(value)->tp_descr_get) return false;
-    return type_lookup(cls, name) == value;
+    return type_lookup(cls, name).get() == value;
 }
 
 }  // namespace
@@ -370,7 +369,7 @@ Ref global(Call& c, std::initializer_list<const char*> path) {
         // What was found counts only as the class's own entry, whose class has no
         // __get__ (noted: one added later changes what the read gives).
         if (remember && next)
-            remember = plain_class_read(cls, attr, next.get()) && fresh.add_class(Py_TYPE(next.get()));
+            remember = plain_class_read(cls, attr, next.get()) && fresh.add_value(next.get());
         obj = std::move(next);
     }
     if (obj && remember && fresh.valid()) {
