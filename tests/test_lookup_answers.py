@@ -223,3 +223,26 @@ def test_the_class_name_is_read_as_python_reads_it(setup, python_prints):
     out = run_fresh("import kelmora.external.struva.object as o\n" + setup + "\n"
                     "print(*o.Layer._serialize(Sub(1, 'm')))\n")
     assert out == python_prints + "\n"
+
+
+# super().__init__ is found before the base-constructor call's arguments are read:
+# reading the line's id here replaces the base constructor, too late for this call.
+MEMBER_BASE_FOUND_FIRST = """
+from kelmora.external import pelvor as pv
+
+def new_init(self, id_):
+    self._id = ("new Object.__init__", id_)
+
+class L:
+    @property
+    def id(self):
+        pv.Object.__init__ = new_init
+        return 5
+
+print(pv.Member(L(), pv.Member._Type.BEAM).id)
+print(pv.Member(L(), pv.Member._Type.BEAM).id)
+"""
+
+
+def test_the_base_constructor_is_found_before_its_arguments_are_read():
+    assert run_fresh(MEMBER_BASE_FOUND_FIRST) == "5\n('new Object.__init__', 5)\n"

@@ -81,12 +81,15 @@ const ClassDecl Line{"Line", "Object", handle_doc, {
         Deco::None, line_split_by_number},
 }};
 
-// Member(line, type_): the line's id first, then the line and the type.
+// Member(line, type_): super().__init__ found, the line's id read and passed,
+// then the line and the type stored.
 PyObject* member_init(Call& c) {
+    BaseInit base;
+    if (find_base_init(c, base) < 0) return nullptr;
     Ref line_id = id_of(c.a[1]);
     if (!line_id) return nullptr;
     PyObject* a[] = {line_id.get()};
-    if (super_init(c, a, 1) < 0) return nullptr;
+    if (call_base_init(c, base, a, 1) < 0) return nullptr;
     if (store_attr(c.self(), id<"_line">(), c.a[1]) < 0) return nullptr;
     if (store_attr(c.self(), id<"_type">(), c.a[2]) < 0) return nullptr;
     Py_RETURN_NONE;

@@ -85,12 +85,7 @@ Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals) {
 
 // ----- base constructor ------------------------------------------------------
 
-int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) {
-    const Py_ssize_t npos = n - (kwnames ? PyTuple_GET_SIZE(kwnames) : 0);
-    if (n > kMaxParams) {
-        PyErr_SetString(PyExc_SystemError, "too many arguments for the base constructor");
-        return -1;
-    }
+int find_base_init(Call& c, BaseInit& base) {
     PyObject* cls = c.f->defining_class;
     if (!cls) {
         // The class statement's cell stayed empty (its metaclass made no class).
@@ -101,24 +96,34 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) 
     // Fast path: the next __init__ along type(self).__mro__ is one of ours,
     // found once per version of the class.
     // (None follows when `cls` is not in that MRO: super() itself then refuses.)
-    Ref init = next_init(Py_TYPE(self), cls);
-    if (init && is_function(init.get())) {
-        PyObject* stack[kMaxParams + 1];
-        stack[0] = self;
-        for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
-        Ref r(call_function(init.get(), stack, size_t(npos + 1), kwnames));
-        return r ? 0 : -1;
-    }
+    base.init = next_init(Py_TYPE(self), cls);
+    base.ours = base.init && is_function(base.init.get());
+    if (base.ours) return 0;
     // The general road, as super() itself takes it.
     PyObject* sargs[] = {cls, self};
     Ref sup(PyObject_Vectorcall(reinterpret_cast<PyObject*>(&PySuper_Type), sargs, 2, nullptr));
-    if (!sup) return -1;
+    base.init = sup ? Ref(PyObject_GetAttr(sup.get(), id<"__init__">())) : Ref();
+    return base.init ? 0 : -1;
+}
+
+int call_base_init(Call& c, const BaseInit& base, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) {
+    const Py_ssize_t npos = n - (kwnames ? PyTuple_GET_SIZE(kwnames) : 0);
+    if (n > kMaxParams) {
+        PyErr_SetString(PyExc_SystemError, "too many arguments for the base constructor");
+        return -1;
+    }
     PyObject* stack[kMaxParams + 1];
-    stack[0] = sup.get();
+    stack[0] = c.self();
     for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
-    Ref r(PyObject_VectorcallMethod(id<"__init__">(), stack, size_t(npos + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                    kwnames));
+    Ref r(base.ours ? call_function(base.init.get(), stack, size_t(npos + 1), kwnames)
+                    : PyObject_Vectorcall(base.init.get(), stack + 1, size_t(npos) | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                          kwnames));
     return r ? 0 : -1;
+}
+
+int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) {
+    BaseInit base;
+    return find_base_init(c, base) < 0 ? -1 : call_base_init(c, base, args, n, kwnames);
 }
 
 int call_super_args(Call& c) {
