@@ -274,3 +274,40 @@ def test_line_support_writers_iterate_the_stiffness_they_read():
     assert run.returncode == 0, run.stderr
     expected = [f"{cls} {line}" for cls in ("LineSupportLine", "LineSupportSurface") for line in STIFFNESS_LINES]
     assert run.stdout.splitlines() == expected
+
+
+# Names that the Python text reads as module globals are read there at each call,
+# so a module global rebound by the caller is the one used.
+GLOBALS = '''
+import kelmora.external.struva.object as M
+Thermal = M.ThermalSurfaceLoad
+class Ref:
+    object_id = 1
+class Mine:
+    class Distribution:
+        CONSTANT = "constant of mine"
+        LINEAR = "linear of mine"
+def made(**deltas):
+    try:
+        return Thermal(1, "t", Ref(), Ref(), **deltas)._distribution
+    except Exception as e:
+        return f"{type(e).__name__}: {e}"
+print(made(delta=1.0) is Thermal.Distribution.CONSTANT, made(top_delta=1.0, bottom_delta=2.0).name)
+M.ThermalSurfaceLoad = Mine
+print(made(delta=1.0), "|", made(top_delta=1.0, bottom_delta=2.0), "|", made(top_delta=1.0))
+M.ThermalSurfaceLoad = object()
+print(made(delta=0))
+M.ThermalSurfaceLoad = Thermal
+print(made(delta=0).name)
+'''
+
+
+def test_module_globals_read_at_each_call():
+    run = run_python(GLOBALS)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [
+        "True LINEAR",
+        "constant of mine | linear of mine | ValueError: top_delta and bottom_delta must be defined if delta = None",
+        "AttributeError: 'object' object has no attribute 'Distribution'",
+        "CONSTANT",
+    ]
