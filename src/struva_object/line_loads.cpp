@@ -22,8 +22,7 @@ int positions_check(Call& c, const char* cls) {
 int beam_moment_check(Call& c) { return positions_check(c, "LineMomentOnBeam"); }
 
 int plane_moment_check(Call& c) {
-    PyObject* edge = c.arg<"edge">();
-    if (PyTuple_Check(edge) && plane_edge::check(edge) < 0) return -1;
+    if (plane_edge::check(c.arg<"edge">()) < 0) return -1;
     return positions_check(c, "LineMomentOnPlane");
 }
 
@@ -31,13 +30,15 @@ int plane_moment_check(Call& c) {
 PyObject* line_force_surface_init(Call& c) {
     if (call_super_args(c) < 0) return nullptr;
     PyObject* edge = c.arg<"edge">();
-    if (PyTuple_Check(edge)) {
-        Ref plane(PySequence_GetItem(edge, 0));
+    int pair = plane_edge::is_pair(edge);
+    if (pair < 0) return nullptr;
+    if (pair) {
+        Ref plane(plane_edge::item(edge, 0));
         if (!plane) return nullptr;
         Ref corner_nodes(PyObject_GetAttr(plane.get(), id<"_corner_nodes">()));
         if (!corner_nodes) return nullptr;
         int any = PyObject_IsTrue(corner_nodes.get());
-        if (any < 0 || (any && plane_edge::check(edge) < 0)) return nullptr;
+        if (any < 0 || (any && plane_edge::check_pair(edge) < 0)) return nullptr;
     }
     if (positions_check(c, "LineForceSurface") < 0) return nullptr;
     Ref local = global(c, {"LineForceSurface", "CSys", "LOCAL"});
@@ -75,14 +76,6 @@ PyObject* line_force_surface_init(Call& c) {
     Py_RETURN_NONE;
 }
 
-// The plane of the edge: the first item of a (plane, n) pair, else the internal edge's plane.
-PyObject* edge_plane(Call& c) {
-    Ref edge(PyObject_GetAttr(c.self(), id<"_edge">()));
-    if (!edge) return nullptr;
-    return PyTuple_Check(edge.get()) ? PySequence_GetItem(edge.get(), 0)
-                                     : PyObject_GetAttr(edge.get(), id<"plane">());
-}
-
 // UNIFORM without a second magnitude, TRAPEZOIDAL with one.
 PyObject* force_distribution(Call& c) {
     Ref p2(PyObject_GetAttr(c.self(), id<"p2">()));
@@ -95,20 +88,8 @@ PyObject* force_distribution(Call& c) {
 PyObject* edge_writer(Call& c) {
     Ref edge(PyObject_GetAttr(c.self(), id<"_edge">()));
     if (!edge) return nullptr;
-    Ref form;
-    if (PyTuple_Check(edge.get())) {
-        Ref plane(PySequence_GetItem(edge.get(), 0));
-        Ref plane_id(plane ? Ref(PyObject_GetAttr(plane.get(), id<"object_id">())) : Ref());
-        Ref n(plane_id ? Ref(PySequence_GetItem(edge.get(), 1)) : Ref());
-        if (!n) return nullptr;
-        form = Ref(PyList_New(2));
-        if (!form) return nullptr;
-        PyList_SET_ITEM(form.get(), 0, plane_id.release());
-        PyList_SET_ITEM(form.get(), 1, n.release());
-    } else {
-        form = Ref(PyObject_GetAttr(edge.get(), id<"object_id">()));
-        if (!form) return nullptr;
-    }
+    Ref form(plane_edge::form_of(edge.get(), true));
+    if (!form) return nullptr;
     Ref out(new_dict(key_count(c) + 4));
     if (!out || PyDict_SetItem(out.get(), id<"edge">(), form.get()) < 0) return nullptr;
     if (write_keys_to(c, out.get()) < 0) return nullptr;
@@ -242,7 +223,7 @@ const ClassDecl LineMomentOnPlane{"LineMomentOnPlane", "StruvaObject", nullptr, 
         opt("position_x2", "float", "_position_x2"),
         opt("origin", "Origin", "_origin"),
     }, nullptr, plane_moment_check),
-    prop_fn("plane", "Plane", edge_plane),
+    prop_fn("plane", "Plane", plane_edge::plane),
     edge_writer_with({
         {"load_case", "_load_case", Always, Id},
         {"m1", "m1"},
@@ -281,7 +262,7 @@ const ClassDecl LineForceSurface{"LineForceSurface", "StruvaObject", nullptr, {
         d.body = line_force_surface_init;
         return d;
     }(),
-    prop_fn("plane", "Plane", edge_plane),
+    prop_fn("plane", "Plane", plane_edge::plane),
     prop("load_case", "LoadCase", "_load_case"),
     py_prop("c_sys", "'LineForceSurface.CSys'",
             "def c_sys(self):\n"

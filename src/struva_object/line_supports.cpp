@@ -174,21 +174,23 @@ PyObject* stored_freedoms(Call& c) {
     return read_freedoms(c, read) < 0 ? nullptr : tuple_of_refs(read, 6);
 }
 
-// Whether any item of the sequence is not None.
+// Whether any item is not None: `any(item is not None for item in items)`, iterating `items`
+// once and stopping at the first item that is not None.
 int any_given(PyObject* items) {
     if (PyTuple_CheckExact(items) || PyList_CheckExact(items)) {
+        // Their own iterators read these by index, the length anew at each step.
         for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items); ++i)
             if (PySequence_Fast_GET_ITEM(items, i) != Py_None) return 1;
         return 0;
     }
-    Py_ssize_t n = PySequence_Size(items);
-    if (n < 0) return -1;
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        Ref item(PySequence_GetItem(items, i));
-        if (!item) return -1;
-        if (item.get() != Py_None) return 1;
+    Ref it(PyObject_GetIter(items));
+    if (!it) return -1;
+    while (PyObject* item = PyIter_Next(it.get())) {
+        const bool given = item != Py_None;
+        Py_DECREF(item);
+        if (given) return 1;
     }
-    return 0;
+    return PyErr_Occurred() ? -1 : 0;
 }
 
 // A new list of the value of each item; with `keep_none`, None stays None.

@@ -5,8 +5,11 @@
 namespace struva {
 
 // A plane edge is a pair (plane, edge number from 1) or an internal edge. Hinges on
-// planes and line supports on plane edges take one; the functions below serve both.
+// planes, line supports on plane edges and line loads on plane edges take one; the
+// functions below serve them all.
 namespace plane_edge {
+
+namespace {
 
 // The number of the plane's corner nodes, as its `corner_nodes` property gives them; -1 on error.
 Py_ssize_t corner_count(PyObject* plane) {
@@ -14,12 +17,26 @@ Py_ssize_t corner_count(PyObject* plane) {
     return corners ? PyObject_Size(corners.get()) : -1;
 }
 
-// Refuses a pair whose edge number is not between 1 and the plane's corner node count.
-int check(PyObject* edge) {
-    if (!PyTuple_Check(edge)) return 0;  // an internal edge is not tested
-    Ref plane(PySequence_GetItem(edge, 0));
+}  // namespace
+
+int is_pair(PyObject* edge) {
+    // A tuple or a subtype of it answers at once; anything else may still claim to be
+    // one through its `__class__`, which the full instance test reads.
+    if (PyTuple_Check(edge)) return 1;
+    return PyObject_IsInstance(edge, reinterpret_cast<PyObject*>(&PyTuple_Type));
+}
+
+PyObject* item(PyObject* edge, Py_ssize_t i) {
+    if (PyTuple_CheckExact(edge) && i < PyTuple_GET_SIZE(edge)) return Py_NewRef(PyTuple_GET_ITEM(edge, i));
+    Ref index(PyLong_FromSsize_t(i));
+    return index ? PyObject_GetItem(edge, index.get()) : nullptr;
+}
+
+int check_pair(PyObject* edge) {
+    Ref hold = Ref::borrow(edge);
+    Ref plane(item(edge, 0));
     if (!plane) return -1;
-    Ref n(PySequence_GetItem(edge, 1));
+    Ref n(item(edge, 1));
     if (!n) return -1;
     Ref zero(PyLong_FromLong(0));
     if (!zero) return -1;
@@ -38,9 +55,20 @@ int check(PyObject* edge) {
     return -1;
 }
 
+// Refuses a pair whose edge number is not between 1 and the plane's corner node count.
+int check(PyObject* edge) {
+    Ref hold = Ref::borrow(edge);
+    int pair = is_pair(edge);
+    if (pair <= 0) return pair;  // an internal edge is not tested
+    return check_pair(edge);
+}
+
 // The plane the edge lies in: the pair's first item, or the internal edge's plane.
 PyObject* plane_of(PyObject* edge) {
-    return PyTuple_Check(edge) ? PySequence_GetItem(edge, 0) : PyObject_GetAttr(edge, id<"plane">());
+    Ref hold = Ref::borrow(edge);
+    int pair = is_pair(edge);
+    if (pair < 0) return nullptr;
+    return pair ? item(edge, 0) : PyObject_GetAttr(edge, id<"plane">());
 }
 
 // Property `plane` of an object that keeps its edge under `_edge`.
@@ -49,17 +77,29 @@ PyObject* plane(Call& c) {
     return edge ? plane_of(edge.get()) : nullptr;
 }
 
-// The edge as written under "edge": (plane id, edge number) for a pair, else the internal edge's id.
-PyObject* written(Call& c) {
-    Ref edge(PyObject_GetAttr(c.self(), id<"_edge">()));
-    if (!edge) return nullptr;
-    if (!PyTuple_Check(edge.get())) return PyObject_GetAttr(edge.get(), id<"object_id">());
-    Ref plane(PySequence_GetItem(edge.get(), 0));
+PyObject* form_of(PyObject* edge, bool as_list) {
+    Ref hold = Ref::borrow(edge);
+    int pair = is_pair(edge);
+    if (pair < 0) return nullptr;
+    if (!pair) return PyObject_GetAttr(edge, id<"object_id">());
+    Ref plane(item(edge, 0));
     if (!plane) return nullptr;
     Ref plane_id(PyObject_GetAttr(plane.get(), id<"object_id">()));
     if (!plane_id) return nullptr;
-    Ref n(PySequence_GetItem(edge.get(), 1));
-    return n ? PyTuple_Pack(2, plane_id.get(), n.get()) : nullptr;
+    Ref n(item(edge, 1));
+    if (!n) return nullptr;
+    if (!as_list) return PyTuple_Pack(2, plane_id.get(), n.get());
+    PyObject* form = PyList_New(2);
+    if (!form) return nullptr;
+    PyList_SET_ITEM(form, 0, plane_id.release());
+    PyList_SET_ITEM(form, 1, n.release());
+    return form;
+}
+
+// The edge as written under "edge": (plane id, edge number) for a pair, else the internal edge's id.
+PyObject* written(Call& c) {
+    Ref edge(PyObject_GetAttr(c.self(), id<"_edge">()));
+    return edge ? form_of(edge.get(), false) : nullptr;
 }
 
 }  // namespace plane_edge

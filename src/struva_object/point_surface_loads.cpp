@@ -35,9 +35,8 @@ PyObject* thermal_surface_init(Call& c) {
         }
         kind = "LINEAR";
     }
-    Ref distribution(PyObject_GetAttr(c.f->defining_class, id<"Distribution">()));
-    if (!distribution) return nullptr;
-    Ref member(PyObject_GetAttrString(distribution.get(), kind));
+    // ThermalSurfaceLoad.Distribution.<kind>, the class read as the module global it is.
+    Ref member = global(c, {"ThermalSurfaceLoad", "Distribution", kind});
     if (!member || set_attr(c, id<"_distribution">(), member.get()) < 0) return nullptr;
     Py_RETURN_NONE;
 }
