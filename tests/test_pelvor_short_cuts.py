@@ -494,6 +494,114 @@ CASES = {
         m.nodes.create(3.0, 0.0, 0.0)
         print(sorted(set(compared)), len(functions(m.nodes)))
         """),
+    # ----- the order of reads a statement makes
+    "lines.create: start_node.id replaces CircleArc.__init__ after the default arc was made": ("", """
+        log = []
+        def replaced(self, center, normal_vector, alpha):
+            log.append("replaced")
+            self.center, self.normal_vector, self.alpha = (7, 7, 7), (8, 8, 8), 9.0
+        class Start:
+            @property
+            def id(self):
+                pv.CircleArc.__init__ = replaced
+                return a.id
+        m.lines.create(Start(), b)
+        m.lines.create(a, b)
+        print(log, [f[1]["GeomData"]["CircleArc"] for f in functions(m.lines)[-2:]])
+        """),
+    "no tag: start_node.id replaces CircleArc.__init__ after the default arc was made": (TAGS_SPENT, """
+        log = []
+        def replaced(self, center, normal_vector, alpha):
+            log.append("replaced")
+            self.center, self.normal_vector, self.alpha = (7, 7, 7), (8, 8, 8), 9.0
+        class Start:
+            @property
+            def id(self):
+                pv.CircleArc.__init__ = replaced
+                return a.id
+        m.lines.create(Start(), b)
+        print(log, functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
+    "lines.create: start_node.id replaces CircleArc._serialize, which sees the default arc": ("", """
+        class Start:
+            @property
+            def id(self):
+                pv.CircleArc._serialize = lambda self: (type(self).__name__, sorted(vars(self).items()),
+                                                        self.center is self.normal_vector)
+                return a.id
+        m.lines.create(Start(), b)
+        print(functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
+    "Member: super().__init__ bound before line.id, which replaces Object.__init__": ("", """
+        def replaced(self, id_):
+            self._id = ("replaced", id_)
+        class L:
+            @property
+            def id(self):
+                pv.Object.__init__ = replaced
+                return 5
+        print(pv.Member(L(), pv.Member._Type.BEAM).id, pv.Member(L(), pv.Member._Type.RIB).id)
+        """),
+    "CircleArc._serialize: _Point3D read before the arc's center": ("", POINT_CLASS_REBOUND.replace("pv._Point3D = P3", "") + """
+        class Arc(pv.CircleArc):
+            @property
+            def center(self):
+                pv._Point3D = P3
+                return (1, 2, 3)
+            @center.setter
+            def center(self, value):
+                pass
+        arc = Arc((0, 0, 0), (0, 0, 1), 1.0)
+        print(arc._serialize())
+        print(arc._serialize())
+        """),
+    "lines.create: the arc's center rebinds _Point3D while it is serialised": ("", POINT_CLASS_REBOUND.replace("pv._Point3D = P3", "") + """
+        class Arc(pv.CircleArc):
+            @property
+            def center(self):
+                pv._Point3D = P3
+                return (1, 2, 3)
+            @center.setter
+            def center(self, value):
+                pass
+        m.lines.create(a, b, Arc((0, 0, 0), (0, 0, 1), 1.0))
+        print(functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
+    "set_eccentricity: _Point3D read before the point's truth": ("", POINT_CLASS_REBOUND.replace("pv._Point3D = P3", "") + """
+        class P(tuple):
+            def __bool__(self):
+                pv._Point3D = P3
+                return True
+        d = m.domains.create([line], surface_type=pv.Domain.SurfaceType.SHELL, thickness=0.2, material=mat)
+        d.set_eccentricity(pv.Domain.EccentricityType.TWO_WAY, ecc_1=1, ecc_2=2, ecc_3=3, p1=P((1, 2, 3)),
+                           p2=(4, 5, 6), p3=(7, 8, 9))
+        print(functions(m.domains)[-1][1]["DomainExcentricity"])
+        """),
+    "set_eccentricity: a false point rebinds _Point3D, the zero point made by the old class": ("", POINT_CLASS_REBOUND.replace("pv._Point3D = P3", "") + """
+        class P(tuple):
+            def __bool__(self):
+                pv._Point3D = P3
+                return False
+        d = m.domains.create([line], surface_type=pv.Domain.SurfaceType.SHELL, thickness=0.2, material=mat)
+        d.set_eccentricity(pv.Domain.EccentricityType.ONE_WAY, ecc_1=1, ecc_2=2, p1=P((1, 2, 3)), p2=P((4, 5, 6)))
+        print(functions(m.domains)[-1][1]["DomainExcentricity"])
+        """),
+    "set_eccentricity: every membership test made before a missing value is refused": ("", """
+        log = []
+        class Kind:
+            name = "KIND"
+            value = 9
+            def __eq__(self, other):
+                log.append(other.name)
+                return other.name in ("CONSTANT", "TWO_WAY")
+            __hash__ = object.__hash__
+        d = m.domains.create([line], surface_type=pv.Domain.SurfaceType.SHELL, thickness=0.2, material=mat)
+        for kwargs in ({}, {"ecc_1": 1}, {"ecc_1": 1, "ecc_2": 2, "p1": (1, 2, 3), "p2": (4, 5, 6), "ecc_3": 3,
+                                         "p3": (7, 8, 9)}):
+            log.clear()
+            print(outcome(lambda: d.set_eccentricity(Kind(), **kwargs)), log)
+        print(functions(m.domains)[-1][1]["DomainExcentricity"])
+        """),
 }
 
 
