@@ -602,6 +602,62 @@ CASES = {
             print(outcome(lambda: d.set_eccentricity(Kind(), **kwargs)), log)
         print(functions(m.domains)[-1][1]["DomainExcentricity"])
         """),
+    "node supports: a member's line read for each end node, its type for each test": ("", """
+        log = []
+        class Custom:
+            def __init__(self, line, kind):
+                self.line, self.kind, self.id = line, kind, 77
+            @property
+            def _line(self):
+                log.append("_line")
+                return self.line
+            @property
+            def _type(self):
+                log.append("_type")
+                return self.kind
+        c = m.nodes.create(5.0, 0.0, 0.0); d = m.nodes.create(6.0, 0.0, 0.0)
+        m.lines._members[99] = Custom(m.lines.create(c, d), pv.Member._Type.RIB)
+        print(outcome(lambda: m.node_supports.create_relative_to_member(c).id), log)
+        log.clear()
+        print(outcome(lambda: m.line_supports.create_on_member(m.lines._members[99], 1, 2, 3).id), log)
+        print(functions(m.node_supports)[-1][1]["BeamId"])
+        """),
+    "node supports: the interface's members read again for the member found": ("", """
+        reads = []
+        class Interface(type(m.node_supports)):
+            @property
+            def _lines(self):
+                reads.append(len(m.lines._members))
+                return self.__dict__["_lines"]
+        nodes = [m.nodes.create(float(i), 1.0, 0.0) for i in range(6)]
+        for i in range(5):
+            m.lines.create(nodes[i], nodes[i + 1]).define_as_beam(mat, cs)
+        m.node_supports.__class__ = Interface
+        for _ in range(40):
+            m.node_supports.create_relative_to_member(a)
+        print(len(reads), sorted(set(reads)))
+        """),
+    "node supports: reading the lines again replaces the members mapping": ("", """
+        nodes = [m.nodes.create(float(i), 1.0, 0.0) for i in range(6)]
+        for i in range(5):
+            m.lines.create(nodes[i], nodes[i + 1]).define_as_beam(mat, cs)
+        count = [0]
+        class Interface(type(m.node_supports)):
+            @property
+            def _lines(self):
+                count[0] += 1
+                lines = self.__dict__["_lines"]
+                if count[0] > 60 and count[0] % 2 == 0:
+                    lines._members = dict(reversed(list(lines._members.items())))
+                return lines
+        found = []
+        for _ in range(40):
+            found.append(m.node_supports._find_node_member(nodes[0]).id)
+        m.node_supports.__class__ = Interface
+        for _ in range(40):
+            found.append(outcome(lambda: m.node_supports._find_node_member(nodes[0]).id))
+        print(found)
+        """),
 }
 
 
