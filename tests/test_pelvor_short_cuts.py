@@ -658,6 +658,77 @@ CASES = {
             found.append(outcome(lambda: m.node_supports._find_node_member(nodes[0]).id))
         print(found)
         """),
+    "Model: each interface class read before the interfaces passed to it": ("", """
+        class Other:
+            def __init__(self, *args):
+                self.args = args
+        class M(pv.Model):
+            @property
+            def _lines(self):
+                pv.NodeSupportInterface = Other
+                return self.__dict__["_lines"]
+            @_lines.setter
+            def _lines(self, value):
+                self.__dict__["_lines"] = value
+            @property
+            def _nodes(self):
+                pv.ResultInterface = Other
+                return self.__dict__["_nodes"]
+            @_nodes.setter
+            def _nodes(self, value):
+                self.__dict__["_nodes"] = value
+        model = M()
+        print(type(model.node_supports).__name__, type(model.results).__name__)
+        model = M()
+        print(type(model.node_supports).__name__, type(model.results).__name__)
+        """),
+    "calculations: the instruction list's add_function read before the value": ("", """
+        calc = m._calculations
+        class Calc(type(calc)):
+            @property
+            def instructions(self):
+                import types
+                value = types.SimpleNamespace(value="stub")
+                pv._Calculation = types.SimpleNamespace(UserInteraction=types.SimpleNamespace(AUTO_CORRECT=value))
+                return self.__dict__["instructions"]
+        calc.__class__ = Calc
+        print(outcome(lambda: calc.create_linear_analysis()), calc._serialize())
+        """),
+    "analysis: the model and the report template read by each expression that names them": ("", """
+        import io
+        reads = []
+        class Analysis(pv.PelvorAnalysis):
+            @property
+            def _model(self):
+                reads.append("_model")
+                return self.__dict__["_model"]
+            @_model.setter
+            def _model(self, value):
+                self.__dict__["_model"] = value
+            @property
+            def _report_template(self):
+                reads.append("_report_template")
+                return self.__dict__["_report_template"]
+            @_report_template.setter
+            def _report_template(self, value):
+                self.__dict__["_report_template"] = value
+        m.load_cases.create("LC")
+        for template in (None, io.BytesIO(b"report")):
+            reads.clear()
+            content = Analysis(m, report_template=template)._generate_job_content()
+            print(reads, type(content).__name__)
+        """),
+    "analysis: _get_file_body read before the result content": ("", """
+        import io
+        seen = []
+        class Analysis(pv.PelvorAnalysis):
+            def _get_result_content(self):
+                pv._get_file_body = lambda entry: seen.append(entry) or io.BytesIO(b"replaced")
+                return {"ModelFile": None, "ResultFile": None}
+        analysis = Analysis(m, return_model=True)
+        print(outcome(lambda: analysis.get_model_file()), seen)
+        print(outcome(lambda: analysis.get_result_file().getvalue()), seen)
+        """),
 }
 
 
