@@ -81,24 +81,15 @@ const ClassDecl Line{"Line", "Object", handle_doc, {
         Deco::None, line_split_by_number},
 }};
 
-// Member(line, type_): `super().__init__(line.id)` binds the base constructor along the
-// instance's MRO first, then reads the line's id and calls what it bound; then the line
-// and the type are stored.
+// Member(line, type_): super().__init__ found, the line's id read and passed,
+// then the line and the type stored.
 PyObject* member_init(Call& c) {
-    PyObject* cls = c.f->defining_class;
-    if (!cls) {
-        // The class statement's cell stayed empty (its metaclass made no class).
-        PyErr_SetString(PyExc_RuntimeError, "super(): empty __class__ cell");
-        return nullptr;
-    }
-    PyObject* sargs[] = {cls, c.self()};
-    Ref sup(PyObject_Vectorcall(reinterpret_cast<PyObject*>(&PySuper_Type), sargs, 2, nullptr));
-    Ref base_init(sup ? PyObject_GetAttr(sup.get(), id<"__init__">()) : nullptr);
-    if (!base_init) return nullptr;
+    BaseInit base;
+    if (find_base_init(c, base) < 0) return nullptr;
     Ref line_id = id_of(c.a[1]);
     if (!line_id) return nullptr;
-    Ref done(PyObject_CallOneArg(base_init.get(), line_id.get()));
-    if (!done) return nullptr;
+    PyObject* a[] = {line_id.get()};
+    if (call_base_init(c, base, a, 1) < 0) return nullptr;
     if (store_attr(c.self(), id<"_line">(), c.a[1]) < 0) return nullptr;
     if (store_attr(c.self(), id<"_type">(), c.a[2]) < 0) return nullptr;
     Py_RETURN_NONE;

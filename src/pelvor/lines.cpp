@@ -150,7 +150,8 @@ PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject
         // is written in place while the classes are as set up after that look-up.
         Ref serialize(PyObject_GetAttr(given, id<"_serialize">()));
         if (!serialize) return nullptr;
-        PyObject* own = rt::type_lookup(reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc), id<"_serialize">());
+        Ref own_ref = rt::type_lookup(reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc), id<"_serialize">());
+        PyObject* own = own_ref.get();
         const bool in_place = arcs_as_set_up() && Py_TYPE(given) == reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc) &&
                               PyMethod_Check(serialize.get()) && PyMethod_GET_SELF(serialize.get()) == given &&
                               own && PyMethod_GET_FUNCTION(serialize.get()) == own;

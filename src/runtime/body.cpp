@@ -85,12 +85,7 @@ Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals) {
 
 // ----- base constructor ------------------------------------------------------
 
-int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) {
-    const Py_ssize_t npos = n - (kwnames ? PyTuple_GET_SIZE(kwnames) : 0);
-    if (n > kMaxParams) {
-        PyErr_SetString(PyExc_SystemError, "too many arguments for the base constructor");
-        return -1;
-    }
+int find_base_init(Call& c, BaseInit& base) {
     PyObject* cls = c.f->defining_class;
     if (!cls) {
         // The class statement's cell stayed empty (its metaclass made no class).
@@ -101,25 +96,34 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) 
     // Fast path: the next __init__ along type(self).__mro__ is one of ours,
     // found once per version of the class.
     // (None follows when `cls` is not in that MRO: super() itself then refuses.)
-    PyObject* init = next_init(Py_TYPE(self), cls);
-    if (init && is_function(init)) {
-        Ref hold = Ref::borrow(init);
-        PyObject* stack[kMaxParams + 1];
-        stack[0] = self;
-        for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
-        Ref r(call_function(init, stack, size_t(npos + 1), kwnames));
-        return r ? 0 : -1;
-    }
+    base.init = next_init(Py_TYPE(self), cls);
+    base.ours = base.init && is_function(base.init.get());
+    if (base.ours) return 0;
     // The general road, as super() itself takes it.
     PyObject* sargs[] = {cls, self};
     Ref sup(PyObject_Vectorcall(reinterpret_cast<PyObject*>(&PySuper_Type), sargs, 2, nullptr));
-    if (!sup) return -1;
+    base.init = sup ? Ref(PyObject_GetAttr(sup.get(), id<"__init__">())) : Ref();
+    return base.init ? 0 : -1;
+}
+
+int call_base_init(Call& c, const BaseInit& base, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) {
+    const Py_ssize_t npos = n - (kwnames ? PyTuple_GET_SIZE(kwnames) : 0);
+    if (n > kMaxParams) {
+        PyErr_SetString(PyExc_SystemError, "too many arguments for the base constructor");
+        return -1;
+    }
     PyObject* stack[kMaxParams + 1];
-    stack[0] = sup.get();
+    stack[0] = c.self();
     for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
-    Ref r(PyObject_VectorcallMethod(id<"__init__">(), stack, size_t(npos + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                    kwnames));
+    Ref r(base.ours ? call_function(base.init.get(), stack, size_t(npos + 1), kwnames)
+                    : PyObject_Vectorcall(base.init.get(), stack + 1, size_t(npos) | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                          kwnames));
     return r ? 0 : -1;
+}
+
+int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) {
+    BaseInit base;
+    return find_base_init(c, base) < 0 ? -1 : call_base_init(c, base, args, n, kwnames);
 }
 
 int call_super_args(Call& c) {
@@ -337,7 +341,7 @@ bool plain_class_read(PyTypeObject* cls, PyObject* name, PyObject* value) {
     if (meta->tp_getattro != PyType_Type.tp_getattro) return false;
     if (type_lookup(meta, name)) return false;
     if (Py_TYPE(value)->tp_descr_get) return false;
-    return type_lookup(cls, name) == value;
+    return type_lookup(cls, name).get() == value;
 }
 
 }  // namespace
@@ -370,7 +374,7 @@ Ref global(Call& c, std::initializer_list<const char*> path) {
         // What was found counts only as the class's own entry, whose class has no
         // __get__ (noted: one added later changes what the read gives).
         if (remember && next)
-            remember = plain_class_read(cls, attr, next.get()) && fresh.add_class(Py_TYPE(next.get()));
+            remember = plain_class_read(cls, attr, next.get()) && fresh.add_value(next.get());
         obj = std::move(next);
     }
     if (obj && remember && fresh.valid()) {

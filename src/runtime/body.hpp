@@ -46,6 +46,14 @@ PyObject* not_implemented(Call& c);
 // super().__init__(args...) from the function's defining class; the last
 // len(kwnames) of the n arguments go by keyword.
 int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames = nullptr);
+// The same in two steps, for a call whose arguments are computed: `super().__init__`
+// is found first (as Python finds it before it reads the arguments), then called.
+struct BaseInit {
+    Ref init;           // our own __init__ (called with self first), or super().__init__ bound
+    bool ours = false;
+};
+int find_base_init(Call& c, BaseInit& base);
+int call_base_init(Call& c, const BaseInit& base, PyObject* const* args, Py_ssize_t n, PyObject* kwnames = nullptr);
 // The base-constructor call of `store_init`: super().__init__ with `super_args`.
 int call_super_args(Call& c);
 // Stores the parameters that have a `store` column.

@@ -38,27 +38,137 @@ int class_bases(Exec& x, const char* base, const char* base2, Ref& bases, PyObje
     return bases ? 0 : -1;
 }
 
+namespace {
+
+// Whether `text` is the text of `obj` (an exact str).
+bool text_is(PyObject* obj, const char* text) {
+    return obj && PyUnicode_CheckExact(obj) && PyUnicode_EqualToUTF8(obj, text);
+}
+
+// Whether every key of `dict` is an exact str: looking one up runs no code.
+bool str_keys(PyObject* dict) {
+    if (!PyDict_Check(dict)) return false;
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(dict, &pos, &key, &value))
+        if (!PyUnicode_CheckExact(key)) return false;
+    return true;
+}
+
+// A dict stored into directly: str keys alone, and no watcher (of any
+// extension) to run code when it changes.
+bool plain_keys(PyObject* dict) {
+    return str_keys(dict) && !(reinterpret_cast<PyDictObject*>(dict)->_ma_watcher_tag & 0xFF);
+}
+
+// What EnumDict.__setitem__ reads of the enum module, found to be the
+// module's own (its helper defs, EnumDict's own __setitem__, its member,
+// nonmember and auto classes of metaclass type, and no global shadowing a
+// built-in it calls), remembered while the module dict sends no event, the
+// class keeps its tag and the defs their code.
+constexpr const char* kHelperDefs[] = {"_is_private", "_is_sunder", "_is_dunder", "_is_descriptor",
+                                       "_is_internal_class"};
+constexpr const char* kHelperClasses[] = {"member", "nonmember", "auto"};
+constexpr const char* kShadowed[] = {"isinstance", "hasattr", "getattr", "len", "type", "any", "tuple",
+                                     "super", "set", "list", "str", "staticmethod", "setattr"};
+struct EnumModule {
+    PyObject* globals = nullptr;  // each held
+    PyObject* enum_dict = nullptr;
+    unsigned int version = 0;
+    PyObject* defs[6] = {};       // the helper defs, then __setitem__
+    PyObject* codes[6] = {};
+    PyObject* classes[3] = {};
+    bool unchanged = false;       // cleared by any event on the module dict
+};
+EnumModule g_enum;
+
+int on_enum_module_changed(PyDict_WatchEvent, PyObject* dict, PyObject*, PyObject*) {
+    if (dict == g_enum.globals) g_enum.unchanged = false;
+    return 0;
+}
+
+bool own_def(PyObject* f, PyObject* globals, const char* qualname) {
+    if (!f || !PyFunction_Check(f) || PyFunction_GET_GLOBALS(f) != globals) return false;
+    Ref q(PyObject_GetAttr(PyFunction_GET_CODE(f), id<"co_qualname">()));
+    if (!q) PyErr_Clear();
+    return text_is(q.get(), qualname);
+}
+
+// Reads the enum module afresh (its dict has str keys alone: no code runs).
+bool read_enum_module(PyObject* globals) {
+    EnumModule& m = g_enum;
+    m.unchanged = false;
+    PyObject* enum_dict = PyDict_GetItemString(globals, "EnumDict");  // borrowed
+    if (!enum_dict || !PyType_Check(enum_dict)) return false;
+    PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(enum_dict);
+    Ref setitem = type_lookup(tp, id<"__setitem__">());
+    const unsigned int version = tp->tp_version_tag;
+    if (!version || tp->tp_getattro != PyObject_GenericGetAttr || tp->tp_base != &PyDict_Type ||
+        !own_def(setitem.get(), globals, "EnumDict.__setitem__"))
+        return false;
+    // What it reads of the namespace are attributes of its own.
+    for (PyObject* name : {id<"_cls_name">(), id<"_member_names">(), id<"_last_values">(), id<"_ignore">()})
+        if (type_lookup(tp, name)) return false;
+    PyObject* defs[6];
+    for (int i = 0; i < 5; ++i)
+        if (!own_def(defs[i] = PyDict_GetItemString(globals, kHelperDefs[i]), globals, kHelperDefs[i])) return false;
+    defs[5] = setitem.get();
+    PyObject* classes[3];
+    for (int i = 0; i < 3; ++i) {
+        PyObject* c = classes[i] = PyDict_GetItemString(globals, kHelperClasses[i]);
+        if (!c || Py_TYPE(c) != &PyType_Type || !PyType_HasFeature(reinterpret_cast<PyTypeObject*>(c), Py_TPFLAGS_HEAPTYPE) ||
+            !text_is(reinterpret_cast<PyHeapTypeObject*>(c)->ht_qualname, kHelperClasses[i]))
+            return false;
+    }
+    for (const char* name : kShadowed)
+        if (PyDict_GetItemString(globals, name)) return false;
+    if (tp->tp_version_tag != version || !watch_dict(globals, on_enum_module_changed)) return false;
+    // Kept: everything released last, as releasing may run code.
+    EnumModule old = m;
+    m.globals = Py_NewRef(globals);
+    m.enum_dict = Py_NewRef(enum_dict);
+    m.version = version;
+    for (int i = 0; i < 6; ++i) {
+        m.defs[i] = Py_NewRef(defs[i]);
+        m.codes[i] = Py_NewRef(PyFunction_GET_CODE(defs[i]));
+    }
+    for (int i = 0; i < 3; ++i) m.classes[i] = Py_NewRef(classes[i]);
+    m.unchanged = true;
+    Py_XDECREF(old.globals);
+    Py_XDECREF(old.enum_dict);
+    for (int i = 0; i < 6; ++i) Py_XDECREF(old.defs[i]), Py_XDECREF(old.codes[i]);
+    for (int i = 0; i < 3; ++i) Py_XDECREF(old.classes[i]);
+    return true;
+}
+
+// Whether `tp` is EnumDict of the enum module `globals`, as read above.
+bool enum_module_own(PyObject* globals, PyTypeObject* tp) {
+    EnumModule& m = g_enum;
+    if (!(m.unchanged && m.globals == globals) && !(str_keys(globals) && read_enum_module(globals))) return false;
+    if (reinterpret_cast<PyObject*>(tp) != m.enum_dict || tp->tp_version_tag != m.version) return false;
+    for (int i = 0; i < 6; ++i)
+        if (PyFunction_GET_CODE(m.defs[i]) != m.codes[i]) return false;
+    for (PyObject* c : m.classes)
+        if (Py_TYPE(c) != &PyType_Type) return false;
+    return true;
+}
+
+}  // namespace
+
 bool stores_dunders_plainly(PyObject* ns) {
     if (PyDict_CheckExact(ns)) return true;
-    // Any error on the way: the namespace's own __setitem__ then stores.
+    // Enum's own EnumDict, read while nothing its __setitem__ reads can run code
+    // or has been replaced. Any error on the way: the namespace's own __setitem__.
     Ref enum_module(PyImport_GetModule(id<"enum">()));
-    PyObject *enum_dict = nullptr, *setitem = nullptr, *qualname = nullptr;
-    bool plain = enum_module && PyObject_GetOptionalAttr(enum_module.get(), id<"EnumDict">(), &enum_dict) > 0 &&
-                 reinterpret_cast<PyObject*>(Py_TYPE(ns)) == enum_dict &&
-                 PyObject_GetOptionalAttr(enum_dict, id<"__setitem__">(), &setitem) > 0 && PyFunction_Check(setitem);
-    if (plain) {
-        // A def of the enum module itself, whose code (as it stands) is EnumDict's own.
-        PyObject* code = PyFunction_GET_CODE(setitem);  // borrowed
-        plain = PyModule_Check(enum_module.get()) &&
-                PyFunction_GET_GLOBALS(setitem) == PyModule_GetDict(enum_module.get()) &&
-                PyObject_GetOptionalAttr(code, id<"co_qualname">(), &qualname) > 0 && PyUnicode_Check(qualname) &&
-                PyUnicode_EqualToUTF8(qualname, "EnumDict.__setitem__");
-    }
-    Py_XDECREF(qualname);
-    Py_XDECREF(setitem);
-    Py_XDECREF(enum_dict);
-    if (PyErr_Occurred()) PyErr_Clear();
-    return plain;
+    if (!enum_module || !PyModule_CheckExact(enum_module.get())) return PyErr_Clear(), false;
+    PyObject* globals = PyModule_GetDict(enum_module.get());
+    PyTypeObject* tp = Py_TYPE(ns);
+    if (!enum_module_own(globals, tp)) return false;
+    Ref attrs(PyObject_GenericGetDict(ns, nullptr));
+    if (!attrs) return PyErr_Clear(), false;
+    PyObject* cls_name = PyDict_GetItemWithError(attrs.get(), id<"_cls_name">());
+    return str_keys(attrs.get()) && plain_keys(ns) &&
+           (cls_name == Py_None || (cls_name && PyUnicode_CheckExact(cls_name)));
 }
 
 int store_dunder(PyObject* ns, PyObject* key, PyObject* value, bool plain) {
@@ -199,25 +309,29 @@ Ref close_class(Exec& x, OpenClass& c) {
 }
 
 int store_member(PyObject* ns, PyObject* key, PyObject* value, bool plain, MemberState& state) {
+    // Decided again after every store through __setitem__: code ran.
     if (plain && !state.read) {
         state.read = true;
-        PyObject *names = nullptr, *last = nullptr, *ignore = nullptr;
-        int ok = PyObject_GetOptionalAttr(ns, id<"_member_names">(), &names);
-        if (ok > 0) ok = PyObject_GetOptionalAttr(ns, id<"_last_values">(), &last);
-        if (ok > 0) ok = PyObject_GetOptionalAttr(ns, id<"_ignore">(), &ignore);
-        state.names = Ref(names);
-        state.last = Ref(last);
-        state.ignore = Ref(ignore);
-        if (ok < 0) return -1;
+        state.usable = false;
+        // (A plain dict is stored into through its own __setitem__ as well.)
+        if (PyDict_CheckExact(ns) || !stores_dunders_plainly(ns)) goto slow;
+        Ref attrs(PyObject_GenericGetDict(ns, nullptr));
+        if (!attrs) return -1;
+        // (The attribute dict has str keys alone: these reads run no code.)
+        state.names = Ref::borrow(PyDict_GetItemWithError(attrs.get(), id<"_member_names">()));
+        state.last = Ref::borrow(PyDict_GetItemWithError(attrs.get(), id<"_last_values">()));
+        state.ignore = Ref::borrow(PyDict_GetItemWithError(attrs.get(), id<"_ignore">()));
+        if (PyErr_Occurred()) return -1;
         // `in` on the namespace: dict's own __contains__, found through the class.
-        Ref own(ok > 0 ? PyObject_GetAttr(reinterpret_cast<PyObject*>(Py_TYPE(ns)), id<"__contains__">()) : nullptr);
-        Ref dicts(own ? PyObject_GetAttr(reinterpret_cast<PyObject*>(&PyDict_Type), id<"__contains__">()) : nullptr);
-        if (ok > 0 && !dicts) return -1;
-        state.usable = ok > 0 && own.get() == dicts.get() && PyDict_CheckExact(names) && PyList_CheckExact(last) &&
-                       PyList_CheckExact(ignore) && PyList_GET_SIZE(ignore) == 0;
+        Ref own = type_lookup(Py_TYPE(ns), id<"__contains__">());
+        Ref dicts = type_lookup(&PyDict_Type, id<"__contains__">());
+        state.usable = own && own.get() == dicts.get() && state.names && plain_keys(state.names.get()) &&
+                       state.last && PyList_CheckExact(state.last.get()) && state.ignore &&
+                       PyList_CheckExact(state.ignore.get()) && PyList_GET_SIZE(state.ignore.get()) == 0;
     }
     if (plain && state.usable && (PyLong_CheckExact(value) || PyUnicode_CheckExact(value)) && PyUnicode_CheckExact(key) &&
         PyUnicode_GET_LENGTH(key) > 0 && PyUnicode_READ_CHAR(key, 0) != '_') {
+        // Only exact strs are keys of both dicts and nothing watches them: no code runs here.
         int known = PyDict_Contains(state.names.get(), key);
         if (known < 0) return -1;
         int there = known ? 1 : PyDict_Contains(ns, key);
@@ -228,6 +342,8 @@ int store_member(PyObject* ns, PyObject* key, PyObject* value, bool plain, Membe
             return PyDict_SetItem(ns, key, value);
         }
     }
+slow:
+    state.read = false;
     return PyObject_SetItem(ns, key, value);
 }
 

@@ -687,6 +687,24 @@ PyObject* default_constant(const Default& d) {
 
 // ----- class calls -------------------------------------------------------------
 
+namespace {
+
+// The arguments of a vectorcall as a tuple and a mapping (nullptr when no keywords).
+int as_tuple_and_dict(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Ref& tuple, Ref& kwargs) {
+    tuple = Ref(PyTuple_New(nargs));
+    if (!tuple) return -1;
+    for (Py_ssize_t i = 0; i < nargs; ++i) PyTuple_SET_ITEM(tuple.get(), i, Py_NewRef(args[i]));
+    const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+    if (!nkw) return 0;
+    kwargs = Ref(PyDict_New());
+    if (!kwargs) return -1;
+    for (Py_ssize_t i = 0; i < nkw; ++i)
+        if (PyDict_SetItem(kwargs.get(), PyTuple_GET_ITEM(kwnames, i), args[nargs + i]) < 0) return -1;
+    return 0;
+}
+
+}  // namespace
+
 // Calls a class the way type.__call__ does (__new__ of object, then __init__),
 // handing the arguments straight to our __init__ without a tuple or a dict.
 // Any other set-up (a replaced __new__, an __init__ that is not ours, a
@@ -695,25 +713,17 @@ static PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, siz
     PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(callable);
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
     const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
-    PyObject* init = nullptr;
+    Ref init;
     if (Py_TYPE(callable)->tp_call == PyType_Type.tp_call && tp->tp_new == PyBaseObject_Type.tp_new &&
         nargs + nkw < kMaxParams)
         init = type_lookup(tp, id<"__init__">());
-    if (!init || !is_function(init)) {
+    if (!init || !is_function(init.get())) {
         // The host's road: type.__call__ with a tuple and a mapping.
-        Ref tuple(PyTuple_New(nargs));
-        if (!tuple) return nullptr;
-        for (Py_ssize_t i = 0; i < nargs; ++i) PyTuple_SET_ITEM(tuple.get(), i, Py_NewRef(args[i]));
-        Ref kwargs;
-        if (nkw) {
-            kwargs = Ref(PyDict_New());
-            if (!kwargs) return nullptr;
-            for (Py_ssize_t i = 0; i < nkw; ++i)
-                if (PyDict_SetItem(kwargs.get(), PyTuple_GET_ITEM(kwnames, i), args[nargs + i]) < 0) return nullptr;
-        }
+        Ref tuple, kwargs;
+        if (as_tuple_and_dict(args, nargs, kwnames, tuple, kwargs) < 0) return nullptr;
         return Py_TYPE(callable)->tp_call(callable, tuple.get(), kwargs.get());
     }
-    Ref hold = Ref::borrow(init);
+    const unsigned int version = tp->tp_version_tag;
     Ref self(tp->tp_alloc(tp, 0));
     if (!self) return nullptr;
     if (tp->tp_flags & Py_TPFLAGS_IS_ABSTRACT) {
@@ -723,10 +733,21 @@ static PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, siz
         self = Ref(tp->tp_new(tp, empty.get(), nullptr));
         if (!self) return nullptr;
     }
+    if (tp->tp_version_tag != version || !version) {
+        // Code ran while the object was made (the collector) and changed the
+        // class: __init__ is found now, as type.__call__ finds it after __new__.
+        init = type_lookup(tp, id<"__init__">());
+        if (!init || !is_function(init.get())) {
+            Ref tuple, kwargs;
+            if (as_tuple_and_dict(args, nargs, kwnames, tuple, kwargs) < 0) return nullptr;
+            if (tp->tp_init && tp->tp_init(self.get(), tuple.get(), kwargs.get()) < 0) return nullptr;
+            return self.release();
+        }
+    }
     PyObject* stack[kMaxParams + 1];
     stack[0] = self.get();
     for (Py_ssize_t i = 0; i < nargs + nkw; ++i) stack[i + 1] = args[i];
-    Ref r(function_vectorcall(init, stack, size_t(nargs + 1), kwnames));
+    Ref r(function_vectorcall(init.get(), stack, size_t(nargs + 1), kwnames));
     if (!r) return nullptr;
     if (r.get() != Py_None) {
         PyErr_Format(PyExc_TypeError, "__init__() should return None, not '%.200s'", Py_TYPE(r.get())->tp_name);

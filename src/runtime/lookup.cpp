@@ -36,37 +36,50 @@ inline unsigned int version_of(PyTypeObject* type) {
     return v;
 }
 
-// Looks `name` up in the dicts of the MRO without raising: the keys are strings.
-PyObject* walk(PyObject* mro, Py_ssize_t start, PyObject* name) {
+// Looks `name` up along `mro` from `start` as the host's own look-up does: the
+// MRO is held for the walk (a key's __eq__ may give the class other bases) and
+// each class's dict is the one the host reads, static built-in types included.
+// A look-up that raises ends the walk with nothing found and `failed` set.
+Ref walk(PyObject* mro, Py_ssize_t start, PyObject* name, bool& failed) {
+    Ref hold = Ref::borrow(mro);
     for (Py_ssize_t i = start; i < PyTuple_GET_SIZE(mro); ++i) {
-        PyObject* dict = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))->tp_dict;
+        Ref dict(PyType_GetDict(reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))));
         if (!dict) continue;
         PyObject* v = nullptr;
-        if (PyDict_GetItemRef(dict, name, &v) < 0) { PyErr_Clear(); continue; }
-        if (v) { Py_DECREF(v); return v; }  // still held by the dict
+        if (PyDict_GetItemRef(dict.get(), name, &v) < 0) {
+            PyErr_Clear();
+            failed = true;
+            return Ref();
+        }
+        if (v) return Ref(v);
     }
-    return nullptr;
+    return Ref();
 }
 
-// `find(mro)` for `type`, remembered in `table` under the type's version tag
-// and `key`.
+// `find(mro, failed)` for `type`, remembered in `table` under the type's
+// version tag and `key`. The entry a miss replaces is released before the
+// walk, so that no code runs between finding the answer and its use.
 template <class Find>
-inline PyObject* remembered(Entry* table, PyTypeObject* type, PyObject* key, Find find) {
+inline Ref remembered(Entry* table, PyTypeObject* type, PyObject* key, Find find) {
     unsigned int v = version_of(type);
     if (v) {
         Entry& e = table[slot_of(v, key)];
-        if (e.version == v && e.key == key) return e.value;
+        if (e.version == v && e.key == key) return Ref::borrow(e.value);
+        if (e.key) {
+            Entry old = e;
+            e = {0, nullptr, nullptr};
+            Py_DECREF(old.key);
+            Py_XDECREF(old.value);  // may run code: the class is read again below
+            v = version_of(type);
+        }
     }
     PyObject* mro = type->tp_mro;
-    if (!mro) return nullptr;
-    PyObject* found = find(mro);
-    if (v && v == type->tp_version_tag) {
-        // The entry replaced is released last: releasing may run code that uses the table.
+    if (!mro) return Ref();
+    bool failed = false;
+    Ref found = find(mro, failed);
+    if (!failed && v && v == type->tp_version_tag) {
         Entry& e = table[slot_of(v, key)];
-        Entry old = e;
-        e = {v, Py_NewRef(key), Py_XNewRef(found)};
-        Py_XDECREF(old.key);
-        Py_XDECREF(old.value);
+        if (!e.key) e = {v, Py_NewRef(key), Py_XNewRef(found.get())};
     }
     return found;
 }
@@ -133,30 +146,27 @@ SharedWatcher* shared_watcher() {
 
 }  // namespace
 
-PyObject* type_lookup(PyTypeObject* type, PyObject* name) {
-    return remembered(g_lookups, type, name, [name](PyObject* mro) { return walk(mro, 0, name); });
+Ref type_lookup(PyTypeObject* type, PyObject* name) {
+    return remembered(g_lookups, type, name, [name](PyObject* mro, bool& failed) { return walk(mro, 0, name, failed); });
 }
 
-PyObject* next_init(PyTypeObject* type, PyObject* after) {
-    return remembered(g_inits, type, after, [after](PyObject* mro) -> PyObject* {
+Ref next_init(PyTypeObject* type, PyObject* after) {
+    return remembered(g_inits, type, after, [after](PyObject* mro, bool& failed) -> Ref {
         Py_ssize_t i = 0, len = PyTuple_GET_SIZE(mro);
         while (i < len && PyTuple_GET_ITEM(mro, i) != after) ++i;
-        return i < len ? walk(mro, i + 1, id<"__init__">()) : nullptr;
+        return i < len ? walk(mro, i + 1, id<"__init__">(), failed) : Ref();
     });
 }
 
 PyObject* class_name_of(PyObject* obj) {
-    static PyObject* class_descriptor = nullptr;
-    static PyObject* name_descriptor = nullptr;
-    if (!class_descriptor) {
-        class_descriptor = type_lookup(&PyBaseObject_Type, id<"__class__">());
-        name_descriptor = type_lookup(&PyType_Type, id<"__name__">());
-    }
+    // object's __class__ and type's __name__, as first found (held).
+    static PyObject* class_descriptor = type_lookup(&PyBaseObject_Type, id<"__class__">()).release();
+    static PyObject* name_descriptor = type_lookup(&PyType_Type, id<"__name__">()).release();
     PyTypeObject* type = Py_TYPE(obj);
+    PyTypeObject* meta = Py_TYPE(type);
     if (class_descriptor && name_descriptor && type->tp_getattro == PyObject_GenericGetAttr &&
-        type_lookup(type, id<"__class__">()) == class_descriptor &&
-        Py_TYPE(type)->tp_getattro == PyType_Type.tp_getattro &&
-        type_lookup(Py_TYPE(type), id<"__name__">()) == name_descriptor)
+        meta->tp_getattro == PyType_Type.tp_getattro && type_lookup(type, id<"__class__">()).get() == class_descriptor &&
+        type_lookup(meta, id<"__name__">()).get() == name_descriptor)
         return PyType_GetName(type);
     Ref cls(PyObject_GetAttr(obj, id<"__class__">()));
     return cls ? PyObject_GetAttr(cls.get(), id<"__name__">()) : nullptr;
@@ -166,58 +176,87 @@ namespace {
 
 // Enum's own `value`: a descriptor whose `__get__` (its class's) calls its
 // `fget` (an attribute of its own), a def that returns `self._value_`. Read in
-// place while its class, its attributes and the def's code are as they were
-// when first read.
+// place while the descriptor's class, what that class gives for `__get__`,
+// `__set__` and `fget`, the descriptor's attributes and the two defs' code are
+// as they were when first read.
 struct ValueRoad {
     PyObject* descriptor = nullptr;  // each held
     PyObject* attrs = nullptr;
     PyObject* fget = nullptr;
     PyObject* code = nullptr;
+    PyObject* get = nullptr;
+    PyObject* get_code = nullptr;
+    PyObject* set = nullptr;
     Snapshot snap;
 };
 ValueRoad g_value;
 
+// What the descriptor's class gives for `__get__`, `__set__` and `fget`: the
+// first two must stay the ones first found (a def and any object), the last absent.
+bool descriptor_class_as_first(PyTypeObject* cls) {
+    const ValueRoad& r = g_value;
+    Ref get = type_lookup(cls, id<"__get__">());
+    Ref set = type_lookup(cls, id<"__set__">());
+    Ref fget = type_lookup(cls, id<"fget">());
+    return get.get() == r.get && set.get() == r.set && !fget && cls->tp_descr_get && cls->tp_descr_set;
+}
+
 // Whether reading `value` through the descriptor still does what the enum
-// module's def does; checked again after any change to what it was read from.
+// module's defs do; decided again after any change to what it was read from.
 bool value_road_intact() {
     ValueRoad& r = g_value;
     if (!r.fget) return false;
-    if (r.snap.valid()) return PyFunction_GET_CODE(r.fget) == r.code;
+    if (r.snap.valid())
+        return PyFunction_GET_CODE(r.fget) == r.code && PyFunction_GET_CODE(r.get) == r.get_code;
     Snapshot fresh;
     fresh.begin();
-    if (!fresh.add_class(Py_TYPE(r.descriptor)) || !fresh.add_dict(r.attrs)) return false;
+    PyTypeObject* cls = Py_TYPE(r.descriptor);
+    if (!fresh.add_value(r.descriptor) || !fresh.add_dict(r.attrs)) return false;
+    if (!descriptor_class_as_first(cls)) return false;
     PyObject* fget = nullptr;
     if (PyDict_GetItemRef(r.attrs, id<"fget">(), &fget) < 0) {
         PyErr_Clear();
         return false;
     }
     Ref hold(fget);
-    if (fget != r.fget || PyFunction_GET_CODE(r.fget) != r.code || !fresh.valid()) return false;
+    if (fget != r.fget || PyFunction_GET_CODE(r.fget) != r.code || PyFunction_GET_CODE(r.get) != r.get_code ||
+        !fresh.valid())
+        return false;
     r.snap.take(fresh);
     return true;
+}
+
+// Notes Enum's own `value` descriptor, as the first of our enumerations finds it.
+void note_value_road(PyTypeObject* type) {
+    Ref descriptor = type_lookup(type, id<"value">());
+    if (!descriptor) return;
+    PyTypeObject* cls = Py_TYPE(descriptor.get());
+    Ref get = type_lookup(cls, id<"__get__">());
+    Ref set = type_lookup(cls, id<"__set__">());
+    if (!get || !PyFunction_Check(get.get()) || !set || type_lookup(cls, id<"fget">())) return;
+    Ref attrs(PyObject_GenericGetDict(descriptor.get(), nullptr));
+    if (!attrs) return PyErr_Clear();
+    PyObject* fget = nullptr;
+    if (!PyDict_CheckExact(attrs.get()) || PyDict_GetItemRef(attrs.get(), id<"fget">(), &fget) < 0)
+        return PyErr_Clear();
+    Ref hold(fget);
+    if (!fget || !PyFunction_Check(fget)) return;
+    watch_globals(attrs.get());
+    ValueRoad& r = g_value;
+    r.descriptor = descriptor.release();
+    r.attrs = attrs.release();
+    r.code = Py_NewRef(PyFunction_GET_CODE(fget));
+    r.fget = hold.release();
+    r.get_code = Py_NewRef(PyFunction_GET_CODE(get.get()));
+    r.get = get.release();
+    r.set = set.release();
 }
 
 }  // namespace
 
 int note_own_enum(PyObject* cls) {
     PyTypeObject* type = reinterpret_cast<PyTypeObject*>(cls);
-    if (!g_value.descriptor) {
-        PyObject* d = type_lookup(type, id<"value">());
-        if (!d) return 0;
-        Ref descriptor = Ref::borrow(d);
-        Ref attrs(PyObject_GenericGetDict(descriptor.get(), nullptr));
-        if (!attrs) return PyErr_Clear(), 0;
-        PyObject* fget = nullptr;
-        if (!PyDict_CheckExact(attrs.get()) || PyDict_GetItemRef(attrs.get(), id<"fget">(), &fget) < 0)
-            return PyErr_Clear(), 0;
-        Ref hold(fget);
-        if (!fget || !PyFunction_Check(fget)) return 0;
-        watch_globals(attrs.get());
-        g_value.descriptor = descriptor.release();
-        g_value.attrs = attrs.release();
-        g_value.code = Py_NewRef(PyFunction_GET_CODE(fget));
-        g_value.fget = hold.release();
-    }
+    if (!g_value.descriptor) note_value_road(type);
     if (g_own_enums.insert(type).second) Py_INCREF(cls);
     return 0;
 }
@@ -237,7 +276,7 @@ PyObject* enum_value(PyObject* member) {
         own = known[v & 255].own;
     } else {
         own = g_value.descriptor && g_own_enums.count(type) && type->tp_getattro == PyObject_GenericGetAttr &&
-              type_lookup(type, id<"value">()) == g_value.descriptor;
+              type_lookup(type, id<"value">()).get() == g_value.descriptor;
         v = type->tp_version_tag;  // assigned by the look-up when it had none
         if (v) known[v & 255] = {v, own};
     }
@@ -259,7 +298,13 @@ bool Snapshot::add_class(PyTypeObject* cls) {
     unsigned int v = version_of(cls), mv = version_of(meta);
     if (!v || !mv) return false;  // the host can no longer tell its changes
     classes_[nclasses_++] = {reinterpret_cast<PyTypeObject*>(Py_NewRef(cls)),
-                             reinterpret_cast<PyTypeObject*>(Py_NewRef(meta)), v, mv};
+                             reinterpret_cast<PyTypeObject*>(Py_NewRef(meta)), nullptr, v, mv};
+    return true;
+}
+
+bool Snapshot::add_value(PyObject* value) {
+    if (!add_class(Py_TYPE(value))) return false;
+    classes_[nclasses_ - 1].instance = Py_NewRef(value);
     return true;
 }
 
@@ -282,7 +327,8 @@ bool Snapshot::valid() const {
     if (!taken_ || epoch_ != g_epoch) return false;
     for (int i = 0; i < nclasses_; ++i) {
         const Class& c = classes_[i];
-        if (c.cls->tp_version_tag != c.version || Py_TYPE(c.cls) != c.meta || c.meta->tp_version_tag != c.meta_version)
+        if (c.cls->tp_version_tag != c.version || Py_TYPE(c.cls) != c.meta ||
+            c.meta->tp_version_tag != c.meta_version || (c.instance && Py_TYPE(c.instance) != c.cls))
             return false;
     }
     return true;
@@ -298,6 +344,7 @@ void Snapshot::clear() {
     for (int i = 0; i < old.nclasses_; ++i) {
         Py_DECREF(old.classes_[i].cls);
         Py_DECREF(old.classes_[i].meta);
+        Py_XDECREF(old.classes_[i].instance);
     }
     for (int i = 0; i < old.nheld_; ++i) Py_DECREF(old.held_[i]);
     old.nclasses_ = old.nheld_ = 0;

@@ -7,15 +7,15 @@
 
 namespace rt {
 
-// What `type` finds for `name` along its MRO (borrowed: hold it before running
-// code), as the host's own attribute look-up finds it; nullptr when no class of
-// the MRO holds it. Remembered per class version, each entry holding its key
-// and value.
-PyObject* type_lookup(PyTypeObject* type, PyObject* name);
+// What `type` finds for `name` along its MRO, as the host's own attribute
+// look-up finds it; empty when no class of the MRO holds it or a look-up
+// raised (no exception is left set). Remembered per class version, each entry
+// holding its key and value.
+Ref type_lookup(PyTypeObject* type, PyObject* name);
 
-// The `__init__` that follows `after` in the MRO of `type` (borrowed), nullptr
-// when none follows. Remembered per class version.
-PyObject* next_init(PyTypeObject* type, PyObject* after);
+// The `__init__` that follows `after` in the MRO of `type`, empty when none
+// follows. Remembered per class version.
+Ref next_init(PyTypeObject* type, PyObject* after);
 
 // obj.<name> as the host reads it, with the generic look-up called directly
 // when the object's class keeps the generic one.
@@ -51,6 +51,8 @@ PyObject* enum_value(PyObject* member);
 //    held with its own tag;
 //  - each dict it read is held and watched: an event of any kind, for any key,
 //    on any watched dict makes every snapshot taken before it stale;
+//  - each value found whose class decides the answer is held with that class,
+//    and checked to still have it (assigning `__class__` sends no event);
 //  - each object it will touch again is held, so a stale entry is at worst
 //    wrong, never freed memory, and `valid()` tells which.
 // `begin()` is called before the first read that can run code.
@@ -72,6 +74,8 @@ public:
     // Adds a class read through (or the class of a found value, whose
     // descriptors would change the answer). False when it cannot be watched.
     bool add_class(PyTypeObject* cls);
+    // Adds a value found (held) and its class: the value must keep that class.
+    bool add_value(PyObject* value);
     // Adds a dict read (held and watched). False when it cannot be watched.
     bool add_dict(PyObject* dict);
     // Holds an object the answer will touch again. False when full.
@@ -87,6 +91,7 @@ private:
     struct Class {
         PyTypeObject* cls;
         PyTypeObject* meta;
+        PyObject* instance;  // a value that must keep `cls` as its class, or nullptr
         unsigned int version;
         unsigned int meta_version;
     };

@@ -18,10 +18,10 @@ PyObject* serialize_frame(Call& c) {
     if (!nm) return nullptr;
     // Our own table writer, reached as the host reaches it (the object's own
     // attributes first), writes straight into the frame.
-    PyObject* writer = Py_TYPE(self)->tp_getattro == PyObject_GenericGetAttr
-                           ? type_lookup(Py_TYPE(self), id<"_serialize_properties">())
-                           : nullptr;
-    Ref hold_writer = Ref::borrow(writer);
+    Ref hold_writer = Py_TYPE(self)->tp_getattro == PyObject_GenericGetAttr
+                          ? type_lookup(Py_TYPE(self), id<"_serialize_properties">())
+                          : Ref();
+    PyObject* writer = hold_writer.get();
     IntoFn into = writer && is_function(writer) ? into_for(reinterpret_cast<Function*>(writer)->def->body) : nullptr;
     if (into && complete_function(reinterpret_cast<Function*>(writer)) < 0) return nullptr;
     Py_ssize_t expected = 2;

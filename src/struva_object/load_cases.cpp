@@ -121,12 +121,15 @@ PyObject* load_case_init(Call& c) {
 }
 
 // LoadCase.__init__(object_id, name, description, LoadCase.ActionType.<action>, load_group).
+// super().__init__ is found before the action type is read, as the call reads them.
 int load_case_super(Call& c, const char* action) {
+    BaseInit base;
+    if (find_base_init(c, base) < 0) return -1;
     Ref action_type = global(c, {"LoadCase", "ActionType", action});
     if (!action_type) return -1;
     PyObject* args[] = {c.arg<"object_id">(), c.arg<"name">(), c.arg<"description">(), action_type.get(),
                         c.arg<"load_group">()};
-    return super_init(c, args, 5);
+    return call_base_init(c, base, args, 5);
 }
 
 // Self weight keeps its direction, a primary effect its load case; the rest keeps neither.

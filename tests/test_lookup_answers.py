@@ -1,0 +1,248 @@
+"""The runtime's class look-ups and what they remember answer as the host's own
+look-up does, after a caller changed what they read: bases reassigned while a
+class dict is searched, built-in classes in an MRO, the class of a remembered
+value assigned, enum's `value` descriptor and EnumDict's helpers replaced. Each
+script runs in a fresh interpreter (it changes module state for good) and must
+print what the same code gives in plain Python, written beside it."""
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+
+def run_fresh(code):
+    run = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    return run.stdout
+
+
+# A class-dict key whose __eq__ gives the class other bases while the MRO is
+# searched: the MRO being walked is replaced (and freed, unless held).
+BASES_CHANGED_WHILE_SEARCHED = """
+import warnings; warnings.simplefilter('ignore')
+import kelmora.external.struva.object as o
+
+armed = False
+class Evil:
+    def __hash__(self):
+        return hash('_serialize_properties')
+    def __eq__(self, other):
+        global armed
+        if armed and other == '_serialize_properties':
+            armed = False
+            Sub.__bases__ = (Other,)
+        return False
+
+base = o.Layer
+for i in range(20):
+    base = type('Mid%d' % i, (base,), {})
+class Other(o.Layer): pass
+
+Sub = type('Sub', (base,), {Evil(): 1})
+m = Sub(1, 'm')
+armed = True
+print(m._serialize())
+print(len(type(m).__mro__))
+"""
+
+# A key whose __eq__ raises: the host's look-up then finds nothing (and clears the
+# error), it does not go on to the next class.
+EQ_RAISES = """
+import kelmora.external.struva.object as o
+
+class Boom:
+    def __hash__(self):
+        return hash('__init__')
+    def __eq__(self, other):
+        raise RuntimeError('compared')
+
+Sub = type('Sub', (o.Layer,), {Boom(): 1})
+try:
+    s = Sub(1, 'm')
+    print('made', getattr(s, '_object_id', 'no id'))
+except Exception as e:
+    print(type(e).__name__, e)
+"""
+
+# Exception.__init__ (a static built-in class) follows Layer in the MRO: the
+# base-constructor call reaches it and goes no further.
+BUILTIN_IN_MRO = """
+import kelmora.external.struva.object as o
+
+class X(Exception, o.StruvaObject):
+    pass
+
+class U(o.Layer, X):
+    pass
+
+u = U(1, 'm')
+print('object_id set:', hasattr(u, '_object_id'), '| args:', u.args)
+"""
+
+# A remembered class attribute whose value's class is assigned afterwards (no
+# event is sent): the class given has a __get__.
+VALUE_CLASS_ASSIGNED = """
+from kelmora.external.struva.object import Orthotropy
+import inspect
+def make():
+    params = list(inspect.signature(Orthotropy.__init__).parameters)[1:]
+    return Orthotropy(*([1, "o"] + [None] * (len(params) - 2)))
+print("before:", make()._type)
+class G:
+    def __get__(self, obj, owner=None):
+        return "via G.__get__"
+Orthotropy._Type.STANDARD.__class__ = G
+print("after:", make()._type)
+"""
+
+# enum.property.__get__ replaced after a first read of members' values.
+ENUM_GET_REPLACED = """
+import enum
+import kelmora.external.struva.object as o
+
+D = o.LineForceSurface.Direction
+class E: object_id = 7
+lfs = o.LineForceSurface(1, "x", E(), E(), 1.0, direction=D.Y)
+print('before:', lfs._serialize_properties().get('direction'))
+_orig_get = enum.property.__get__
+def patched_get(self, instance, ownerclass=None):
+    if instance is not None and self.name == 'value':
+        return ('patched', instance._value_)
+    return _orig_get(self, instance, ownerclass)
+enum.property.__get__ = patched_get
+print('after:', lfs._serialize_properties().get('direction'))
+"""
+
+# The value descriptor's own class assigned: its __get__ is another's.
+ENUM_DESCRIPTOR_CLASS_ASSIGNED = """
+import enum
+import kelmora.external.struva.object as o
+
+D = o.LineForceSurface.Direction
+class E: object_id = 7
+lfs = o.LineForceSurface(1, "x", E(), E(), 1.0, direction=D.Y)
+print('before:', lfs._serialize_properties().get('direction'))
+class Other(enum.property):
+    def __get__(self, instance, ownerclass=None):
+        return 'other' if instance is not None else self
+enum.Enum.__dict__['value'].__class__ = Other
+print('after:', lfs._serialize_properties().get('direction'))
+"""
+
+# One of the helpers EnumDict.__setitem__ calls replaced before the import.
+ENUM_HELPER_REPLACED = """
+import enum
+_orig = enum._is_private
+enum._is_private = lambda cls_name, name: name == 'TRAPEZOIDAL' or _orig(cls_name, name)
+
+import kelmora.external.struva.object as o
+D = o.LineForceSurface.Distribution
+print(list(D.__members__), repr(D.__dict__.get('TRAPEZOIDAL')))
+"""
+
+# A namespace key whose __eq__ runs while members are stored and makes the
+# namespace ignore the next member.
+ENUM_STATE_CHANGED_BY_CODE = """
+import enum, warnings
+warnings.simplefilter('ignore')
+orig_prepare = enum.EnumType.__prepare__.__func__
+
+class Trap:
+    def __init__(self, ns): self.ns = ns
+    def __hash__(self): return hash('UNIFORM')
+    def __eq__(self, other):
+        if other == 'UNIFORM' and 'TRAPEZOIDAL' not in self.ns._ignore:
+            self.ns._ignore.append('TRAPEZOIDAL')
+        return False
+
+def prepare(metacls, cls, bases, **kw):
+    ns = orig_prepare(metacls, cls, bases, **kw)
+    if cls == 'Distribution':
+        dict.__setitem__(ns, Trap(ns), None)
+    return ns
+enum.EnumType.__prepare__ = classmethod(prepare)
+
+import kelmora.external.struva.object as o
+D = o.LineForceSurface.Distribution
+print(list(D.__members__), repr(D.__dict__.get('TRAPEZOIDAL')))
+"""
+
+# A helper's code replaced in place (the module dict sends no event).
+ENUM_HELPER_CODE_REPLACED = """
+import enum
+def private(cls_name, name):
+    return name == 'TRAPEZOIDAL'
+enum._is_private.__code__ = private.__code__
+
+import kelmora.external.struva.object as o
+D = o.LineForceSurface.Distribution
+print(list(D.__members__), repr(D.__dict__.get('TRAPEZOIDAL')))
+"""
+
+# A built-in that EnumDict.__setitem__ calls, shadowed in the enum module.
+ENUM_BUILTIN_SHADOWED = """
+import enum
+enum.isinstance = lambda value, kind: (kind is enum.nonmember and value == 1) or isinstance(value, kind)
+try:
+    import kelmora.external.struva.object
+except Exception as e:
+    print(type(e).__name__, e)
+"""
+
+
+@pytest.mark.parametrize("code, python_prints", [
+    (BASES_CHANGED_WHILE_SEARCHED, "{'Sub': {'object_id': 1, 'name': 'm'}}\n6\n"),
+    (EQ_RAISES, "made no id\n"),
+    (BUILTIN_IN_MRO, "object_id set: False | args: (1, 'm')\n"),
+    (VALUE_CLASS_ASSIGNED, "before: _Type.STANDARD\nafter: via G.__get__\n"),
+    (ENUM_GET_REPLACED, "before: 1\nafter: ('patched', 1)\n"),
+    (ENUM_DESCRIPTOR_CLASS_ASSIGNED, "before: 1\nafter: other\n"),
+    (ENUM_HELPER_REPLACED, "['UNIFORM'] 1\n"),
+    (ENUM_STATE_CHANGED_BY_CODE, "['UNIFORM'] 1\n"),
+    (ENUM_HELPER_CODE_REPLACED, "['UNIFORM'] 1\n"),
+    (ENUM_BUILTIN_SHADOWED, "AttributeError 'int' object has no attribute 'value'\n"),
+], ids=["bases-changed-while-searched", "eq-raises", "builtin-in-mro", "value-class-assigned", "enum-get-replaced",
+        "enum-descriptor-class-assigned", "enum-helper-replaced", "enum-state-changed-by-code",
+        "enum-helper-code-replaced", "enum-builtin-shadowed"])
+def test_answers_as_python_after_a_change(code, python_prints):
+    assert run_fresh(code) == python_prints
+
+
+# The class name an object form starts with, read as `self.__class__.__name__`.
+@pytest.mark.parametrize("setup, python_prints", [
+    ("class Sub(o.Layer): pass", "Sub"),
+    ("class Sub(o.Layer):\n    __class__ = property(lambda self: int)", "int"),
+    ("class Meta(type(o.Layer)):\n    __name__ = property(lambda cls: 'from meta')\n"
+     "class Sub(o.Layer, metaclass=Meta): pass", "from meta"),
+    ("class Meta(type(o.Layer)):\n    def __getattribute__(cls, name):\n"
+     "        return 'computed' if name == '__name__' else super().__getattribute__(name)\n"
+     "class Sub(o.Layer, metaclass=Meta): pass", "computed"),
+], ids=["plain", "class-property", "meta-name-property", "meta-getattribute"])
+def test_the_class_name_is_read_as_python_reads_it(setup, python_prints):
+    out = run_fresh("import kelmora.external.struva.object as o\n" + setup + "\n"
+                    "print(*o.Layer._serialize(Sub(1, 'm')))\n")
+    assert out == python_prints + "\n"
+
+
+# super().__init__ is found before the base-constructor call's arguments are read:
+# reading the line's id here replaces the base constructor, too late for this call.
+MEMBER_BASE_FOUND_FIRST = """
+from kelmora.external import pelvor as pv
+
+def new_init(self, id_):
+    self._id = ("new Object.__init__", id_)
+
+class L:
+    @property
+    def id(self):
+        pv.Object.__init__ = new_init
+        return 5
+
+print(pv.Member(L(), pv.Member._Type.BEAM).id)
+print(pv.Member(L(), pv.Member._Type.BEAM).id)
+"""
+
+
+def test_the_base_constructor_is_found_before_its_arguments_are_read():
+    assert run_fresh(MEMBER_BASE_FOUND_FIRST) == "5\n('new Object.__init__', 5)\n"
