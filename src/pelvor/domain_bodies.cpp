@@ -93,11 +93,11 @@ namespace {
 
 // `kind in (kinds.<member>, ...)`: the members read in order into a tuple, then the
 // tuple's own membership test (each item compared with `kind`, identity first).
-int is_one_of(PyObject* kinds, PyObject* kind, std::initializer_list<const char*> members) {
+int is_one_of(PyObject* kinds, PyObject* kind, std::initializer_list<PyObject*> members) {
     Ref items[3];
     Py_ssize_t n = 0;
-    for (const char* m : members) {
-        items[n] = Ref(PyObject_GetAttrString(kinds, m));
+    for (PyObject* m : members) {
+        items[n] = Ref(read_attr(kinds, m));
         if (!items[n++]) return -1;
     }
     Ref tuple(tuple_of_refs(items, n));
@@ -121,11 +121,11 @@ PyObject* domain_set_eccentricity(Call& c) {
     // required values, which is checked once all three were made.
     Ref kinds = global(c, {"Domain", "EccentricityType"});
     if (!kinds) return nullptr;
-    int first = is_one_of(kinds.get(), kind, {"CONSTANT", "ONE_WAY", "TWO_WAY"});
+    int first = is_one_of(kinds.get(), kind, {id<"CONSTANT">(), id<"ONE_WAY">(), id<"TWO_WAY">()});
     if (first < 0) return nullptr;
-    int second = is_one_of(kinds.get(), kind, {"ONE_WAY", "TWO_WAY"});
+    int second = is_one_of(kinds.get(), kind, {id<"ONE_WAY">(), id<"TWO_WAY">()});
     if (second < 0) return nullptr;
-    int third = is_one_of(kinds.get(), kind, {"TWO_WAY"});
+    int third = is_one_of(kinds.get(), kind, {id<"TWO_WAY">()});
     if (third < 0) return nullptr;
     if (first && ecc_1 == Py_None) return not_set(c, "ecc_1", kind), nullptr;
     if (second) {
@@ -147,11 +147,12 @@ PyObject* domain_set_eccentricity(Call& c) {
     Ref exc3 = exc2 ? true_or_zero(ecc_3) : Ref();
     if (!exc3) return nullptr;
     // zero = (0.0, 0.0, 0.0); "P1": _Point3D.from_tuple(p1 if p1 else zero).serialize(), ...
-    Ref origin(PyTuple_Pack(3, float_zero(), float_zero(), float_zero()));
-    if (!origin) return nullptr;
-    Ref point1 = point_record_or(c, p1, origin.get());
-    Ref point2 = point1 ? point_record_or(c, p2, origin.get()) : Ref();
-    Ref point3 = point2 ? point_record_or(c, p3, origin.get()) : Ref();
+    static PyObject* origin = nullptr;  // the constant, kept for the process
+    if (!origin && (!float_zero() || !(origin = PyTuple_Pack(3, float_zero(), float_zero(), float_zero()))))
+        return nullptr;
+    Ref point1 = point_record_or(c, p1, origin);
+    Ref point2 = point1 ? point_record_or(c, p2, origin) : Ref();
+    Ref point3 = point2 ? point_record_or(c, p3, origin) : Ref();
     if (!point3) return nullptr;
     Ref zero(PyLong_FromLong(0));
     Ref excentricity = mapping({{id<"ExcentricityType">(), kind_value.get()},
