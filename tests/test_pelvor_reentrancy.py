@@ -90,8 +90,9 @@ def run(code, before=""):
      print(outcome(lambda: ns._find_node_member(a)) == repr(mem), Key.fired)
      print(outcome(lambda: ns._find_node_member(b)) == repr(mem))
      """, "True True\nTrue\n"),
-    # one reading per search: a member whose line runs code is read once, and a mapping
-    # that grows while it is read is refused as iterating its values refuses it
+    # one reading per search: a member's line is read once for each end node, as the
+    # statements read it, and a mapping that grows while it is read is refused as
+    # iterating its values refuses it
     ("""
      reads = []
      class Counted:
@@ -111,7 +112,7 @@ def run(code, before=""):
              return m.lines.create(c, a)
      m.lines._members[60] = Adds()
      print(outcome(lambda: ns._find_node_member(c)), len(reads))
-     """, "'Counted' 1\nRuntimeError: dictionary changed size during iteration 2\n"),
+     """, "'Counted' 2\nRuntimeError: dictionary changed size during iteration 4\n"),
     # a key object equal to "_node1" (same hash, equal) changes the line's start node
     # through the line's attribute mapping: the index starts anew, the old node freed
     ("""

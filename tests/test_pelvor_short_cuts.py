@@ -494,6 +494,241 @@ CASES = {
         m.nodes.create(3.0, 0.0, 0.0)
         print(sorted(set(compared)), len(functions(m.nodes)))
         """),
+    # ----- the order of reads a statement makes
+    "lines.create: start_node.id replaces CircleArc.__init__ after the default arc was made": ("", """
+        log = []
+        def replaced(self, center, normal_vector, alpha):
+            log.append("replaced")
+            self.center, self.normal_vector, self.alpha = (7, 7, 7), (8, 8, 8), 9.0
+        class Start:
+            @property
+            def id(self):
+                pv.CircleArc.__init__ = replaced
+                return a.id
+        m.lines.create(Start(), b)
+        m.lines.create(a, b)
+        print(log, [f[1]["GeomData"]["CircleArc"] for f in functions(m.lines)[-2:]])
+        """),
+    "no tag: start_node.id replaces CircleArc.__init__ after the default arc was made": (TAGS_SPENT, """
+        log = []
+        def replaced(self, center, normal_vector, alpha):
+            log.append("replaced")
+            self.center, self.normal_vector, self.alpha = (7, 7, 7), (8, 8, 8), 9.0
+        class Start:
+            @property
+            def id(self):
+                pv.CircleArc.__init__ = replaced
+                return a.id
+        m.lines.create(Start(), b)
+        print(log, functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
+    "lines.create: start_node.id replaces CircleArc._serialize, which sees the default arc": ("", """
+        class Start:
+            @property
+            def id(self):
+                pv.CircleArc._serialize = lambda self: (type(self).__name__, sorted(vars(self).items()),
+                                                        self.center is self.normal_vector)
+                return a.id
+        m.lines.create(Start(), b)
+        print(functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
+    "Member: super().__init__ bound before line.id, which replaces Object.__init__": ("", """
+        def replaced(self, id_):
+            self._id = ("replaced", id_)
+        class L:
+            @property
+            def id(self):
+                pv.Object.__init__ = replaced
+                return 5
+        print(pv.Member(L(), pv.Member._Type.BEAM).id, pv.Member(L(), pv.Member._Type.RIB).id)
+        """),
+    "CircleArc._serialize: _Point3D read before the arc's center": ("", POINT_CLASS_REBOUND.replace("pv._Point3D = P3", "") + """
+        class Arc(pv.CircleArc):
+            @property
+            def center(self):
+                pv._Point3D = P3
+                return (1, 2, 3)
+            @center.setter
+            def center(self, value):
+                pass
+        arc = Arc((0, 0, 0), (0, 0, 1), 1.0)
+        print(arc._serialize())
+        print(arc._serialize())
+        """),
+    "lines.create: the arc's center rebinds _Point3D while it is serialised": ("", POINT_CLASS_REBOUND.replace("pv._Point3D = P3", "") + """
+        class Arc(pv.CircleArc):
+            @property
+            def center(self):
+                pv._Point3D = P3
+                return (1, 2, 3)
+            @center.setter
+            def center(self, value):
+                pass
+        m.lines.create(a, b, Arc((0, 0, 0), (0, 0, 1), 1.0))
+        print(functions(m.lines)[-1][1]["GeomData"]["CircleArc"])
+        """),
+    "set_eccentricity: _Point3D read before the point's truth": ("", POINT_CLASS_REBOUND.replace("pv._Point3D = P3", "") + """
+        class P(tuple):
+            def __bool__(self):
+                pv._Point3D = P3
+                return True
+        d = m.domains.create([line], surface_type=pv.Domain.SurfaceType.SHELL, thickness=0.2, material=mat)
+        d.set_eccentricity(pv.Domain.EccentricityType.TWO_WAY, ecc_1=1, ecc_2=2, ecc_3=3, p1=P((1, 2, 3)),
+                           p2=(4, 5, 6), p3=(7, 8, 9))
+        print(functions(m.domains)[-1][1]["DomainExcentricity"])
+        """),
+    "set_eccentricity: a false point rebinds _Point3D, the zero point made by the old class": ("", POINT_CLASS_REBOUND.replace("pv._Point3D = P3", "") + """
+        class P(tuple):
+            def __bool__(self):
+                pv._Point3D = P3
+                return False
+        d = m.domains.create([line], surface_type=pv.Domain.SurfaceType.SHELL, thickness=0.2, material=mat)
+        d.set_eccentricity(pv.Domain.EccentricityType.ONE_WAY, ecc_1=1, ecc_2=2, p1=P((1, 2, 3)), p2=P((4, 5, 6)))
+        print(functions(m.domains)[-1][1]["DomainExcentricity"])
+        """),
+    "set_eccentricity: every membership test made before a missing value is refused": ("", """
+        log = []
+        class Kind:
+            name = "KIND"
+            value = 9
+            def __eq__(self, other):
+                log.append(other.name)
+                return other.name in ("CONSTANT", "TWO_WAY")
+            __hash__ = object.__hash__
+        d = m.domains.create([line], surface_type=pv.Domain.SurfaceType.SHELL, thickness=0.2, material=mat)
+        for kwargs in ({}, {"ecc_1": 1}, {"ecc_1": 1, "ecc_2": 2, "p1": (1, 2, 3), "p2": (4, 5, 6), "ecc_3": 3,
+                                         "p3": (7, 8, 9)}):
+            log.clear()
+            print(outcome(lambda: d.set_eccentricity(Kind(), **kwargs)), log)
+        print(functions(m.domains)[-1][1]["DomainExcentricity"])
+        """),
+    "node supports: a member's line read for each end node, its type for each test": ("", """
+        log = []
+        class Custom:
+            def __init__(self, line, kind):
+                self.line, self.kind, self.id = line, kind, 77
+            @property
+            def _line(self):
+                log.append("_line")
+                return self.line
+            @property
+            def _type(self):
+                log.append("_type")
+                return self.kind
+        c = m.nodes.create(5.0, 0.0, 0.0); d = m.nodes.create(6.0, 0.0, 0.0)
+        m.lines._members[99] = Custom(m.lines.create(c, d), pv.Member._Type.RIB)
+        print(outcome(lambda: m.node_supports.create_relative_to_member(c).id), log)
+        log.clear()
+        print(outcome(lambda: m.line_supports.create_on_member(m.lines._members[99], 1, 2, 3).id), log)
+        print(functions(m.node_supports)[-1][1]["BeamId"])
+        """),
+    "node supports: the interface's members read again for the member found": ("", """
+        reads = []
+        class Interface(type(m.node_supports)):
+            @property
+            def _lines(self):
+                reads.append(len(m.lines._members))
+                return self.__dict__["_lines"]
+        nodes = [m.nodes.create(float(i), 1.0, 0.0) for i in range(6)]
+        for i in range(5):
+            m.lines.create(nodes[i], nodes[i + 1]).define_as_beam(mat, cs)
+        m.node_supports.__class__ = Interface
+        for _ in range(40):
+            m.node_supports.create_relative_to_member(a)
+        print(len(reads), sorted(set(reads)))
+        """),
+    "node supports: reading the lines again replaces the members mapping": ("", """
+        nodes = [m.nodes.create(float(i), 1.0, 0.0) for i in range(6)]
+        for i in range(5):
+            m.lines.create(nodes[i], nodes[i + 1]).define_as_beam(mat, cs)
+        count = [0]
+        class Interface(type(m.node_supports)):
+            @property
+            def _lines(self):
+                count[0] += 1
+                lines = self.__dict__["_lines"]
+                if count[0] > 60 and count[0] % 2 == 0:
+                    lines._members = dict(reversed(list(lines._members.items())))
+                return lines
+        found = []
+        for _ in range(40):
+            found.append(m.node_supports._find_node_member(nodes[0]).id)
+        m.node_supports.__class__ = Interface
+        for _ in range(40):
+            found.append(outcome(lambda: m.node_supports._find_node_member(nodes[0]).id))
+        print(found)
+        """),
+    "Model: each interface class read before the interfaces passed to it": ("", """
+        class Other:
+            def __init__(self, *args):
+                self.args = args
+        class M(pv.Model):
+            @property
+            def _lines(self):
+                pv.NodeSupportInterface = Other
+                return self.__dict__["_lines"]
+            @_lines.setter
+            def _lines(self, value):
+                self.__dict__["_lines"] = value
+            @property
+            def _nodes(self):
+                pv.ResultInterface = Other
+                return self.__dict__["_nodes"]
+            @_nodes.setter
+            def _nodes(self, value):
+                self.__dict__["_nodes"] = value
+        model = M()
+        print(type(model.node_supports).__name__, type(model.results).__name__)
+        model = M()
+        print(type(model.node_supports).__name__, type(model.results).__name__)
+        """),
+    "calculations: the instruction list's add_function read before the value": ("", """
+        calc = m._calculations
+        class Calc(type(calc)):
+            @property
+            def instructions(self):
+                import types
+                value = types.SimpleNamespace(value="stub")
+                pv._Calculation = types.SimpleNamespace(UserInteraction=types.SimpleNamespace(AUTO_CORRECT=value))
+                return self.__dict__["instructions"]
+        calc.__class__ = Calc
+        print(outcome(lambda: calc.create_linear_analysis()), calc._serialize())
+        """),
+    "analysis: the model and the report template read by each expression that names them": ("", """
+        import io
+        reads = []
+        class Analysis(pv.PelvorAnalysis):
+            @property
+            def _model(self):
+                reads.append("_model")
+                return self.__dict__["_model"]
+            @_model.setter
+            def _model(self, value):
+                self.__dict__["_model"] = value
+            @property
+            def _report_template(self):
+                reads.append("_report_template")
+                return self.__dict__["_report_template"]
+            @_report_template.setter
+            def _report_template(self, value):
+                self.__dict__["_report_template"] = value
+        m.load_cases.create("LC")
+        for template in (None, io.BytesIO(b"report")):
+            reads.clear()
+            content = Analysis(m, report_template=template)._generate_job_content()
+            print(reads, type(content).__name__)
+        """),
+    "analysis: _get_file_body read before the result content": ("", """
+        import io
+        seen = []
+        class Analysis(pv.PelvorAnalysis):
+            def _get_result_content(self):
+                pv._get_file_body = lambda entry: seen.append(entry) or io.BytesIO(b"replaced")
+                return {"ModelFile": None, "ResultFile": None}
+        analysis = Analysis(m, return_model=True)
+        print(outcome(lambda: analysis.get_model_file()), seen)
+        print(outcome(lambda: analysis.get_result_file().getvalue()), seen)
+        """),
 }
 
 

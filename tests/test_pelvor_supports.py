@@ -168,8 +168,9 @@ def test_find_node_member_over_a_list_changed_while_read(pv, model, change, foun
             return self.line
 
     later = Beam(lines[2])
-    handed_out += [Beam(lines[0], handed_out.clear if change == "clear" else lambda: handed_out.append(later)),
-                   Beam(lines[1])]
+    # The first member's line is read for each of its two end nodes: the member is added once.
+    add_once = lambda: later in handed_out or handed_out.append(later)  # noqa: E731
+    handed_out += [Beam(lines[0], handed_out.clear if change == "clear" else add_once), Beam(lines[1])]
     model.lines._members = types.SimpleNamespace(values=lambda: handed_out)
     if found is IndexError:
         with pytest.raises(IndexError):

@@ -11,8 +11,9 @@ Ref call_method(PyObject* self, PyObject* name) {
 }
 
 // The `id` of every object that iterating self._model.<attr> yields.
-Ref ids_from_model(PyObject* model, PyObject* attr) {
-    Ref interface(read_attr(model, attr));
+Ref ids_from_model(PyObject* self, PyObject* attr) {
+    Ref model(read_attr(self, id<"_model">()));
+    Ref interface(model ? read_attr(model.get(), attr) : nullptr);
     return interface ? ids_of(interface.get()) : Ref();
 }
 
@@ -67,30 +68,35 @@ PyObject* generate_job_content(Call& c) {
     }
     if (!command) return value_error("At least one of 'return_results' or 'return_model' should be True."), nullptr;
 
-    Ref model(read_attr(self, id<"_model">()));
-    if (!model) return nullptr;
-    Ref combinations = ids_from_model(model.get(), id<"load_combinations">());
+    // self._model is read again by each expression that names it.
+    Ref combinations = ids_from_model(self, id<"load_combinations">());
     if (!combinations) return nullptr;
-    Ref cases = ids_from_model(model.get(), id<"load_cases">());
+    Ref cases = ids_from_model(self, id<"load_cases">());
     if (!cases) return nullptr;
     Ref results = mapping({{id<"LoadCombinations">(), combinations.get()}, {id<"LoadCases">(), cases.get()}});
     if (!results) return nullptr;
-    Ref result_interface(read_attr(model.get(), id<"results">()));
+    Ref model(read_attr(self, id<"_model">()));
+    Ref result_interface(model ? read_attr(model.get(), id<"results">()) : nullptr);
     Ref requests = result_interface ? call_method(result_interface.get(), id<"_serialize">()) : Ref();
     if (!requests || update(results.get(), requests.get()) < 0) return nullptr;
 
-    Ref template_(read_attr(self, id<"_report_template">()));
-    int has_template = template_ ? truth(template_.get()) : -1;
+    // `if self._report_template:`, then isinstance(self._report_template, BytesIO) and the
+    // method of self._report_template, each reading the attribute again.
+    int has_template = flag(self, id<"_report_template">());
     if (has_template < 0) return nullptr;
     Ref text;
     if (has_template) {
+        Ref template_(read_attr(self, id<"_report_template">()));
+        if (!template_) return nullptr;
         Ref bytes_io = global(c, {"BytesIO"});
         if (!bytes_io) return nullptr;
         int is_stream = PyObject_IsInstance(template_.get(), bytes_io.get());
         if (is_stream < 0) return nullptr;
-        Ref data = call_method(template_.get(), is_stream ? id<"getvalue">() : id<"getvalue_binary">());
+        Ref again(read_attr(self, id<"_report_template">()));
+        Ref data = again ? call_method(again.get(), is_stream ? id<"getvalue">() : id<"getvalue_binary">()) : Ref();
         if (!data) return nullptr;
-        Ref record = call_method(model.get(), id<"_serialize">());
+        model = Ref(read_attr(self, id<"_model">()));
+        Ref record = model ? call_method(model.get(), id<"_serialize">()) : Ref();
         if (!record) return nullptr;
         Ref encoder = global(c, {"base64", "b64encode"});
         Ref encoded(encoder ? PyObject_CallOneArg(encoder.get(), data.get()) : nullptr);
@@ -107,7 +113,8 @@ PyObject* generate_job_content(Call& c) {
     // The callee is looked up before its arguments are made, the model record among them.
     Ref content_class = global(c, {"_JobContent"});
     if (!content_class) return nullptr;
-    Ref record = call_method(model.get(), id<"_serialize">());
+    model = Ref(read_attr(self, id<"_model">()));
+    Ref record = model ? call_method(model.get(), id<"_serialize">()) : Ref();
     if (!record) return nullptr;
     Ref kwnames(PyTuple_Pack(3, id<"Model">(), id<"Results">(), id<"command">()));
     if (!kwnames) return nullptr;
@@ -145,11 +152,13 @@ PyObject* result_file(Call& c, PyObject* option, PyObject* entry_key, const char
     int w = wanted ? truth(wanted.get()) : -1;
     if (w < 0) return nullptr;
     if (!w) return value_error(refusal), nullptr;
+    // _get_file_body(self._get_result_content()[...]): the function read first.
+    Ref get_body = global(c, {"_get_file_body"});
+    if (!get_body) return nullptr;
     Ref content = call_method(c.self(), id<"_get_result_content">());
     Ref entry(content ? PyObject_GetItem(content.get(), entry_key) : nullptr);
     if (!entry) return nullptr;
-    Ref get_body = global(c, {"_get_file_body"});
-    Ref body(get_body ? PyObject_CallOneArg(get_body.get(), entry.get()) : nullptr);
+    Ref body(PyObject_CallOneArg(get_body.get(), entry.get()));
     if (!body) return nullptr;
     int has_body = truth(body.get());
     if (has_body < 0) return nullptr;

@@ -91,15 +91,17 @@ PyObject* domain_generate_mesh_on_domains(Call& c) {
 
 namespace {
 
-// Whether `kind` equals one of the members of Domain.EccentricityType named; -1 on error.
-int is_one_of(Call& c, PyObject* kind, std::initializer_list<const char*> members) {
-    for (const char* m : members) {
-        Ref member = global(c, {"Domain", "EccentricityType", m});
-        if (!member) return -1;
-        int eq = equal(kind, member.get());
-        if (eq) return eq;
+// `kind in (kinds.<member>, ...)`: the members read in order into a tuple, then the
+// tuple's own membership test (each item compared with `kind`, identity first).
+int is_one_of(PyObject* kinds, PyObject* kind, std::initializer_list<PyObject*> members) {
+    Ref items[3];
+    Py_ssize_t n = 0;
+    for (PyObject* m : members) {
+        items[n] = Ref(read_attr(kinds, m));
+        if (!items[n++]) return -1;
     }
-    return 0;
+    Ref tuple(tuple_of_refs(items, n));
+    return tuple ? PySequence_Contains(tuple.get(), kind) : -1;
 }
 
 // ModelError(f"'<name>' must be set for eccentricity_type = {kind.name}"); returns -1.
@@ -109,33 +111,29 @@ int not_set(Call& c, const char* name, PyObject* kind) {
     return model_error_with(c, head, kind, "", id<"name">());
 }
 
-// The point record of `p` when true, else of (0.0, 0.0, 0.0).
-Ref point_or_zero(Call& c, PyObject* p) {
-    int t = truth(p);
-    if (t < 0) return Ref();
-    if (t) return point_of(c, p);
-    if (fast::holds(fast::classes.Point3D, true)) return float_point();  // what _Point3D makes of (0.0, 0.0, 0.0)
-    Ref zero(PyTuple_Pack(3, float_zero(), float_zero(), float_zero()));
-    return zero ? point_of(c, zero.get()) : Ref();
-}
-
 }  // namespace
 
 // set_eccentricity(domain, eccentricity_type, *, ecc_1, p1, ecc_2, p2, ecc_3, p3)
 PyObject* domain_set_eccentricity(Call& c) {
     PyObject *domain = c.a[1], *kind = c.a[2];
     PyObject *ecc_1 = c.a[3], *p1 = c.a[4], *ecc_2 = c.a[5], *p2 = c.a[6], *ecc_3 = c.a[7], *p3 = c.a[8];
-    int in = is_one_of(c, kind, {"CONSTANT", "ONE_WAY", "TWO_WAY"});
-    if (in < 0) return nullptr;
-    if (in && ecc_1 == Py_None) return not_set(c, "ecc_1", kind), nullptr;
-    if ((in = is_one_of(c, kind, {"ONE_WAY", "TWO_WAY"})) < 0) return nullptr;
-    if (in) {
+    // kinds = Domain.EccentricityType; the three membership tests build the list of
+    // required values, which is checked once all three were made.
+    Ref kinds = global(c, {"Domain", "EccentricityType"});
+    if (!kinds) return nullptr;
+    int first = is_one_of(kinds.get(), kind, {id<"CONSTANT">(), id<"ONE_WAY">(), id<"TWO_WAY">()});
+    if (first < 0) return nullptr;
+    int second = is_one_of(kinds.get(), kind, {id<"ONE_WAY">(), id<"TWO_WAY">()});
+    if (second < 0) return nullptr;
+    int third = is_one_of(kinds.get(), kind, {id<"TWO_WAY">()});
+    if (third < 0) return nullptr;
+    if (first && ecc_1 == Py_None) return not_set(c, "ecc_1", kind), nullptr;
+    if (second) {
         if (ecc_2 == Py_None) return not_set(c, "ecc_2", kind), nullptr;
         if (p1 == Py_None) return not_set(c, "p1", kind), nullptr;
         if (p2 == Py_None) return not_set(c, "p2", kind), nullptr;
     }
-    if ((in = is_one_of(c, kind, {"TWO_WAY"})) < 0) return nullptr;
-    if (in) {
+    if (third) {
         if (ecc_3 == Py_None) return not_set(c, "ecc_3", kind), nullptr;
         if (p3 == Py_None) return not_set(c, "p3", kind), nullptr;
     }
@@ -148,9 +146,13 @@ PyObject* domain_set_eccentricity(Call& c) {
     Ref exc2 = exc1 ? true_or_zero(ecc_2) : Ref();
     Ref exc3 = exc2 ? true_or_zero(ecc_3) : Ref();
     if (!exc3) return nullptr;
-    Ref point1 = point_or_zero(c, p1);
-    Ref point2 = point1 ? point_or_zero(c, p2) : Ref();
-    Ref point3 = point2 ? point_or_zero(c, p3) : Ref();
+    // zero = (0.0, 0.0, 0.0); "P1": _Point3D.from_tuple(p1 if p1 else zero).serialize(), ...
+    static PyObject* origin = nullptr;  // the constant, kept for the process
+    if (!origin && (!float_zero() || !(origin = PyTuple_Pack(3, float_zero(), float_zero(), float_zero()))))
+        return nullptr;
+    Ref point1 = point_record_or(c, p1, origin);
+    Ref point2 = point1 ? point_record_or(c, p2, origin) : Ref();
+    Ref point3 = point2 ? point_record_or(c, p3, origin) : Ref();
     if (!point3) return nullptr;
     Ref zero(PyLong_FromLong(0));
     Ref excentricity = mapping({{id<"ExcentricityType">(), kind_value.get()},

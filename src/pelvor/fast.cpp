@@ -127,6 +127,7 @@ bool ours(Exec& x, PyObject* cls, const char* name) {
     if (!key) return PyErr_Clear(), false;
     PyObject* found = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(cls), key.get());
     if (!found) return false;
+    Ref hold = Ref::borrow(found);  // what it found, held while its function is read
     Ref f = Ref::borrow(found);
     // Exactly the built-in kinds: a subclass (a replaced `property`, say) may read otherwise.
     const bool is_property = Py_IS_TYPE(found, &PyProperty_Type);

@@ -278,6 +278,26 @@ Ref point_record_of_attr(Call& c, PyObject* holder, PyObject* attr, PyObject* at
     return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
+Ref point_record_or(Call& c, PyObject* p, PyObject* zero) {
+    if (fast::holds(fast::classes.Point3D, true)) {
+        int t = PyObject_IsTrue(p);
+        if (t < 0) return Ref();
+        // The zero tuple's items are floats: what the class as set up makes of them.
+        if (!t && fast::holds(fast::classes.Point3D, true)) return float_point();
+        return point_from_tuple(c, t ? p : zero);
+    }
+    Ref cls = global(c, {"_Point3D"});
+    if (!cls) return Ref();
+    Ref from_tuple(PyObject_GetAttr(cls.get(), id<"from_tuple">()));
+    if (!from_tuple) return Ref();
+    int t = PyObject_IsTrue(p);
+    if (t < 0) return Ref();
+    Ref point(PyObject_CallOneArg(from_tuple.get(), t ? p : zero));
+    if (!point) return Ref();
+    PyObject* s = point.get();
+    return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+}
+
 Ref point_from_tuple(Call&, PyObject* p) {
     // `_Point3D.from_tuple` as set up: it reads the three items, then makes the point.
     Ref i0(PyLong_FromLong(0)), i1(PyLong_FromLong(1)), i2(PyLong_FromLong(2));

@@ -191,6 +191,9 @@ Ref zero_point_record(Call& c, bool floats);
 // _Point3D.from_tuple(holder.<attr>[.<attr2>]).serialize(): the class and its from_tuple
 // read before the attributes, as the expression reads them.
 Ref point_record_of_attr(Call& c, PyObject* holder, PyObject* attr, PyObject* attr2 = nullptr);
+// _Point3D.from_tuple(p if p else zero).serialize(): the class and its from_tuple read
+// before the truth of `p` is asked.
+Ref point_record_or(Call& c, PyObject* p, PyObject* zero);
 // The point record of an (x, y, z) sequence: _Point3D.from_tuple(p).serialize().
 Ref point_record(Call& c, PyObject* p);
 // The same once `_Point3D.from_tuple` was read while the short cuts could be taken: the

@@ -56,26 +56,51 @@ PyObject* record_line(Call& c, PyObject* start, PyObject* end, PyObject* start_i
     return new_handle(c, "Line", {c.self(), start, end});
 }
 
+// (0.0, 0.0, 0.0), the one tuple the default arc is given for its center and its
+// normal vector, as a constant of compiled code is (kept for the process).
+PyObject* zero_tuple() {
+    static PyObject* t = nullptr;
+    if (!t) t = float_tuple().release();
+    return t;
+}
+
+// The default arc `CircleArc((0.0, 0.0, 0.0), (0.0, 0.0, 0.0), 0.0)` made before the
+// ids were read, while CircleArc was as set up: its constructor stored the three
+// arguments in the new arc's own attributes and ran nothing else, so the arc is made
+// now as that constructor left it, whatever reading the ids did to the class since.
+Ref default_arc_as_made() {
+    PyObject* zero = zero_tuple();
+    if (!zero || !float_zero()) return Ref();
+    PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc);
+    Ref empty(PyTuple_New(0));
+    Ref arc(empty ? tp->tp_new(tp, empty.get(), nullptr) : nullptr);
+    if (!arc) return Ref();
+    Ref own(PyObject_GenericGetDict(arc.get(), nullptr));
+    if (!own || PyDict_SetItem(own.get(), id<"center">(), zero) < 0 ||
+        PyDict_SetItem(own.get(), id<"normal_vector">(), zero) < 0 ||
+        PyDict_SetItem(own.get(), id<"alpha">(), float_zero()) < 0)
+        return Ref();
+    return arc;
+}
+
+// arc._serialize()
+Ref serialized(PyObject* arc) {
+    return Ref(PyObject_VectorcallMethod(id<"_serialize">(), &arc, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+}
+
 // The geometry type value and the arc record, looked up and called: what
 // create writes once reading the ids changed the module. The arc was chosen
 // before them, with the module as set up: the given CircleArc (true, as its
-// class was), or for None the default arc of the class create found then.
+// class was), or for None the default arc, made then by the class as set up.
 int geom_and_arc_looked_up(Call& c, PyObject* given, Ref& geom_value, Ref& arc_record) {
     int has_arc = PyObject_IsTrue(given);  // the geometry type's own test, after the ids
     if (has_arc < 0) return -1;
     Ref geom_type = global(c, {"Line", "_GeomType", has_arc ? "CIRCLE_ARC" : "STRAIGHT_LINE"});
     geom_value = Ref(geom_type ? enum_value(geom_type.get()) : nullptr);
     if (!geom_value) return -1;
-    Ref arc = Ref::borrow(given);
-    if (given == Py_None) {
-        Ref p1 = float_tuple(), p2 = float_tuple();
-        if (!p1 || !p2) return -1;
-        PyObject* a[] = {p1.get(), p2.get(), float_zero()};
-        arc = Ref(PyObject_Vectorcall(fast::classes.CircleArc, a, 3, nullptr));
-        if (!arc) return -1;
-    }
-    PyObject* a = arc.get();
-    arc_record = Ref(PyObject_VectorcallMethod(id<"_serialize">(), &a, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    Ref arc = given == Py_None ? default_arc_as_made() : Ref::borrow(given);
+    if (!arc) return -1;
+    arc_record = serialized(arc.get());
     return arc_record ? 0 : -1;
 }
 
@@ -85,7 +110,8 @@ bool arcs_as_set_up() {
     return fast::holds(fast::classes.CircleArc, true) && fast::holds(fast::classes.Point3D, true);
 }
 
-// While the module is as set up, an arc that is None or a CircleArc is written in place.
+// While the module is as set up, an arc that is None or a CircleArc is written in place;
+// for None the default arc counts as made before the ids, by the class as set up.
 // Reading the ids may run code that changes the module, the arc's class or the arc:
 // whether its record is written in place is decided again after them, once its
 // `_serialize` is looked up.
@@ -115,15 +141,9 @@ PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject
             arc_record = mapping({{id<"Center">(), center.get()}, {id<"NormalVector">(), normal.get()},
                                   {id<"Alfa">(), float_zero()}});
         } else {
-            // The default arc, made by the class create found at the start.
-            Ref p1 = float_tuple(), p2 = float_tuple();
-            if (!p1 || !p2) return nullptr;
-            PyObject* a[] = {p1.get(), p2.get(), float_zero()};
-            Ref arc(PyObject_Vectorcall(fast::classes.CircleArc, a, 3, nullptr));
-            PyObject* self = arc.get();
-            arc_record = arc ? Ref(PyObject_VectorcallMethod(id<"_serialize">(), &self,
-                                                             1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr))
-                             : Ref();
+            // The default arc made before the ids, serialised by whatever it has now.
+            Ref arc = default_arc_as_made();
+            arc_record = arc ? serialized(arc.get()) : Ref();
         }
     } else {
         // arc._serialize, looked up once as the statement looks it up; the class's own
@@ -155,9 +175,7 @@ PyObject* line_create(Call& c) {
     if (has_arc) {
         arc = Ref::borrow(given);
     } else {
-        Ref p1 = float_tuple(), p2 = float_tuple();
-        if (!p1 || !p2) return nullptr;
-        arc = make(c, "CircleArc", {p1.get(), p2.get(), float_zero()});
+        arc = make(c, "CircleArc", {zero_tuple(), zero_tuple(), float_zero()});
         if (!arc) return nullptr;
     }
     Ref start_id = id_of(start);
@@ -169,8 +187,7 @@ PyObject* line_create(Call& c) {
     Ref geom_type = global(c, {"Line", "_GeomType", has_arc ? "CIRCLE_ARC" : "STRAIGHT_LINE"});
     Ref geom_value(geom_type ? enum_value(geom_type.get()) : nullptr);
     if (!geom_value) return nullptr;
-    PyObject* a = arc.get();
-    Ref arc_record(PyObject_VectorcallMethod(id<"_serialize">(), &a, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    Ref arc_record = serialized(arc.get());
     if (!arc_record) return nullptr;
     return record_line(c, start, end, start_id.get(), end_id.get(), geom_value.get(), arc_record.get());
 }

@@ -14,14 +14,18 @@ PyObject* calculations_init(Call& c) {
     Py_RETURN_NONE;
 }
 
+// self.instructions.add_function("LinearAnalysis", {"UserInteraction": ...}): the method
+// read before the value.
 PyObject* create_linear_analysis(Call& c) {
+    Ref list(read_attr(c.self(), id<"instructions">()));
+    Ref add_function(list ? PyObject_GetAttr(list.get(), id<"add_function">()) : nullptr);
+    if (!add_function) return nullptr;
     Ref member = global(c, {"_Calculation", "UserInteraction", "AUTO_CORRECT"});
     Ref value(member ? enum_value(member.get()) : nullptr);
     Ref params = value ? mapping({{id<"UserInteraction">(), value.get()}}) : Ref();
-    Ref list(params ? read_attr(c.self(), id<"instructions">()) : nullptr);
-    if (!list) return nullptr;
-    PyObject* a[] = {list.get(), id<"LinearAnalysis">(), params.get()};
-    Ref r(PyObject_VectorcallMethod(id<"add_function">(), a, 3 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    if (!params) return nullptr;
+    PyObject* a[] = {id<"LinearAnalysis">(), params.get()};
+    Ref r(PyObject_Vectorcall(add_function.get(), a, 2, nullptr));
     if (!r) return nullptr;
     Py_RETURN_NONE;
 }
@@ -58,8 +62,13 @@ PyObject* model_init(Call& c) {
         if (!v || store_attr(self, p.attr, v.get()) < 0) return nullptr;
     }
     {
+        // NodeSupportInterface(self._lines): the class read first.
+        HandleClass cls = class_for(c, "NodeSupportInterface");
+        if (!cls.type) return nullptr;
         Ref lines(read_attr(self, id<"_lines">()));
-        Ref v = lines ? make(c, "NodeSupportInterface", {lines.get()}) : Ref();
+        if (!lines) return nullptr;
+        PyObject* a[] = {lines.get()};
+        Ref v = construct_with(cls, a, 1);
         if (!v || store_attr(self, id<"_node_supports">(), v.get()) < 0) return nullptr;
     }
     const Part more[] = {
@@ -71,12 +80,16 @@ PyObject* model_init(Call& c) {
         Ref v = make(c, p.cls, {});
         if (!v || store_attr(self, p.attr, v.get()) < 0) return nullptr;
     }
+    // ResultInterface(self._nodes, ...): the class read first.
+    HandleClass cls = class_for(c, "ResultInterface");
+    if (!cls.type) return nullptr;
     Ref nodes(read_attr(self, id<"_nodes">()));
     Ref supports(nodes ? read_attr(self, id<"_node_supports">()) : nullptr);
     Ref lines(supports ? read_attr(self, id<"_lines">()) : nullptr);
     Ref sections(lines ? read_attr(self, id<"_sections">()) : nullptr);
     if (!sections) return nullptr;
-    Ref results = make(c, "ResultInterface", {nodes.get(), supports.get(), lines.get(), sections.get()});
+    PyObject* a[] = {nodes.get(), supports.get(), lines.get(), sections.get()};
+    Ref results = construct_with(cls, a, 4);
     if (!results || store_attr(self, id<"_results">(), results.get()) < 0) return nullptr;
     Py_RETURN_NONE;
 }

@@ -49,13 +49,11 @@ const ClassDecl Point3D{"_Point3D", nullptr, nullptr, {
 // ----- CircleArc ------------------------------------------------------------------------
 
 PyObject* arc_serialize(Call& c) {
-    Ref center(read_attr(c.self(), id<"center">()));
-    if (!center) return nullptr;
-    Ref center_record = point_record(c, center.get());
+    // _Point3D.from_tuple(self.center).serialize(): the class and its from_tuple read
+    // before the attribute.
+    Ref center_record = point_record_of_attr(c, c.self(), id<"center">());
     if (!center_record) return nullptr;
-    Ref normal(read_attr(c.self(), id<"normal_vector">()));
-    if (!normal) return nullptr;
-    Ref normal_record = point_record(c, normal.get());
+    Ref normal_record = point_record_of_attr(c, c.self(), id<"normal_vector">());
     if (!normal_record) return nullptr;
     Ref alpha(read_attr(c.self(), id<"alpha">()));
     if (!alpha) return nullptr;

@@ -94,15 +94,12 @@ Ref part_or_placeholder(Call& c, PyObject* given, const char* kind, int points) 
         if (std::string_view(kind) == "_ReferenceAngle") return make(c, kind, {zero_id.get(), z.get()});
         return make(c, kind, {zero_id.get(), z.get(), z.get(), z.get()});
     }
-    Ref p[3];
-    for (int i = 0; i < points; ++i) {
-        PyObject* z = float_zero();
-        if (!z) return Ref();
-        p[i] = Ref(PyTuple_Pack(3, z, z, z));
-        if (!p[i]) return Ref();
-    }
-    if (points == 2) return make(c, kind, {zero_id.get(), p[0].get(), p[1].get()});
-    return make(c, kind, {zero_id.get(), p[0].get(), p[1].get(), p[2].get()});
+    // zero = (0.0, 0.0, 0.0): one tuple for every point, as the constant is (kept for the process).
+    static PyObject* zero = nullptr;
+    if (!zero && (!float_zero() || !(zero = PyTuple_Pack(3, float_zero(), float_zero(), float_zero()))))
+        return Ref();
+    if (points == 2) return make(c, kind, {zero_id.get(), zero, zero});
+    return make(c, kind, {zero_id.get(), zero, zero, zero});
 }
 
 PyObject* data_init(Call& c) {

@@ -33,10 +33,11 @@ Ref components(std::initializer_list<PyObject*> keys, PyObject* const* args, boo
 
 // Whether `member._type` is one of the members of Member._Type named: 0 when it
 // is unequal (`!=`) to each of them, tested in order; -1 on error.
+// `member._type` is read again for each test, as each operand of the `and` reads it.
 int member_type_is(Call& c, PyObject* member, std::initializer_list<const char*> kinds) {
-    Ref type(read_attr(member, id<"_type">()));
-    if (!type) return -1;
     for (const char* kind : kinds) {
+        Ref type(read_attr(member, id<"_type">()));
+        if (!type) return -1;
         Ref wanted = global(c, {"Member", "_Type", kind});
         if (!wanted) return -1;
         int ne = unequal(type.get(), wanted.get());
@@ -84,6 +85,7 @@ namespace {
 struct EndCount {
     int count = 0;
     PyObject* first = nullptr;  // the member (held by the index)
+    Py_ssize_t ordinal = 0;     // its place among the members read
 };
 
 // What an indexed member was read from: the member and its line with their attribute
@@ -274,8 +276,10 @@ bool still_read_alike(const MemberIndex& index) {
     return index.built;
 }
 
-// Reads a member's line and the line's two end nodes, appending the nodes to `ends`
-// when given; with an index, adds them to it too. -1 with the host's error when one
+// Reads a member's line and its start node, then the member's line again and its end
+// node, as `nodes.append(member._line._node1); nodes.append(member._line._node2)` do,
+// appending the nodes to `ends` when given; with an index, adds them to it too (a
+// member whose two reads give two lines is not indexed). -1 with the host's error when one
 // cannot be read. The attribute mappings are watched before their values are read,
 // so that a change made meanwhile starts the index anew (the caller then drops
 // what the index read).
@@ -299,7 +303,10 @@ int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
     }
     Ref start(read_attr(line.get(), id<"_node1">()));
     if (!start || (ends && PyList_Append(ends, start.get()) < 0)) return -1;
-    Ref end(read_attr(line.get(), id<"_node2">()));
+    Ref again(read_attr(member, id<"_line">()));
+    if (!again) return -1;
+    plain = plain && again.get() == line.get();
+    Ref end(read_attr(again.get(), id<"_node2">()));
     if (!end || (ends && PyList_Append(ends, end.get()) < 0)) return -1;
     if (!index) return 0;
     // Read from the mappings watched: each of them still the object's own.
@@ -310,7 +317,7 @@ int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
     for (PyObject* o : {member, line.get(), start.get(), end.get()}) index->held.emplace_back(Py_NewRef(o));
     for (PyObject* node : {start.get(), end.get()}) {
         EndCount& e = index->ends.get(node);
-        if (!e.count++) e.first = member;
+        if (!e.count++) e.first = member, e.ordinal = index->indexed;
     }
     ++index->indexed;
     return 0;
@@ -425,6 +432,13 @@ void count_by_identity(PyObject* ends, PyObject* node, Py_ssize_t& count, Py_ssi
     position = first;
 }
 
+// list(self._lines._members.values()): the interface's lines and their members read again.
+Ref current_members(Call& c) {
+    Ref lines(read_attr(c.self(), id<"_lines">()));
+    Ref members(lines ? read_attr(lines.get(), id<"_members">()) : nullptr);
+    return members ? Ref(PyMapping_Values(members.get())) : Ref();
+}
+
 // The search over the current values, as the plain statements read them: the
 // mapping's `values()` iterated, each member's line read, then its start and end
 // node, in order; then the count of `node` among them. While the module is as set
@@ -464,14 +478,20 @@ PyObject* search_members(Call& c, PyObject* members_map, PyObject* node, bool in
     busy.reset();
     Py_ssize_t count = -1, position = -1;
     count_by_identity(ends.get(), node, count, position);
-    if (count < 0 && (count = PySequence_Count(ends.get(), node)) < 0) return nullptr;
+    if (count < 0) {
+        Ref n(PyObject_CallMethodOneArg(ends.get(), id<"count">(), node));
+        if (!n || (count = PyLong_AsSsize_t(n.get())) < 0) return nullptr;
+    }
     if (count == 0) return model_error(c, "node is not part of a member (line)"), nullptr;
     if (count > 1)
         return model_error(c, "cannot create a nodal support on a node that is part of 2 or more members"), nullptr;
-    if (position < 0 && (position = PySequence_Index(ends.get(), node)) < 0) return nullptr;
-    // A fresh list of the members, read again from the mapping.
-    Ref fresh(PyMapping_Values(members_map));
+    // list(self._lines._members.values()) made first, then nodes.index(node).
+    Ref fresh = current_members(c);
     if (!fresh) return nullptr;
+    if (position < 0) {
+        Ref at(PyObject_CallMethodOneArg(ends.get(), id<"index">(), node));
+        if (!at || (position = PyLong_AsSsize_t(at.get())) < 0) return nullptr;
+    }
     return PySequence_GetItem(fresh.get(), position / 2);
 }
 
@@ -488,8 +508,10 @@ PyObject* find_node_member(Call& c) {
     const bool indexable = fast::holds(fast::classes.Member, false) && fast::holds(fast::classes.Line, false) &&
                            PyDict_CheckExact(members.get()) && compares_by_identity(node);
     MemberIndex* index = indexable ? ready_index(members.get()) : nullptr;
-    // Reading the members added since may have run code that changed the classes.
-    if (index && !(fast::holds(fast::classes.Member, false) && fast::holds(fast::classes.Line, false))) {
+    // Reading the members added since may have run code that changed the classes or
+    // the node's class.
+    if (index && !(fast::holds(fast::classes.Member, false) && fast::holds(fast::classes.Line, false) &&
+                   compares_by_identity(node))) {
         restart(*index);
         return search_members(c, members.get(), node, false);
     }
@@ -499,7 +521,19 @@ PyObject* find_node_member(Call& c) {
     if (count == 0) return model_error(c, "node is not part of a member (line)"), nullptr;
     if (count > 1)
         return model_error(c, "cannot create a nodal support on a node that is part of 2 or more members"), nullptr;
-    return Py_NewRef(end->first);
+    // list(self._lines._members.values())[...]: the mapping read again. While it is the
+    // one indexed and unchanged since (members added at its end aside), its member at
+    // that place is the one indexed; otherwise the member is taken from the list made.
+    Ref first = Ref::borrow(end->first);
+    const Py_ssize_t ordinal = end->ordinal;
+    const unsigned long long restarts = g_restarts;
+    Ref lines_again(read_attr(c.self(), id<"_lines">()));
+    Ref members_again(lines_again ? read_attr(lines_again.get(), id<"_members">()) : nullptr);
+    if (!members_again) return nullptr;
+    if (members_again.get() == members.get() && g_restarts == restarts && PyDict_CheckExact(members.get()))
+        return first.release();
+    Ref fresh(PyMapping_Values(members_again.get()));
+    return fresh ? PySequence_GetItem(fresh.get(), ordinal) : nullptr;
 }
 
 // create_relative_to_member(node, *, stiffness_x.._zz, resistance_x.._zz, non_linearity_x.._zz)
