@@ -1,6 +1,7 @@
 // The struva analysis job: its option enumerations, the worker error map, the
 // definition-name look-up, the job content and the result getters.
 #include "road.hpp"
+#include <iterator>
 #include <deque>
 #include <string>
 
@@ -76,14 +77,20 @@ PyObject* error_map() {
 }
 
 PyObject* handle_execution_error(Call& c) {
+    // The map is built at every call, as the text builds its dict: the
+    // exception class of each row is read from the module's globals, row by
+    // row, before the message is looked up (a missing name fails for any
+    // message, and what the look-up runs cannot change the class raised).
+    Ref cls;
+    for (size_t i = 0; i < std::size(known_errors); ++i)
+        if (!(cls = global(c, {"ExecutionError"}))) return nullptr;
     PyObject* map = error_map();
     if (!map) return nullptr;
     PyObject* text = nullptr;
     if (PyDict_GetItemRef(map, c.arg<"message">(), &text) < 0) return nullptr;
     if (!text) Py_RETURN_NONE;
     Ref hold(text);
-    Ref cls = global(c, {"ExecutionError"});
-    if (cls) road::raise_new(cls.get(), text);
+    road::raise_new(cls.get(), text);
     return nullptr;
 }
 

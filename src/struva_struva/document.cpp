@@ -755,9 +755,11 @@ bool as_found_in_a_fresh_host(PyObject* own, PyObject* json, PyObject* encoder_m
         return true;
     };
     if (!kwdefaults_are(fns[0].get(), dumps_kw, 9) || !kwdefaults_are(fns[1].get(), loads_kw, 6)) return false;
-    // The code of each function from the file of its own module.
+    // The code of each function from the file of its own module, whose namespace it reads.
     PyObject* homes[7] = {json, json, encoder_mod, encoder_mod, encoder_mod, decoder_mod, decoder_mod};
     for (int i = 0; i < 7; ++i) {
+        if (!PyModule_CheckExact(homes[i]) || PyFunction_GET_GLOBALS(fns[i].get()) != PyModule_GetDict(homes[i]))
+            return false;
         Ref file(PyModule_GetFilenameObject(homes[i]));
         Ref code_file(file ? PyObject_GetAttrString(PyFunction_GET_CODE(fns[i].get()), "co_filename") : nullptr);
         if (!code_file) return PyErr_Clear(), false;
@@ -778,9 +780,15 @@ void remember_json(PyObject* json) {
     auto attr = [](PyObject* o, const char* name) -> PyObject* {
         return o ? PyObject_GetAttrString(o, name) : nullptr;
     };
-    Ref encoder_mod(PyImport_ImportModule("json.encoder"));
-    Ref decoder_mod(encoder_mod ? PyImport_ImportModule("json.decoder") : nullptr);
-    Ref builtins(decoder_mod ? PyImport_ImportModule("builtins") : nullptr);
+    // Taken from the loaded modules, not imported: the set-up makes no import
+    // that the module's text does not make (an import hook would see it).
+    auto loaded = [](const char* name) -> PyObject* {
+        Ref key(PyUnicode_FromString(name));
+        return key ? PyImport_GetModule(key.get()) : nullptr;
+    };
+    Ref encoder_mod(loaded("json.encoder"));
+    Ref decoder_mod(encoder_mod ? loaded("json.decoder") : nullptr);
+    Ref builtins(decoder_mod ? loaded("builtins") : nullptr);
     Ref dumps(attr(builtins ? json : nullptr, "dumps"));
     Ref loads(attr(dumps ? json : nullptr, "loads"));
     Ref enc_cls(attr(loads ? json : nullptr, "JSONEncoder"));

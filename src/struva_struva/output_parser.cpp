@@ -162,8 +162,6 @@ PyObject* get_table_element(Call& c) {
         if (!PyErr_Occurred()) PyErr_SetNone(PyExc_StopIteration);
         return nullptr;
     }
-    int with_parent = PyObject_IsTrue(parent);
-    if (with_parent < 0) return nullptr;
     LocalNames names(cls);
     bool parent_found = false;
     while (PyObject* pair = PyIter_Next(it.get())) {
@@ -173,9 +171,15 @@ PyObject* get_table_element(Call& c) {
         int is_table = names.is_table(elem.get());
         if (is_table < 0) return nullptr;
         if (!is_table) continue;
-        Ref name = call_method(elem.get(), id<"get">(), {id<"name">()});
-        if (!name) return nullptr;
+        // `if parent:` is asked at every table, and the table's name is read
+        // for each comparison that the text makes with it:
+        //   if parent: (name == parent) ... elif parent_found and (name == table_name)
+        //   elif name == table_name
+        int with_parent = PyObject_IsTrue(parent);
+        if (with_parent < 0) return nullptr;
         if (with_parent) {
+            Ref name = call_method(elem.get(), id<"get">(), {id<"name">()});
+            if (!name) return nullptr;
             int is_parent = equals(name.get(), parent);
             if (is_parent < 0) return nullptr;
             if (is_parent) {
@@ -185,6 +189,8 @@ PyObject* get_table_element(Call& c) {
             }
         }
         if (!with_parent || parent_found) {
+            Ref name = call_method(elem.get(), id<"get">(), {id<"name">()});
+            if (!name) return nullptr;
             int wanted = equals(name.get(), table_name);
             if (wanted < 0) return nullptr;
             if (wanted) return elem.release();
@@ -193,6 +199,8 @@ PyObject* get_table_element(Call& c) {
         if (!call_method(elem.get(), id<"clear">(), {})) return nullptr;
     }
     if (PyErr_Occurred()) return nullptr;
+    int with_parent = PyObject_IsTrue(parent);
+    if (with_parent < 0) return nullptr;
     if (with_parent)
         return parsing_error(c, "Cannot find table '%U' in output XML for parent '%U'", table_name, parent);
     return parsing_error(c, "Cannot find table '%U' in output XML", table_name);
