@@ -494,3 +494,49 @@ def test_drivlo_reads_isinstance_and_the_input_as_the_text_does():
     done = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=60)
     assert done.returncode == 0, done.stderr
     assert done.stdout == "YWJj ['input_file', 'isinstance', 'input_file']\n"
+
+
+# ----- the template request: what it reads before each call runs ----------------------------------
+
+def test_template_request_reads_its_functions_before_they_run():
+    code = """
+        import base64, gzip, json, types
+        log = []
+        def packed(text):
+            return base64.b64encode(gzip.compress(text)).decode()
+        def post(path, body, timeout):
+            log.append(("post", len(body["input"]) > 0))
+            return {"input_file": packed(b"<in/>"), "def_file": packed(b"<def/>")}
+        s._post_on_addon_endpoint = post
+        fake = types.SimpleNamespace(
+            compress=lambda b: (log.append("fake compress"), b"x")[1],
+            b64encode=lambda b: (log.append("fake b64encode"), b"eA==")[1],
+            decompress=lambda b: (log.append("fake decompress"), b"FAKE")[1],
+            b64decode=lambda b: (log.append("fake b64decode"), b"x")[1])
+        class Json:
+            @staticmethod
+            def dumps(doc, **kw):
+                log.append("dumps")
+                if "default" not in kw:
+                    s.gzip = s.base64 = fake
+                return json.dumps(doc, **kw)
+            loads = staticmethod(json.loads)
+        s.json = Json
+        a, b = s.Model().generate_xml_input()
+        print(a.getvalue(), b.getvalue(), log)
+        s.json, s.gzip, s.base64 = json, gzip, base64
+        class Reply(dict):
+            def __getitem__(self, key):
+                log.append(("item", key))
+                if key == "input_file":
+                    s.gzip = s.base64 = fake
+                return dict.__getitem__(self, key)
+        log.clear()
+        s._StreamedDict = types.SimpleNamespace(from_dict=lambda r: Reply(r))
+        a, b = s.Model().generate_xml_input()
+        print(a.getvalue(), b.getvalue(), log)
+        """
+    ours, plain = both(code)
+    assert ours == plain
+    assert "fake compress" not in ours.splitlines()[0] and "fake b64encode" not in ours.splitlines()[0]
+    assert "b'<in/>' b'FAKE'" in ours.splitlines()[1]

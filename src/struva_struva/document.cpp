@@ -606,10 +606,14 @@ PyObject* call1(Call& c, std::initializer_list<const char*> path, PyObject* arg)
     return f ? PyObject_CallOneArg(f.get(), arg) : nullptr;
 }
 
-// gzip.decompress(base64.b64decode(member))
-PyObject* unpacked(Call& c, PyObject* member) {
-    Ref raw(call1(c, {"base64", "b64decode"}, member));
-    return raw ? call1(c, {"gzip", "decompress"}, raw.get()) : nullptr;
+// gzip.decompress(base64.b64decode(result[key])): both functions are read
+// before the member is fetched, the outer one first.
+PyObject* unpacked(Call& c, PyObject* result, PyObject* key) {
+    Ref decompress = global(c, {"gzip", "decompress"});
+    Ref decode = decompress ? global(c, {"base64", "b64decode"}) : Ref();
+    Ref member(decode ? PyObject_GetItem(result, key) : nullptr);
+    Ref raw(member ? PyObject_CallOneArg(decode.get(), member.get()) : nullptr);
+    return raw ? PyObject_CallOneArg(decompress.get(), raw.get()) : nullptr;
 }
 
 // What an except clause accepts: an exception class or a tuple of them.
@@ -622,10 +626,15 @@ bool valid_except(PyObject* cls) {
 
 PyObject* generate_xml_input(Call& c) {
     Ref doc(PyObject_CallMethodNoArgs(c.self(), id<"_serialize">()));
-    Ref text(doc ? call1(c, {"json", "dumps"}, doc.get()) : nullptr);
+    // base64.b64encode(gzip.compress(json.dumps(doc).encode("utf-8"))): the
+    // three functions are read, outermost first, before any of them runs.
+    Ref encode = doc ? global(c, {"base64", "b64encode"}) : Ref();
+    Ref compress = encode ? global(c, {"gzip", "compress"}) : Ref();
+    Ref dumps = compress ? global(c, {"json", "dumps"}) : Ref();
+    Ref text(dumps ? PyObject_CallOneArg(dumps.get(), doc.get()) : nullptr);
     Ref data(text ? utf8(text.get(), true) : nullptr);
-    Ref packed(data ? call1(c, {"gzip", "compress"}, data.get()) : nullptr);
-    Ref b64(packed ? call1(c, {"base64", "b64encode"}, packed.get()) : nullptr);
+    Ref packed(data ? PyObject_CallOneArg(compress.get(), data.get()) : nullptr);
+    Ref b64(packed ? PyObject_CallOneArg(encode.get(), packed.get()) : nullptr);
     Ref input(b64 ? utf8(b64.get(), false) : nullptr);
     Ref body(input ? PyDict_New() : nullptr);
     if (!body || PyDict_SetItem(body.get(), id<"input">(), input.get()) < 0) return nullptr;
@@ -693,8 +702,7 @@ PyObject* generate_xml_input(Call& c) {
     } else {
         Ref contents[2];
         for (int i = 0; i < 2; ++i) {
-            Ref member(PyObject_GetItem(result.get(), keys[i]));
-            contents[i] = member ? Ref(unpacked(c, member.get())) : Ref();
+            contents[i] = Ref(unpacked(c, result.get(), keys[i]));
             if (!contents[i]) return nullptr;
         }
         for (int i = 0; i < 2; ++i) {
