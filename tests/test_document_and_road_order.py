@@ -540,3 +540,23 @@ def test_template_request_reads_its_functions_before_they_run():
     assert ours == plain
     assert "fake compress" not in ours.splitlines()[0] and "fake b64encode" not in ours.splitlines()[0]
     assert "b'<in/>' b'FAKE'" in ours.splitlines()[1]
+
+
+def test_job_content_reads_isinstance_as_a_name():
+    code = """
+        import io
+        log = []
+        real = isinstance
+        def isinstance_(obj, cls):
+            log.append(cls.__name__)
+            return real(obj, cls)
+        s.isinstance = isinstance_
+        job = s.StruvaAnalysis(io.BytesIO(b"<a/>"), io.BytesIO(b"d"), io.BytesIO(b"e"))
+        job._write_file_content_to_file = lambda w, stream, base64_encoding: None
+        out = io.StringIO()
+        job._write_job_content(out)
+        print(log)
+        """
+    ours, plain = both(code)
+    assert ours == plain
+    assert ours == "['File', 'BytesIO', 'File', 'BytesIO', 'File', 'BytesIO', 'BytesIO', 'BytesIO', 'BytesIO']\n"

@@ -1,4 +1,5 @@
 #include "road.hpp"
+#include <cstring>
 
 namespace struva::road {
 
@@ -19,9 +20,29 @@ int raise_new(PyObject* cls, PyObject* text) {
     return exc ? rt::raise_value(exc.get()) : -1;  // as `raise cls(text)`, chained to what is being handled
 }
 
+// Whether `f` is the host's own built-in function `name` (of module builtins).
+bool is_builtin(PyObject* f, const char* name) {
+    if (!PyCFunction_CheckExact(f)) return false;
+    auto* fn = reinterpret_cast<PyCFunctionObject*>(f);
+    PyObject* owner = PyCFunction_GET_SELF(f);
+    if (!fn->m_ml || !fn->m_ml->ml_name || std::strcmp(fn->m_ml->ml_name, name) != 0 || !owner ||
+        !PyModule_Check(owner))
+        return false;
+    PyModuleDef* def = PyModule_GetDef(owner);
+    if (!def) return PyErr_Clear(), false;
+    return def->m_name && std::strcmp(def->m_name, "builtins") == 0;
+}
+
 int isinstance_of(rt::Call& c, PyObject* obj, const char* global) {
+    // `isinstance` is a name like any other: read (globals, then built-ins) before the class.
+    Ref test = rt::global(c, {"isinstance"});
+    if (!test) return -1;
     Ref cls = rt::global(c, {global});
-    return cls ? PyObject_IsInstance(obj, cls.get()) : -1;
+    if (!cls) return -1;
+    if (is_builtin(test.get(), "isinstance")) return PyObject_IsInstance(obj, cls.get());
+    PyObject* args[] = {obj, cls.get()};
+    Ref r(PyObject_Vectorcall(test.get(), args, 2, nullptr));
+    return r ? PyObject_IsTrue(r.get()) : -1;
 }
 
 Ref second_of_pair(PyObject* pair) {
