@@ -560,3 +560,81 @@ def test_job_content_reads_isinstance_as_a_name():
     ours, plain = both(code)
     assert ours == plain
     assert ours == "['File', 'BytesIO', 'File', 'BytesIO', 'File', 'BytesIO', 'BytesIO', 'BytesIO', 'BytesIO']\n"
+
+
+# ----- the circular plane and plane edges: isinstance and Vector read as the text reads them ------------
+
+CIRCULAR = """
+from kelmora.external.struva import object as o
+log = []
+MAT = o.Material(1, "C30/37")
+
+def outcome(call):
+    try:
+        r = call()
+        return type(r).__name__
+    except Exception as e:
+        return f"{type(e).__name__}: {e}"
+
+class ClaimsTuple:
+    @property
+    def __class__(self):
+        return tuple
+    def __iter__(self):
+        return iter((0.0, 0.0, 1.0))
+    def __getitem__(self, i):
+        return self.plane if i == 0 else 1
+
+m = s.Model()
+c = m.create_node("C", 0.0, 0.0, 0.0)
+print(outcome(lambda: m.create_circular_plane(c, 2.0, 0.2, material=MAT, axis=ClaimsTuple())))
+
+# Vector read again after axis.cross ran
+real = s.Vector
+class Axis:
+    x = y = z = 0.0
+    def cross(self, other):
+        log.append(("cross", type(other).__name__))
+        def counted(*a):
+            log.append(("Vector", a))
+            return real(*a)
+        s.Vector = counted
+        return real(0, 0, 0)
+try:
+    print(outcome(lambda: m.create_circular_plane(c, 2.0, 0.2, material=MAT, axis=Axis())))
+finally:
+    s.Vector = real
+print(log)
+
+# the vertex node: create_node read first, then the name, then the coordinates
+log.clear()
+class Centre:
+    def __getattribute__(self, n):
+        if n in ("x", "y", "z", "name"):
+            log.append(n)
+            return "N" if n == "name" else 1.0
+        return object.__getattribute__(self, n)
+centre = Centre()
+m._nodes.append(centre)
+class Model2(type(m)):
+    def __getattribute__(self, n):
+        if n == "create_node":
+            log.append("create_node")
+        return super().__getattribute__(n)
+m.__class__ = Model2
+print(outcome(lambda: m.create_circular_plane(centre, 2.0, 0.2, material=MAT)), log)
+m.__class__ = s.Model
+
+# an edge that claims to be a tuple
+p = m.create_plane([m.create_node("a", 0, 0, 0), m.create_node("b", 1, 0, 0), m.create_node("d", 1, 1, 0)], 0.2,
+                   material=MAT)
+edge = ClaimsTuple(); edge.plane = p
+print(outcome(lambda: m.create_line_support_on_plane(edge)))
+print(outcome(lambda: m.create_hinge_on_plane(edge)))
+"""
+
+
+def test_circular_plane_and_edges_read_as_the_text_reads():
+    ours, plain = both(CIRCULAR)
+    assert ours == plain
+    assert ours.splitlines()[0] == "Plane"
