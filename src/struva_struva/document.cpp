@@ -1,6 +1,7 @@
 // The model document and the template request that turns it into the struva
 // input XML and its definition file.
 #include "creation.hpp"
+#include "road.hpp"
 #include "../runtime/lookup.hpp"
 #include <cmath>
 #include <cstring>
@@ -549,8 +550,7 @@ PyObject* serialize(Call& c) {
     for (int numerical = 0; numerical < 2; ++numerical) {
         Ref sections(read_attr(self, list_attr(CrossSections)));
         Ref l(sections ? picked(sections.get(), [&](PyObject* s) {
-            Ref cls = global(c, {"NumericalCrossSection"});
-            int is = cls ? PyObject_IsInstance(s, cls.get()) : -1;
+            int is = struva::road::isinstance_of(c, s, "NumericalCrossSection");
             return is < 0 ? -1 : is == numerical;
         }) : nullptr);
         if (set(doc.get(), numerical ? "numerical_cross_sections" : "cross_sections", l.get()) < 0) return nullptr;
