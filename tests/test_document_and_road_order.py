@@ -638,3 +638,37 @@ def test_circular_plane_and_edges_read_as_the_text_reads():
     ours, plain = both(CIRCULAR)
     assert ours == plain
     assert ours.splitlines()[0] == "Plane"
+
+
+def test_builtin_names_changed_after_a_first_call_are_read_anew():
+    code = """
+        import builtins, io
+        NS = "http://www.struva.example/io"
+        XML = f'<p xmlns:s="{NS}"><s:x/><s:table name="T"><s:obj><s:r h="R"><s:h><s:h0 t="c"/></s:h>' \\
+              f'<s:row><s:p0 v="1"/></s:row></s:r></s:obj></s:table></p>'.encode()
+        seen = []
+        text = str
+        s.cast = lambda t, v: (seen.append(t if type(t) is text else t.__name__), v)[1]
+        s.OutputFileParser.get_result(io.BytesIO(XML), "T")
+        real_str, real_isinstance = builtins.str, builtins.isinstance
+        builtins.str = "BUILTIN STR"
+        try:
+            s.OutputFileParser.get_result(io.BytesIO(XML), "T")
+        finally:
+            builtins.str = real_str
+        s.OutputFileParser.get_result(io.BytesIO(XML), "T")
+        print(seen)
+        job = s.StruvaAnalysis(io.BytesIO(b"<a/>"), io.BytesIO(b"d"), io.BytesIO(b"e"))
+        job._write_file_content_to_file = lambda w, stream, base64_encoding: None
+        job._write_job_content(io.StringIO())
+        asked = []
+        builtins.isinstance = lambda o, c: (asked.append(c.__name__), real_isinstance(o, c))[1]
+        try:
+            job._write_job_content(io.StringIO())
+        finally:
+            builtins.isinstance = real_isinstance
+        print(asked)
+        """
+    ours, plain = both(code)
+    assert ours == plain
+    assert ours.splitlines()[0] == "['str', 'str', 'BUILTIN STR', 'BUILTIN STR', 'str', 'str']"

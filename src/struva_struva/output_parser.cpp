@@ -270,7 +270,8 @@ struct Cast {
     bool read(Call& c) {
         fn = global(c, {"cast"});
         if (!fn) return false;
-        str = global(c, {"str"});
+        static road::NameCache str_cache;
+        str = road::read_name(c, str_cache, id<"str">());
         return bool(str);
     }
     Ref operator()(PyObject* value) const {
