@@ -434,9 +434,10 @@ def test_a_json_changed_before_the_import_is_the_one_the_document_goes_through(c
     assert run.stdout == ("str" if expect == "text" else expect) + "\n"
 
 
-def test_a_json_changed_while_the_module_is_set_up_is_the_one_the_document_goes_through():
-    # json.dumps replaced by an import the set-up itself makes: the document calls
-    # the replacement, as the same module in Python does.
+def test_the_set_up_makes_no_import_of_its_own_for_the_document():
+    # An import hook that replaces json.dumps when the json accelerator is
+    # imported: the module's own imports do not import it (json is loaded
+    # already), so the hook never fires, as with the same module in Python.
     code = textwrap.dedent('''
         import builtins, json
         orig_import, genuine, calls = builtins.__import__, json.dumps, []
@@ -455,4 +456,4 @@ def test_a_json_changed_while_the_module_is_set_up_is_the_one_the_document_goes_
     ''')
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
     assert run.returncode == 0, run.stderr
-    assert run.stdout == "True 1\n"
+    assert run.stdout == "False 0\n"

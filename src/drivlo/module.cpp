@@ -5,6 +5,7 @@
 #include "../runtime/body.hpp"
 #include "../runtime/lookup.hpp"
 #include "../runtime/module.hpp"
+#include <cstring>
 
 namespace drivlo {
 
@@ -105,9 +106,95 @@ bool text_at(PyObject* dict, const char* name, PyObject* text) {
     return v && PyUnicode_CheckExact(v) && PyUnicode_Compare(v, text) == 0;
 }
 
-// Takes `f` as the standard encoder when it is one; false otherwise (no exception left set).
+// The code of the standard b64encode, compiled here: a candidate's code must
+// do exactly what it does (the same instructions, names, constants and
+// parameters; the docstring aside). Held.
+PyObject* standard_code() {
+    static PyObject* pattern = nullptr;
+    if (pattern) return pattern;
+    static const char source[] =
+        "def b64encode(s, altchars=None):\n"
+        "    \"\"\"doc\"\"\"\n"
+        "    encoded = binascii.b2a_base64(s, newline=False)\n"
+        "    if altchars is not None:\n"
+        "        assert len(altchars) == 2, repr(altchars)\n"
+        "        return encoded.translate(bytes.maketrans(b'+/', altchars))\n"
+        "    return encoded\n";
+    Ref globals(PyDict_New());
+    Ref compiled(globals ? Py_CompileString(source, "<b64encode>", Py_file_input) : nullptr);
+    Ref done(compiled ? PyEval_EvalCode(compiled.get(), globals.get(), globals.get()) : nullptr);
+    PyObject* fn = done ? PyDict_GetItemString(globals.get(), "b64encode") : nullptr;
+    if (!fn || !PyFunction_Check(fn)) return PyErr_Clear(), nullptr;
+    return pattern = Py_NewRef(PyFunction_GET_CODE(fn));
+}
+
+// Whether two code objects' attribute `name` are equal (no exception left set).
+bool same_part(PyObject* a, PyObject* b, const char* name) {
+    Ref x(PyObject_GetAttrString(a, name));
+    Ref y(x ? PyObject_GetAttrString(b, name) : nullptr);
+    int eq = y ? PyObject_RichCompareBool(x.get(), y.get(), Py_EQ) : -1;
+    if (eq < 0) PyErr_Clear();
+    return eq == 1;
+}
+
+// Whether `code` does what the standard b64encode's code does.
+bool standard_body(PyObject* code) {
+    PyObject* pattern = standard_code();
+    if (!pattern || !PyCode_Check(code)) return false;
+    auto* a = reinterpret_cast<PyCodeObject*>(code);
+    auto* b = reinterpret_cast<PyCodeObject*>(pattern);
+    if (a->co_argcount != b->co_argcount || a->co_posonlyargcount != b->co_posonlyargcount ||
+        a->co_kwonlyargcount != b->co_kwonlyargcount || a->co_flags != b->co_flags ||
+        a->co_nlocalsplus != b->co_nlocalsplus)
+        return false;
+    Ref ca(PyCode_GetCode(a)), cb(PyCode_GetCode(b));
+    if (!ca || !cb) return PyErr_Clear(), false;
+    int same = PyObject_RichCompareBool(ca.get(), cb.get(), Py_EQ);
+    if (same != 1) return PyErr_Clear(), false;
+    if (!same_part(code, pattern, "co_names") || !same_part(code, pattern, "co_varnames") ||
+        !same_part(code, pattern, "co_freevars") || !same_part(code, pattern, "co_cellvars"))
+        return false;
+    // The constants after the docstring: the same values of the same classes.
+    Ref ka(PyObject_GetAttrString(code, "co_consts"));
+    Ref kb(ka ? PyObject_GetAttrString(pattern, "co_consts") : nullptr);
+    if (!kb || !PyTuple_CheckExact(ka.get()) || !PyTuple_CheckExact(kb.get())) return PyErr_Clear(), false;
+    Py_ssize_t n = PyTuple_GET_SIZE(kb.get());
+    if (PyTuple_GET_SIZE(ka.get()) != n) return false;
+    for (Py_ssize_t i = 1; i < n; ++i) {
+        PyObject* x = PyTuple_GET_ITEM(ka.get(), i);
+        PyObject* y = PyTuple_GET_ITEM(kb.get(), i);
+        if (Py_TYPE(x) != Py_TYPE(y)) return false;
+        int eq = PyObject_RichCompareBool(x, y, Py_EQ);
+        if (eq != 1) return PyErr_Clear(), false;
+    }
+    return true;
+}
+
+// Whether `b2a` is binascii's own b2a_base64: a built-in function of that
+// name whose module is the binascii extension (no Python code can make one).
+bool standard_b2a(PyObject* b2a) {
+    if (!PyCFunction_CheckExact(b2a)) return false;
+    auto* f = reinterpret_cast<PyCFunctionObject*>(b2a);
+    PyObject* owner = PyCFunction_GET_SELF(b2a);
+    if (!f->m_ml || !f->m_ml->ml_name || std::strcmp(f->m_ml->ml_name, "b2a_base64") != 0 || !owner ||
+        !PyModule_Check(owner))
+        return false;
+    PyModuleDef* def = PyModule_GetDef(owner);
+    if (!def) return PyErr_Clear(), false;
+    return def->m_name && std::strcmp(def->m_name, "binascii") == 0;
+}
+
+// Takes `f` as the standard encoder when it is one as it stands: the
+// library's b64encode with its own code, its one default None and no keyword
+// defaults, reading `binascii` (a module) whose b2a_base64 is binascii's own;
+// false otherwise (no exception left set).
 bool identify(PyObject* f) {
     if (!PyFunction_Check(f)) return false;
+    PyObject* defaults = PyFunction_GET_DEFAULTS(f);
+    if (!defaults || !PyTuple_CheckExact(defaults) || PyTuple_GET_SIZE(defaults) != 1 ||
+        PyTuple_GET_ITEM(defaults, 0) != Py_None || PyFunction_GET_KW_DEFAULTS(f) ||
+        !standard_body(PyFunction_GET_CODE(f)))
+        return false;
     PyObject* globals = PyFunction_GET_GLOBALS(f);
     PyObject* code = PyFunction_GET_CODE(f);
     if (!PyDict_CheckExact(globals) || !PyUnicode_EqualToUTF8(reinterpret_cast<PyCodeObject*>(code)->co_name,
@@ -132,7 +219,7 @@ bool identify(PyObject* f) {
     PyObject* b2a = nullptr;
     if (PyDict_GetItemStringRef(binascii_dict, "b2a_base64", &b2a) < 0) return PyErr_Clear(), false;
     Ref hold_b2a(b2a);
-    if (!b2a || !PyCFunction_Check(b2a) || !text_at(binascii_dict, "__name__", id<"binascii">())) return false;
+    if (!b2a || !standard_b2a(b2a)) return false;
     StandardEncoder& g = g_standard;
     g.fn = Py_NewRef(f);
     g.code = Py_NewRef(code);
@@ -163,15 +250,41 @@ bool is_standard_encoder(PyObject* f) {
     return true;
 }
 
+// Whether `f` is the host's own built-in function `name` (of module builtins).
+bool is_builtin(PyObject* f, const char* name) {
+    if (!PyCFunction_CheckExact(f)) return false;
+    auto* fn = reinterpret_cast<PyCFunctionObject*>(f);
+    PyObject* owner = PyCFunction_GET_SELF(f);
+    if (!fn->m_ml || !fn->m_ml->ml_name || std::strcmp(fn->m_ml->ml_name, name) != 0 || !owner ||
+        !PyModule_Check(owner))
+        return false;
+    PyModuleDef* def = PyModule_GetDef(owner);
+    if (!def) return PyErr_Clear(), false;
+    return def->m_name && std::strcmp(def->m_name, "builtins") == 0;
+}
+
 // _generate_job_content(self): {"body": Base64 text of the whole input}, read
 // afresh at each call; a byte stream keeps its position.
 PyObject* generate_job_content(Call& c) {
+    // isinstance(self.input_file, BytesIO): the function first, then its arguments.
+    Ref test = global(c, {"isinstance"});
+    if (!test) return nullptr;
     Ref input(PyObject_GetAttr(c.self(), id<"input_file">()));
     if (!input) return nullptr;
     Ref bytes_io = global(c, {"BytesIO"});
     if (!bytes_io) return nullptr;
-    int is_stream = PyObject_IsInstance(input.get(), bytes_io.get());
+    int is_stream;
+    if (is_builtin(test.get(), "isinstance")) {
+        is_stream = PyObject_IsInstance(input.get(), bytes_io.get());
+    } else {
+        PyObject* args[] = {input.get(), bytes_io.get()};
+        Ref r(PyObject_Vectorcall(test.get(), args, 2, nullptr));
+        is_stream = r ? PyObject_IsTrue(r.get()) : -1;
+    }
     if (is_stream < 0) return nullptr;
+    // The attribute is read again for the call, as the text reads it in each branch.
+    input = Ref(PyObject_GetAttr(c.self(), id<"input_file">()));
+    if (!input) return nullptr;
     PyObject* self_arg = input.get();
     Ref content(PyObject_VectorcallMethod(is_stream ? id<"getvalue">() : id<"getvalue_binary">(), &self_arg,
                                           1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));

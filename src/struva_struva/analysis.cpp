@@ -1,6 +1,7 @@
 // The struva analysis job: its option enumerations, the worker error map, the
 // definition-name look-up, the job content and the result getters.
 #include "road.hpp"
+#include "../runtime/lookup.hpp"
 #include <deque>
 #include <string>
 
@@ -75,15 +76,43 @@ PyObject* error_map() {
     return map = m.release();
 }
 
+// The module's ExecutionError as LOAD_GLOBAL finds it (its globals, then the
+// built-ins); nullptr with NameError. What the module's own namespace binds is
+// remembered (held) until any watched namespace changes.
+Ref execution_error(Call& c) {
+    static PyObject* globals = nullptr;  // compared only
+    static PyObject* held = nullptr;     // held
+    static uint64_t epoch = 0;
+    PyObject* ns = c.f->globals;
+    if (held && ns == globals && epoch == globals_epoch()) return Ref::borrow(held);
+    PyObject* found = nullptr;
+    if (PyDict_GetItemRef(ns, id<"ExecutionError">(), &found) < 0) return Ref();
+    if (!found) return lookup_name(id<"ExecutionError">(), nullptr, ns);
+    if (is_watched(ns)) {
+        PyObject* old = held;
+        held = Py_NewRef(found);
+        globals = ns;
+        epoch = globals_epoch();
+        Py_XDECREF(old);  // last: releasing may run code
+    }
+    return Ref(found);
+}
+
 PyObject* handle_execution_error(Call& c) {
+    // The map is built at every call, as the text builds its dict: the
+    // exception class of its rows is read from the module's globals before
+    // the message is looked up (a missing name fails for any message, and what
+    // the look-up runs cannot change the class raised). The text reads the
+    // name once per row with nothing run in between: one read finds what each does.
+    Ref cls = execution_error(c);
+    if (!cls) return nullptr;
     PyObject* map = error_map();
     if (!map) return nullptr;
     PyObject* text = nullptr;
     if (PyDict_GetItemRef(map, c.arg<"message">(), &text) < 0) return nullptr;
     if (!text) Py_RETURN_NONE;
     Ref hold(text);
-    Ref cls = global(c, {"ExecutionError"});
-    if (cls) road::raise_new(cls.get(), text);
+    road::raise_new(cls.get(), text);
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 // Creation of nodes, beams and beam attachments, planes, slabs, edges and strips.
 #include "creation.hpp"
+#include "road.hpp"
 #include "../runtime/lookup.hpp"
 #include <tuple>
 
@@ -174,41 +175,61 @@ PyObject* create_circular_plane(Call& c) {
         int t = PyObject_IsTrue(value);
         if (t < 0 || (t && require(self, list, value, message) < 0)) return nullptr;
     }
-    // Axis point and vertex coordinates.
-    Ref Vector = global(c, {"Vector"});
-    if (!Vector) return nullptr;
+    // Axis point and vertex coordinates. Vector is read at each use, as the text reads it:
+    //   axis = Vector(0, 0, 1) | Vector(*tuple(axis)) when isinstance(axis, tuple)
+    //   perpendicular = axis.cross(Vector(1, 0, 0))
+    //   if perpendicular == Vector(0, 0, 0): perpendicular = Vector(0, 1, 0)
+    auto new_vector = [&](long x, long y, long z) -> Ref {
+        Ref Vector = global(c, {"Vector"});
+        return Vector ? vector(Vector.get(), x, y, z) : Ref();
+    };
     PyObject* axis = c.arg<"axis">();
     Ref A;
     if (axis == Py_None) {
-        A = vector(Vector.get(), 0, 0, 1);
-    } else if (PyTuple_Check(axis)) {
-        Ref items(PySequence_Tuple(axis));
-        A = items ? Ref(PyObject_Call(Vector.get(), items.get(), nullptr)) : Ref();
+        A = new_vector(0, 0, 1);
     } else {
-        A = Ref::borrow(axis);
+        int is_tuple = struva::road::isinstance_of(c, axis, "tuple");
+        if (is_tuple < 0) return nullptr;
+        if (is_tuple) {
+            Ref Vector = global(c, {"Vector"});
+            Ref tuple = Vector ? global(c, {"tuple"}) : Ref();
+            Ref items;
+            if (tuple && tuple.get() == reinterpret_cast<PyObject*>(&PyTuple_Type))
+                items = Ref(PySequence_Tuple(axis));
+            else if (tuple)
+                items = Ref(PyObject_CallOneArg(tuple.get(), axis));
+            // f(*items): a tuple as it is, anything else through its iterator
+            if (items && !PyTuple_CheckExact(items.get())) items = Ref(PySequence_Tuple(items.get()));
+            A = items ? Ref(PyObject_Call(Vector.get(), items.get(), nullptr)) : Ref();
+        } else {
+            A = Ref::borrow(axis);
+        }
     }
     if (!A) return nullptr;
-    Ref R = vector(Vector.get(), 1, 0, 0);
-    Ref P(R ? PyObject_CallMethodOneArg(A.get(), id<"cross">(), R.get()) : nullptr);
-    Ref zero(P ? vector(Vector.get(), 0, 0, 0) : Ref());
+    Ref cross(PyObject_GetAttr(A.get(), id<"cross">()));
+    Ref R = cross ? new_vector(1, 0, 0) : Ref();
+    Ref P(R ? PyObject_CallOneArg(cross.get(), R.get()) : nullptr);
+    Ref zero(P ? new_vector(0, 0, 0) : Ref());
     int parallel = zero ? equals(P.get(), zero.get()) : -1;
     if (parallel < 0) return nullptr;
-    if (parallel && !(P = vector(Vector.get(), 0, 1, 0))) return nullptr;
+    if (parallel && !(P = new_vector(0, 1, 0))) return nullptr;
     Ref two(PyLong_FromLong(2));
     Ref unit(two ? PyObject_CallMethodNoArgs(P.get(), id<"normalize">()) : nullptr);
     Ref half(unit ? PyNumber_TrueDivide(c.arg<"diameter">(), two.get()) : nullptr);
     Ref S(half ? PyNumber_Multiply(unit.get(), half.get()) : nullptr);
     Ref axis_point(S ? shifted(center, A.get()) : Ref());
-    Ref vertex_at(axis_point ? shifted(center, S.get()) : Ref());
-    if (!vertex_at) return nullptr;
-    Ref center_name(read_attr(center, id<"name">()));
+    if (!axis_point) return nullptr;
+    // self.create_node(c.name + "_vertex", c.x + radius.x, c.y + radius.y, c.z + radius.z):
+    // the method first, then its arguments from left to right.
+    Ref create_node(PyObject_GetAttr(self, id<"create_node">()));
+    Ref center_name(create_node ? read_attr(center, id<"name">()) : nullptr);
     Ref suffix(center_name ? PyUnicode_FromString("_vertex") : nullptr);
     Ref vertex_name(suffix ? PyNumber_Add(center_name.get(), suffix.get()) : nullptr);
-    if (!vertex_name) return nullptr;
-    PyObject* node_args[] = {self, vertex_name.get(), PyTuple_GET_ITEM(vertex_at.get(), 0),
+    Ref vertex_at(vertex_name ? shifted(center, S.get()) : Ref());
+    if (!vertex_at) return nullptr;
+    PyObject* node_args[] = {vertex_name.get(), PyTuple_GET_ITEM(vertex_at.get(), 0),
                              PyTuple_GET_ITEM(vertex_at.get(), 1), PyTuple_GET_ITEM(vertex_at.get(), 2)};
-    Ref vertex(PyObject_VectorcallMethod(id<"create_node">(), node_args, 5 | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                         nullptr));
+    Ref vertex(PyObject_Vectorcall(create_node.get(), node_args, 4, nullptr));
     if (!vertex) return nullptr;
     // The plane itself.
     auto refused = [&]() -> PyObject* {

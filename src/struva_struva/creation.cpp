@@ -1,5 +1,6 @@
 // The creation pattern shared by the creation methods of `Model`.
 #include "creation.hpp"
+#include "road.hpp"
 #include "../runtime/lookup.hpp"
 #include <cstring>
 #include <deque>
@@ -209,9 +210,14 @@ struct Truths {
 // (remembered as every module global is, while the dict is unchanged).
 Ref class_of(Call& c, Plan&, const Creation& how) { return global(c, {how.cls}); }
 
-int check_edge(PyObject* model, PyObject* edge) {
-    if (PyTuple_Check(edge)) {
-        Ref plane(PySequence_GetItem(edge, 0));
+// isinstance(edge, tuple): the names read as the text reads them, and an
+// edge's __class__ honoured as isinstance honours it.
+int check_edge(Call& c, PyObject* model, PyObject* edge) {
+    int is_tuple = struva::road::isinstance_of(c, edge, "tuple");
+    if (is_tuple < 0) return -1;
+    if (is_tuple) {
+        Ref zero(PyLong_FromLong(0));
+        Ref plane(zero ? PyObject_GetItem(edge, zero.get()) : nullptr);
         if (!plane) return -1;
         return require(model, Planes, plane.get(), "Plane not defined in current model");
     }
@@ -242,7 +248,7 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
             case IfGiven: rc = require(model, ch.list, v, ch.message); break;
             case Each:
             case EachIfGiven: rc = require_each(model, ch.list, v, ch.message); break;
-            case Edge: rc = check_edge(model, v); break;
+            case Edge: rc = check_edge(c, model, v); break;
             default: rc = -1; PyErr_SetString(PyExc_SystemError, "unknown reference check");
         }
         if (rc < 0) return nullptr;

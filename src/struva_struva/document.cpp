@@ -1,8 +1,10 @@
 // The model document and the template request that turns it into the struva
 // input XML and its definition file.
 #include "creation.hpp"
+#include "road.hpp"
 #include "../runtime/lookup.hpp"
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace struva_model {
@@ -114,6 +116,8 @@ struct Genuine {
     PyObject* decoder_items = nullptr;  // tuple of the decoder's attribute dict, keys and values
     PyObject* make_encoder = nullptr;
     PyObject* encode_ascii = nullptr;
+    PyObject* scanner_cls = nullptr;
+    PyObject* own = nullptr;  // a new instance of the accelerator: its classes and functions as built
     PyObject* key_separator = nullptr;
     PyObject* item_separator = nullptr;
     PyObject* constants = nullptr;
@@ -193,6 +197,62 @@ bool binds_as(PyObject* d, PyObject* bound, PyObject* names) {
     return seen == PyDict_GET_SIZE(bound);
 }
 
+// A new instance of the interpreter's built-in json accelerator, made from its
+// own entry in the table of built-in modules (no import machinery, nothing that
+// Python code can replace); nullptr when the accelerator is not built in or
+// cannot be made that way.
+PyObject* own_accelerator() {
+    for (const _inittab* p = PyImport_Inittab; p && p->name; ++p) {
+        if (std::strcmp(p->name, "_json") != 0) continue;
+        PyObject* made = p->initfunc();
+        if (!made || !PyObject_TypeCheck(made, &PyModuleDef_Type)) return PyErr_Clear(), nullptr;
+        auto* def = reinterpret_cast<PyModuleDef*>(made);
+        Ref spec(PyModule_New("spec"));
+        Ref name(spec ? PyUnicode_FromString("_json") : nullptr);
+        if (!name || PyObject_SetAttrString(spec.get(), "name", name.get()) < 0) return PyErr_Clear(), nullptr;
+        Ref mod(PyModule_FromDefAndSpec(def, spec.get()));
+        if (!mod || PyModule_ExecDef(mod.get(), def) < 0) return PyErr_Clear(), nullptr;
+        return mod.release();
+    }
+    return nullptr;
+}
+
+// Whether `t` is the accelerator's class that `own` is: the same C code behind
+// every slot that making and calling it reaches. A class made in Python, under
+// whatever name, or derived from the accelerator's, or given a slot since
+// (the accelerator's classes are not frozen), differs in one of them.
+bool same_c_class(PyObject* t, PyObject* own) {
+    if (!t || !own || !Py_IS_TYPE(t, &PyType_Type) || !Py_IS_TYPE(own, &PyType_Type)) return false;
+    auto* a = reinterpret_cast<PyTypeObject*>(t);
+    auto* b = reinterpret_cast<PyTypeObject*>(own);
+    return a != b && std::strcmp(a->tp_name, b->tp_name) == 0 && a->tp_base == b->tp_base &&
+           a->tp_new == b->tp_new && a->tp_init == b->tp_init && a->tp_call == b->tp_call &&
+           a->tp_alloc == b->tp_alloc && a->tp_dealloc == b->tp_dealloc && a->tp_getattro == b->tp_getattro &&
+           a->tp_basicsize == b->tp_basicsize && a->tp_dictoffset == 0 &&
+           ((a->tp_flags ^ b->tp_flags) & ~(Py_TPFLAGS_VALID_VERSION_TAG | Py_TPFLAGS_READYING)) == 0;
+}
+
+// Whether `f` is the accelerator's built-in function that `own` is: the same C function.
+bool same_c_function(PyObject* f, PyObject* own) {
+    if (!f || !own || !PyCFunction_CheckExact(f) || !PyCFunction_CheckExact(own)) return false;
+    return f != own && PyCFunction_GET_FUNCTION(f) == PyCFunction_GET_FUNCTION(own) &&
+           PyCFunction_GET_FLAGS(f) == PyCFunction_GET_FLAGS(own) && PyModule_Check(PyCFunction_GET_SELF(f));
+}
+
+// Whether the encoder, string encoder and scanner class are the accelerator's own.
+bool accelerated(PyObject* own, PyObject* make_encoder, PyObject* encode_ascii, PyObject* scanner_cls) {
+    PyObject* ns = own ? PyModule_GetDict(own) : nullptr;
+    if (!ns) return false;
+    PyObject* names[3] = {};
+    const char* const keys[3] = {"make_encoder", "encode_basestring_ascii", "make_scanner"};
+    for (int i = 0; i < 3; ++i)
+        if (PyDict_GetItemStringRef(ns, keys[i], &names[i]) < 0) PyErr_Clear();
+    bool same = same_c_class(make_encoder, names[0]) && same_c_function(encode_ascii, names[1]) &&
+                same_c_class(scanner_cls, names[2]);
+    for (PyObject* n : names) Py_XDECREF(n);
+    return same;
+}
+
 // The checks above, for the `json` that the module holds now; no code runs.
 const Genuine* genuine_json(PyObject* json) {
     Genuine& g = genuine;
@@ -203,6 +263,7 @@ const Genuine* genuine_json(PyObject* json) {
         g.changed = false;
     }
     if (!same_class(g.encoder_cls, g.encoder_tag) || !same_class(g.decoder_cls, g.decoder_tag)) return nullptr;
+    if (!accelerated(g.own, g.make_encoder, g.encode_ascii, g.scanner_cls)) return nullptr;
     for (const Genuine::Fn& f : g.fns)
         if (!same_fn(f)) return nullptr;
     if (!Py_IS_TYPE(g.decoder, reinterpret_cast<PyTypeObject*>(g.decoder_cls))) return nullptr;
@@ -287,9 +348,17 @@ struct Plain {
         return true;
     }
 
-    int enter(PyObject* v) {
+    bool on_path(PyObject* v) const {
         for (PyObject* p : path)
-            if (p == v) return PyErr_SetString(PyExc_ValueError, "Circular reference detected"), -1;
+            if (p == v) return true;
+        return false;
+    }
+    static PyObject* circular() {
+        PyErr_SetString(PyExc_ValueError, "Circular reference detected");
+        return nullptr;
+    }
+    int enter(PyObject* v) {
+        if (on_path(v)) return circular(), -1;
         path.push_back(v);
         return 0;
     }
@@ -361,9 +430,11 @@ struct Plain {
         Ref fast(PySequence_Fast(s, "_iterencode_list needs a sequence"));
         if (!fast) return nullptr;
         if (!PySequence_Fast_GET_SIZE(fast.get())) return PyList_New(0);
+        // A non-empty sequence that the walk is inside already is refused, however plain its items are now.
+        if (on_path(s)) return circular();
         if (all_same(PySequence_Fast_ITEMS(fast.get()), PySequence_Fast_GET_SIZE(fast.get())))
             return PySequence_List(fast.get());  // nothing in it runs code: a copy as it stands
-        if (enter(s) < 0) return nullptr;
+        path.push_back(s);
         Ref out(PyList_New(0));
         for (Py_ssize_t i = 0; out && i < PySequence_Fast_GET_SIZE(fast.get()); ++i) {
             Ref item = Ref::borrow(PySequence_Fast_GET_ITEM(fast.get(), i));
@@ -405,8 +476,9 @@ struct Plain {
     PyObject* mapping(PyObject* d) {
         bool exact = PyDict_CheckExact(d);
         if (!PyDict_GET_SIZE(d)) return PyDict_New();
+        if (on_path(d)) return circular();
         if (exact && plain_items(d)) return PyDict_Copy(d);  // nothing in it runs code: a copy as it stands
-        if (enter(d) < 0) return nullptr;
+        path.push_back(d);
         Ref out(PyDict_New());
         if (!out) {
         } else if (exact) {
@@ -478,8 +550,7 @@ PyObject* serialize(Call& c) {
     for (int numerical = 0; numerical < 2; ++numerical) {
         Ref sections(read_attr(self, list_attr(CrossSections)));
         Ref l(sections ? picked(sections.get(), [&](PyObject* s) {
-            Ref cls = global(c, {"NumericalCrossSection"});
-            int is = cls ? PyObject_IsInstance(s, cls.get()) : -1;
+            int is = struva::road::isinstance_of(c, s, "NumericalCrossSection");
             return is < 0 ? -1 : is == numerical;
         }) : nullptr);
         if (set(doc.get(), numerical ? "numerical_cross_sections" : "cross_sections", l.get()) < 0) return nullptr;
@@ -491,35 +562,35 @@ PyObject* serialize(Call& c) {
         Ref v(PyObject_GetAttrString(self, attr));
         if (set(doc.get(), key, v.get()) < 0) return nullptr;
     }
-    // Every object in its own form, through the encoder, then back to plain values.
+    // Every object in its own form, through the encoder, then back to plain
+    // values: `json.loads(json.dumps(doc, default=hook))`, where json.loads is
+    // read before json.dumps is read and called.
     Ref json = global(c, {"json"});
-    Ref hook(json ? PyCFunction_New(&object_form_def, nullptr) : nullptr);
+    Ref loads(json ? PyObject_GetAttr(json.get(), id<"loads">()) : nullptr);
+    if (!loads) return nullptr;
+    json = global(c, {"json"});
+    Ref dumps(json ? PyObject_GetAttr(json.get(), id<"dumps">()) : nullptr);
+    Ref hook(dumps ? PyCFunction_New(&object_form_def, nullptr) : nullptr);
     if (!hook) return nullptr;
-    if (const Genuine* g = genuine_json(json.get())) {
+    const Genuine* g = genuine_json(json.get());
+    if (g && dumps.get() == g->dumps && loads.get() == g->loads) {
         // The collector keeps running: a _serialize() sees it as its caller left it.
         Ref plain(Plain(*g, hook.get()).of(doc.get()));
         if (!plain) return nullptr;
-        // The _serialize() methods ran in between: the decoding step is taken
-        // as it stands now. When anything it reads differs, the text is made
-        // from the plain document (which runs no code) and decoded by the
-        // module's json.loads, read now as the encoder's road reads it.
-        json = global(c, {"json"});
-        if (!json) return nullptr;
-        if (genuine_json(json.get()) == g) return plain.release();
+        // The _serialize() methods ran in between: the decoding step is the
+        // json.loads read above, run as things stand now. When anything it
+        // reads differs, the text is made from the plain document (which runs
+        // no code) and handed to it.
+        if (genuine_json(g->module) == g) return plain.release();
         Ref markers(PyDict_New());
         Ref text(markers ? Plain::encoded(*g, markers.get(), hook.get(), plain.get()) : nullptr);
-        Ref loads(text ? PyObject_GetAttr(json.get(), id<"loads">()) : nullptr);
-        return loads ? PyObject_CallOneArg(loads.get(), text.get()) : nullptr;
+        return text ? PyObject_CallOneArg(loads.get(), text.get()) : nullptr;
     }
-    Ref dumps(PyObject_GetAttr(json.get(), id<"dumps">()));
-    if (!dumps) return nullptr;
     PyObject* default_kw = keyword<"default">();
     if (!default_kw) return nullptr;
     PyObject* args[] = {doc.get(), hook.get()};
     Ref text(PyObject_Vectorcall(dumps.get(), args, 1, default_kw));
-    if (!text) return nullptr;
-    Ref loads = global(c, {"json", "loads"});
-    return loads ? PyObject_CallOneArg(loads.get(), text.get()) : nullptr;
+    return text ? PyObject_CallOneArg(loads.get(), text.get()) : nullptr;
 }
 
 // text.encode("utf-8") / data.decode("utf-8")
@@ -535,10 +606,14 @@ PyObject* call1(Call& c, std::initializer_list<const char*> path, PyObject* arg)
     return f ? PyObject_CallOneArg(f.get(), arg) : nullptr;
 }
 
-// gzip.decompress(base64.b64decode(member))
-PyObject* unpacked(Call& c, PyObject* member) {
-    Ref raw(call1(c, {"base64", "b64decode"}, member));
-    return raw ? call1(c, {"gzip", "decompress"}, raw.get()) : nullptr;
+// gzip.decompress(base64.b64decode(result[key])): both functions are read
+// before the member is fetched, the outer one first.
+PyObject* unpacked(Call& c, PyObject* result, PyObject* key) {
+    Ref decompress = global(c, {"gzip", "decompress"});
+    Ref decode = decompress ? global(c, {"base64", "b64decode"}) : Ref();
+    Ref member(decode ? PyObject_GetItem(result, key) : nullptr);
+    Ref raw(member ? PyObject_CallOneArg(decode.get(), member.get()) : nullptr);
+    return raw ? PyObject_CallOneArg(decompress.get(), raw.get()) : nullptr;
 }
 
 // What an except clause accepts: an exception class or a tuple of them.
@@ -551,10 +626,15 @@ bool valid_except(PyObject* cls) {
 
 PyObject* generate_xml_input(Call& c) {
     Ref doc(PyObject_CallMethodNoArgs(c.self(), id<"_serialize">()));
-    Ref text(doc ? call1(c, {"json", "dumps"}, doc.get()) : nullptr);
+    // base64.b64encode(gzip.compress(json.dumps(doc).encode("utf-8"))): the
+    // three functions are read, outermost first, before any of them runs.
+    Ref encode = doc ? global(c, {"base64", "b64encode"}) : Ref();
+    Ref compress = encode ? global(c, {"gzip", "compress"}) : Ref();
+    Ref dumps = compress ? global(c, {"json", "dumps"}) : Ref();
+    Ref text(dumps ? PyObject_CallOneArg(dumps.get(), doc.get()) : nullptr);
     Ref data(text ? utf8(text.get(), true) : nullptr);
-    Ref packed(data ? call1(c, {"gzip", "compress"}, data.get()) : nullptr);
-    Ref b64(packed ? call1(c, {"base64", "b64encode"}, packed.get()) : nullptr);
+    Ref packed(data ? PyObject_CallOneArg(compress.get(), data.get()) : nullptr);
+    Ref b64(packed ? PyObject_CallOneArg(encode.get(), packed.get()) : nullptr);
     Ref input(b64 ? utf8(b64.get(), false) : nullptr);
     Ref body(input ? PyDict_New() : nullptr);
     if (!body || PyDict_SetItem(body.get(), id<"input">(), input.get()) < 0) return nullptr;
@@ -622,8 +702,7 @@ PyObject* generate_xml_input(Call& c) {
     } else {
         Ref contents[2];
         for (int i = 0; i < 2; ++i) {
-            Ref member(PyObject_GetItem(result.get(), keys[i]));
-            contents[i] = member ? Ref(unpacked(c, member.get())) : Ref();
+            contents[i] = Ref(unpacked(c, result.get(), keys[i]));
             if (!contents[i]) return nullptr;
         }
         for (int i = 0; i < 2; ++i) {
@@ -639,23 +718,18 @@ PyObject* generate_xml_input(Call& c) {
 namespace {
 
 // Whether what the set-up found is what a host that nobody changed yet has:
-// the encoder, string encoder and scanner of the C accelerator, the scanner
+// the encoder, string encoder and scanner of the C accelerator (compared by
+// their C code with a new instance of the accelerator: the accelerator's own
+// module may have been changed before json took them from it), the scanner
 // made with the decoder's defaults, the separators and keyword defaults of
 // json.dumps and json.loads as the library defines them, the functions' code
 // from the library's own files, and the three decoded constants. Only then is
 // the short cut ever taken (a json changed before the module was imported
 // takes the encoder's road for good).
-bool as_found_in_a_fresh_host(PyObject* json, PyObject* encoder_mod, PyObject* decoder_mod, Ref* fns,
+bool as_found_in_a_fresh_host(PyObject* own, PyObject* json, PyObject* encoder_mod, PyObject* decoder_mod, Ref* fns,
                               PyObject* make_encoder, PyObject* encode_ascii, PyObject* scanner, PyObject* key_sep,
                               PyObject* item_sep, PyObject* const* constants) {
-    Ref accel(PyImport_ImportModule("_json"));
-    Ref c_encoder(accel ? PyObject_GetAttrString(accel.get(), "make_encoder") : nullptr);
-    Ref c_ascii(c_encoder ? PyObject_GetAttrString(accel.get(), "encode_basestring_ascii") : nullptr);
-    Ref c_scanner(c_ascii ? PyObject_GetAttrString(accel.get(), "make_scanner") : nullptr);
-    if (!c_scanner) return PyErr_Clear(), false;
-    if (make_encoder != c_encoder.get() || encode_ascii != c_ascii.get() ||
-        Py_TYPE(scanner) != reinterpret_cast<PyTypeObject*>(c_scanner.get()))
-        return false;
+    if (!accelerated(own, make_encoder, encode_ascii, reinterpret_cast<PyObject*>(Py_TYPE(scanner)))) return false;
     struct Member {
         const char* name;
         PyObject* expected;
@@ -689,9 +763,11 @@ bool as_found_in_a_fresh_host(PyObject* json, PyObject* encoder_mod, PyObject* d
         return true;
     };
     if (!kwdefaults_are(fns[0].get(), dumps_kw, 9) || !kwdefaults_are(fns[1].get(), loads_kw, 6)) return false;
-    // The code of each function from the file of its own module.
+    // The code of each function from the file of its own module, whose namespace it reads.
     PyObject* homes[7] = {json, json, encoder_mod, encoder_mod, encoder_mod, decoder_mod, decoder_mod};
     for (int i = 0; i < 7; ++i) {
+        if (!PyModule_CheckExact(homes[i]) || PyFunction_GET_GLOBALS(fns[i].get()) != PyModule_GetDict(homes[i]))
+            return false;
         Ref file(PyModule_GetFilenameObject(homes[i]));
         Ref code_file(file ? PyObject_GetAttrString(PyFunction_GET_CODE(fns[i].get()), "co_filename") : nullptr);
         if (!code_file) return PyErr_Clear(), false;
@@ -712,9 +788,15 @@ void remember_json(PyObject* json) {
     auto attr = [](PyObject* o, const char* name) -> PyObject* {
         return o ? PyObject_GetAttrString(o, name) : nullptr;
     };
-    Ref encoder_mod(PyImport_ImportModule("json.encoder"));
-    Ref decoder_mod(encoder_mod ? PyImport_ImportModule("json.decoder") : nullptr);
-    Ref builtins(decoder_mod ? PyImport_ImportModule("builtins") : nullptr);
+    // Taken from the loaded modules, not imported: the set-up makes no import
+    // that the module's text does not make (an import hook would see it).
+    auto loaded = [](const char* name) -> PyObject* {
+        Ref key(PyUnicode_FromString(name));
+        return key ? PyImport_GetModule(key.get()) : nullptr;
+    };
+    Ref encoder_mod(loaded("json.encoder"));
+    Ref decoder_mod(encoder_mod ? loaded("json.decoder") : nullptr);
+    Ref builtins(decoder_mod ? loaded("builtins") : nullptr);
     Ref dumps(attr(builtins ? json : nullptr, "dumps"));
     Ref loads(attr(dumps ? json : nullptr, "loads"));
     Ref enc_cls(attr(loads ? json : nullptr, "JSONEncoder"));
@@ -758,7 +840,8 @@ void remember_json(PyObject* json) {
     for (Ref& f : fns) ok = ok && f && Py_IS_TYPE(f.get(), &PyFunction_Type);
     ok = ok && PyUnstable_Type_AssignVersionTag(reinterpret_cast<PyTypeObject*>(enc_cls.get())) &&
          PyUnstable_Type_AssignVersionTag(reinterpret_cast<PyTypeObject*>(dec_cls.get()));
-    ok = ok && as_found_in_a_fresh_host(json, encoder_mod.get(), decoder_mod.get(), fns, make_encoder.get(),
+    Ref own(ok ? own_accelerator() : nullptr);
+    ok = ok && as_found_in_a_fresh_host(own.get(), json, encoder_mod.get(), decoder_mod.get(), fns, make_encoder.get(),
                                         encode_ascii.get(), scanner.get(), key_sep.get(), item_sep.get(), values);
     Ref decoder_items(ok ? items_of(decoder_dict.get()) : nullptr);
     Ref constants_items(decoder_items ? items_of(constants.get()) : nullptr);
@@ -792,6 +875,8 @@ void remember_json(PyObject* json) {
     g.decoder_items = decoder_items.release();
     g.make_encoder = make_encoder.release();
     g.encode_ascii = encode_ascii.release();
+    g.scanner_cls = Py_NewRef(reinterpret_cast<PyObject*>(Py_TYPE(scanner.get())));
+    g.own = own.release();
     g.key_separator = key_sep.release();
     g.item_separator = item_sep.release();
     g.constants = constants.release();

@@ -87,6 +87,17 @@ PyObject* parsing_error(Call& c, const char* format, PyObject* a, PyObject* b = 
     return nullptr;
 }
 
+// `obj.<method>(path, cls._NS)`: the method is read first, then the class's
+// namespace map (at every use), then the call is made.
+Ref find_with_ns(PyObject* obj, PyObject* method, PyObject* path, PyObject* cls) {
+    Ref fn(PyObject_GetAttr(obj, method));
+    if (!fn) return Ref();
+    Ref ns(PyObject_GetAttr(cls, id<"_NS">()));
+    if (!ns) return Ref();
+    PyObject* args[] = {path, ns.get()};
+    return Ref(PyObject_Vectorcall(fn.get(), args, 2, nullptr));
+}
+
 PyObject* no_results(Call& c, PyObject* table_name) {
     return parsing_error(c, "No results were found in XML table '%U'.", table_name);
 }
@@ -103,9 +114,7 @@ PyObject* get_result(Call& c) {
     if (!zero || !call_method(file, id<"seek">(), {zero.get()})) return nullptr;
     Ref table = call_method(cls, id<"_get_table_element">(), {file, table_name, c.arg<"parent">()});
     if (!table) return nullptr;
-    Ref ns(PyObject_GetAttr(cls, id<"_NS">()));
-    if (!ns) return nullptr;
-    Ref obj = call_method(table.get(), id<"find">(), {id<"struva:obj">(), ns.get()});
+    Ref obj = find_with_ns(table.get(), id<"find">(), id<"struva:obj">(), cls);
     if (!obj) return nullptr;
     if (obj.get() == Py_None) return no_results(c, table_name);
     Ref result(PyDict_New());
@@ -162,8 +171,6 @@ PyObject* get_table_element(Call& c) {
         if (!PyErr_Occurred()) PyErr_SetNone(PyExc_StopIteration);
         return nullptr;
     }
-    int with_parent = PyObject_IsTrue(parent);
-    if (with_parent < 0) return nullptr;
     LocalNames names(cls);
     bool parent_found = false;
     while (PyObject* pair = PyIter_Next(it.get())) {
@@ -173,9 +180,15 @@ PyObject* get_table_element(Call& c) {
         int is_table = names.is_table(elem.get());
         if (is_table < 0) return nullptr;
         if (!is_table) continue;
-        Ref name = call_method(elem.get(), id<"get">(), {id<"name">()});
-        if (!name) return nullptr;
+        // `if parent:` is asked at every table, and the table's name is read
+        // for each comparison that the text makes with it:
+        //   if parent: (name == parent) ... elif parent_found and (name == table_name)
+        //   elif name == table_name
+        int with_parent = PyObject_IsTrue(parent);
+        if (with_parent < 0) return nullptr;
         if (with_parent) {
+            Ref name = call_method(elem.get(), id<"get">(), {id<"name">()});
+            if (!name) return nullptr;
             int is_parent = equals(name.get(), parent);
             if (is_parent < 0) return nullptr;
             if (is_parent) {
@@ -185,6 +198,8 @@ PyObject* get_table_element(Call& c) {
             }
         }
         if (!with_parent || parent_found) {
+            Ref name = call_method(elem.get(), id<"get">(), {id<"name">()});
+            if (!name) return nullptr;
             int wanted = equals(name.get(), table_name);
             if (wanted < 0) return nullptr;
             if (wanted) return elem.release();
@@ -193,6 +208,8 @@ PyObject* get_table_element(Call& c) {
         if (!call_method(elem.get(), id<"clear">(), {})) return nullptr;
     }
     if (PyErr_Occurred()) return nullptr;
+    int with_parent = PyObject_IsTrue(parent);
+    if (with_parent < 0) return nullptr;
     if (with_parent)
         return parsing_error(c, "Cannot find table '%U' in output XML for parent '%U'", table_name, parent);
     return parsing_error(c, "Cannot find table '%U' in output XML", table_name);
@@ -244,16 +261,25 @@ bool returns_its_value(PyObject* f) {
     return true;
 }
 
-// cast(str, value) through the module's `cast`, read at every use as the
-// Python text reads it; not called while it is a function that only returns
-// its value.
-Ref cast_text(Call& c, PyObject* value) {
-    Ref fn = global(c, {"cast"});
-    if (!fn) return Ref();
-    if (returns_its_value(fn.get())) return Ref::borrow(value);
-    PyObject* args[] = {reinterpret_cast<PyObject*>(&PyUnicode_Type), value};
-    return Ref(PyObject_Vectorcall(fn.get(), args, 2, nullptr));
-}
+// `cast(str, value)`: the module's `cast` and then `str` are read (at every
+// use, as the Python text reads them) before the value is evaluated; the call
+// is left out while `cast` is a function that only returns its value.
+struct Cast {
+    Ref fn, str;
+    // Reads both names; false with an exception set.
+    bool read(Call& c) {
+        fn = global(c, {"cast"});
+        if (!fn) return false;
+        static road::NameCache str_cache;
+        str = road::read_name(c, str_cache, id<"str">());
+        return bool(str);
+    }
+    Ref operator()(PyObject* value) const {
+        if (returns_its_value(fn.get())) return Ref::borrow(value);
+        PyObject* args[] = {str.get(), value};
+        return Ref(PyObject_Vectorcall(fn.get(), args, 2, nullptr));
+    }
+};
 
 int raise_key_error(PyObject* key) {
     Ref exc(PyObject_CallOneArg(PyExc_KeyError, key));
@@ -343,11 +369,14 @@ int add_row(Call& c, PyObject* row, const LocalNames& names, PyObject* headers, 
     }
     if (PyErr_Occurred()) return -1;
     for (DictWalk walk(row_dict); (more = walk.next(l.key, l.value)) > 0;) {
+        // result[cast(str, headers[key])].append(value)
+        Cast cast;
+        if (!cast.read(c)) return -1;
         PyObject* found = nullptr;
         if (PyDict_GetItemRef(headers, l.key.get(), &found) < 0) return -1;
         if (!found) return raise_key_error(l.key.get());
         Ref hold_title(found);
-        Ref title = cast_text(c, found);
+        Ref title = cast(found);
         if (!title) return -1;
         Ref list(PyObject_GetItem(result, title.get()));
         if (!list) return -1;
@@ -361,9 +390,7 @@ int add_row(Call& c, PyObject* row, const LocalNames& names, PyObject* headers, 
 PyObject* result_element_to_dict(Call& c) {
     PyObject* cls = c.a[0];
     PyObject* element = c.arg<"element">();
-    Ref ns(PyObject_GetAttr(cls, id<"_NS">()));
-    if (!ns) return nullptr;
-    Ref header = call_method(element, id<"find">(), {id<"struva:h">(), ns.get()});
+    Ref header = find_with_ns(element, id<"find">(), id<"struva:h">(), cls);
     if (!header) return nullptr;
     if (header.get() == Py_None) {
         Ref cls_err = global(c, {"StruvaParsingError"});
@@ -389,13 +416,15 @@ PyObject* result_element_to_dict(Call& c) {
     if (!result || !cells) return nullptr;
     while (PyObject* cell = PyIter_Next(cells.get())) {
         Ref hold(cell);
+        Cast cast;
+        if (!cast.read(c)) return nullptr;
         Ref got = call_method(cell, id<"get">(), {id<"t">()});
-        Ref title = got ? cast_text(c, got.get()) : Ref();
+        Ref title = got ? cast(got.get()) : Ref();
         Ref list(PyList_New(0));
         if (!title || !list || PyObject_SetItem(result.get(), title.get(), list.get()) < 0) return nullptr;
     }
     if (PyErr_Occurred()) return nullptr;
-    Ref rows = call_method(element, id<"findall">(), {id<"struva:row">(), ns.get()});
+    Ref rows = find_with_ns(element, id<"findall">(), id<"struva:row">(), cls);
     if (!rows) return nullptr;
     Ref it(PyObject_GetIter(rows.get()));
     if (!it) return nullptr;

@@ -1,4 +1,6 @@
 #include "road.hpp"
+#include "../runtime/lookup.hpp"
+#include <cstring>
 
 namespace struva::road {
 
@@ -19,9 +21,75 @@ int raise_new(PyObject* cls, PyObject* text) {
     return exc ? rt::raise_value(exc.get()) : -1;  // as `raise cls(text)`, chained to what is being handled
 }
 
+// Whether `f` is the host's own built-in function `name` (of module builtins).
+bool is_builtin(PyObject* f, const char* name) {
+    if (!PyCFunction_CheckExact(f)) return false;
+    auto* fn = reinterpret_cast<PyCFunctionObject*>(f);
+    PyObject* owner = PyCFunction_GET_SELF(f);
+    if (!fn->m_ml || !fn->m_ml->ml_name || std::strcmp(fn->m_ml->ml_name, name) != 0 || !owner ||
+        !PyModule_Check(owner))
+        return false;
+    PyModuleDef* def = PyModule_GetDef(owner);
+    if (!def) return PyErr_Clear(), false;
+    return def->m_name && std::strcmp(def->m_name, "builtins") == 0;
+}
+
+Ref read_name(rt::Call& c, NameCache& k, PyObject* name) {
+    if (!name) return Ref();
+    PyObject* globals = c.f->globals;
+    PyObject* builtins = PyEval_GetBuiltins();
+    if (k.value && k.globals == globals && k.builtins == builtins && k.epoch == rt::globals_epoch())
+        return Ref::borrow(k.value);
+    if (builtins) rt::watch_globals(builtins);
+    // The epoch is noted before the read: a read may run code (a key's __eq__).
+    uint64_t before = rt::globals_epoch();
+    Ref v = rt::lookup_name(name, nullptr, globals);
+    if (v && builtins && rt::is_watched(globals) && rt::is_watched(builtins) && rt::globals_epoch() == before) {
+        PyObject* old = k.value;
+        k.value = Py_NewRef(v.get());
+        k.globals = globals;
+        k.builtins = builtins;
+        k.epoch = before;
+        Py_XDECREF(old);  // last: releasing may run code
+    }
+    return v;
+}
+
+namespace {
+// One remembered read per class name given to isinstance_of (texts of static
+// storage); nullptr when every slot is taken by another name.
+struct ClassSlot {
+    const char* text = nullptr;
+    PyObject* name = nullptr;  // held
+    NameCache cache;
+};
+ClassSlot* class_slot(const char* global) {
+    static ClassSlot slots[8];
+    for (ClassSlot& slot : slots) {
+        if (slot.text == global) return &slot;
+        if (!slot.text) {
+            slot.name = PyUnicode_InternFromString(global);
+            if (!slot.name) return PyErr_Clear(), nullptr;
+            slot.text = global;
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
 int isinstance_of(rt::Call& c, PyObject* obj, const char* global) {
-    Ref cls = rt::global(c, {global});
-    return cls ? PyObject_IsInstance(obj, cls.get()) : -1;
+    // `isinstance` is a name like any other: read (globals, then built-ins) before the class.
+    static NameCache test_cache;
+    Ref test = read_name(c, test_cache, rt::id<"isinstance">());
+    if (!test) return -1;
+    ClassSlot* slot = class_slot(global);
+    Ref cls = slot ? read_name(c, slot->cache, slot->name) : rt::global(c, {global});
+    if (!cls) return -1;
+    if (is_builtin(test.get(), "isinstance")) return PyObject_IsInstance(obj, cls.get());
+    PyObject* args[] = {obj, cls.get()};
+    Ref r(PyObject_Vectorcall(test.get(), args, 2, nullptr));
+    return r ? PyObject_IsTrue(r.get()) : -1;
 }
 
 Ref second_of_pair(PyObject* pair) {
