@@ -122,6 +122,19 @@ int call_base_init(Call& c, const BaseInit& base, PyObject* const* args, Py_ssiz
 }
 
 int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) {
+    // (The arguments are read already, and reading them ran no code.)
+    PyObject* cls = c.f->defining_class;
+    if (cls && n <= kMaxParams) {
+        Ref init = next_init(Py_TYPE(c.self()), cls);
+        if (init && is_function(init.get())) {
+            PyObject* stack[kMaxParams + 1];
+            stack[0] = c.self();
+            for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
+            const Py_ssize_t npos = n - (kwnames ? PyTuple_GET_SIZE(kwnames) : 0);
+            Ref r(call_function(init.get(), stack, size_t(npos + 1), kwnames));
+            return r ? 0 : -1;
+        }
+    }
     BaseInit base;
     return find_base_init(c, base) < 0 ? -1 : call_base_init(c, base, args, n, kwnames);
 }

@@ -10,23 +10,18 @@
 
 namespace rt {
 
+namespace detail {
+RememberedLookup g_lookups[kEntries];
+RememberedLookup g_inits[kEntries];
+}  // namespace detail
+
 namespace {
 
-// A direct-mapped table: (version tag, key) -> value, as the host's own method
-// cache. An entry holds its key and value.
-struct Entry {
-    unsigned int version;
-    PyObject* key;
-    PyObject* value;
-};
-constexpr size_t kEntries = 1024;
-Entry g_lookups[kEntries];
-Entry g_inits[kEntries];
-
-inline size_t slot_of(unsigned int version, PyObject* key) {
-    uintptr_t k = reinterpret_cast<uintptr_t>(key) >> 4;
-    return (size_t(version) * 2654435761u ^ k) & (kEntries - 1);
-}
+using detail::kEntries;
+using detail::slot_of;
+using Entry = detail::RememberedLookup;
+using detail::g_inits;
+using detail::g_lookups;
 
 // The class's version tag, assigning one when it has none; 0 when the host
 // has none to give (nothing is then remembered).
@@ -146,17 +141,21 @@ SharedWatcher* shared_watcher() {
 
 }  // namespace
 
-Ref type_lookup(PyTypeObject* type, PyObject* name) {
+namespace detail {
+
+Ref type_lookup_missed(PyTypeObject* type, PyObject* name) {
     return remembered(g_lookups, type, name, [name](PyObject* mro, bool& failed) { return walk(mro, 0, name, failed); });
 }
 
-Ref next_init(PyTypeObject* type, PyObject* after) {
+Ref next_init_missed(PyTypeObject* type, PyObject* after) {
     return remembered(g_inits, type, after, [after](PyObject* mro, bool& failed) -> Ref {
         Py_ssize_t i = 0, len = PyTuple_GET_SIZE(mro);
         while (i < len && PyTuple_GET_ITEM(mro, i) != after) ++i;
         return i < len ? walk(mro, i + 1, id<"__init__">(), failed) : Ref();
     });
 }
+
+}  // namespace detail
 
 PyObject* class_name_of(PyObject* obj) {
     // object's __class__ and type's __name__, as first found (held).

@@ -7,15 +7,54 @@
 
 namespace rt {
 
+namespace detail {
+// A direct-mapped table: (version tag, key) -> value, as the host's own method
+// cache. An entry holds its key and value.
+struct RememberedLookup {
+    unsigned int version;
+    PyObject* key;
+    PyObject* value;
+};
+constexpr size_t kEntries = 1024;
+extern RememberedLookup g_lookups[kEntries];
+extern RememberedLookup g_inits[kEntries];
+
+inline size_t slot_of(unsigned int version, PyObject* key) {
+    uintptr_t k = reinterpret_cast<uintptr_t>(key) >> 4;
+    return (size_t(version) * 2654435761u ^ k) & (kEntries - 1);
+}
+
+// The remembered answer for (type, key), held, or empty when there is none.
+inline bool remembered_answer(RememberedLookup* table, PyTypeObject* type, PyObject* key, Ref& out) {
+    const unsigned int v = type->tp_version_tag;
+    if (!v) return false;
+    const RememberedLookup& e = table[slot_of(v, key)];
+    if (e.version != v || e.key != key) return false;
+    out = Ref::borrow(e.value);
+    return true;
+}
+
+Ref type_lookup_missed(PyTypeObject* type, PyObject* name);
+Ref next_init_missed(PyTypeObject* type, PyObject* after);
+}  // namespace detail
+
 // What `type` finds for `name` along its MRO, as the host's own attribute
 // look-up finds it; empty when no class of the MRO holds it or a look-up
 // raised (no exception is left set). Remembered per class version, each entry
 // holding its key and value.
-Ref type_lookup(PyTypeObject* type, PyObject* name);
+inline Ref type_lookup(PyTypeObject* type, PyObject* name) {
+    Ref found;
+    return detail::remembered_answer(detail::g_lookups, type, name, found) ? std::move(found)
+                                                                           : detail::type_lookup_missed(type, name);
+}
 
 // The `__init__` that follows `after` in the MRO of `type`, empty when none
 // follows. Remembered per class version.
-Ref next_init(PyTypeObject* type, PyObject* after);
+inline Ref next_init(PyTypeObject* type, PyObject* after) {
+    Ref found;
+    return detail::remembered_answer(detail::g_inits, type, after, found) ? std::move(found)
+                                                                          : detail::next_init_missed(type, after);
+}
 
 // obj.<name> as the host reads it, with the generic look-up called directly
 // when the object's class keeps the generic one.
