@@ -5,7 +5,6 @@
 #include "../runtime/body.hpp"
 #include "../runtime/lookup.hpp"
 #include "../runtime/module.hpp"
-#include <cstring>
 
 namespace drivlo {
 
@@ -172,17 +171,7 @@ bool standard_body(PyObject* code) {
 
 // Whether `b2a` is binascii's own b2a_base64: a built-in function of that
 // name whose module is the binascii extension (no Python code can make one).
-bool standard_b2a(PyObject* b2a) {
-    if (!PyCFunction_CheckExact(b2a)) return false;
-    auto* f = reinterpret_cast<PyCFunctionObject*>(b2a);
-    PyObject* owner = PyCFunction_GET_SELF(b2a);
-    if (!f->m_ml || !f->m_ml->ml_name || std::strcmp(f->m_ml->ml_name, "b2a_base64") != 0 || !owner ||
-        !PyModule_Check(owner))
-        return false;
-    PyModuleDef* def = PyModule_GetDef(owner);
-    if (!def) return PyErr_Clear(), false;
-    return def->m_name && std::strcmp(def->m_name, "binascii") == 0;
-}
+bool standard_b2a(PyObject* b2a) { return is_c_function(b2a, "binascii", "b2a_base64"); }
 
 // Takes `f` as the standard encoder when it is one as it stands: the
 // library's b64encode with its own code, its one default None and no keyword
@@ -250,19 +239,6 @@ bool is_standard_encoder(PyObject* f) {
     return true;
 }
 
-// Whether `f` is the host's own built-in function `name` (of module builtins).
-bool is_builtin(PyObject* f, const char* name) {
-    if (!PyCFunction_CheckExact(f)) return false;
-    auto* fn = reinterpret_cast<PyCFunctionObject*>(f);
-    PyObject* owner = PyCFunction_GET_SELF(f);
-    if (!fn->m_ml || !fn->m_ml->ml_name || std::strcmp(fn->m_ml->ml_name, name) != 0 || !owner ||
-        !PyModule_Check(owner))
-        return false;
-    PyModuleDef* def = PyModule_GetDef(owner);
-    if (!def) return PyErr_Clear(), false;
-    return def->m_name && std::strcmp(def->m_name, "builtins") == 0;
-}
-
 // _generate_job_content(self): {"body": Base64 text of the whole input}, read
 // afresh at each call; a byte stream keeps its position.
 PyObject* generate_job_content(Call& c) {
@@ -274,7 +250,7 @@ PyObject* generate_job_content(Call& c) {
     Ref bytes_io = global(c, {"BytesIO"});
     if (!bytes_io) return nullptr;
     int is_stream;
-    if (is_builtin(test.get(), "isinstance")) {
+    if (is_c_function(test.get(), "builtins", "isinstance")) {
         is_stream = PyObject_IsInstance(input.get(), bytes_io.get());
     } else {
         PyObject* args[] = {input.get(), bytes_io.get()};

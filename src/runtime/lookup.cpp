@@ -157,6 +157,18 @@ Ref next_init_missed(PyTypeObject* type, PyObject* after) {
 
 }  // namespace detail
 
+bool is_c_function(PyObject* f, const char* module, const char* name) {
+    if (!PyCFunction_CheckExact(f)) return false;
+    auto* fn = reinterpret_cast<PyCFunctionObject*>(f);
+    PyObject* owner = PyCFunction_GET_SELF(f);
+    if (!fn->m_ml || !fn->m_ml->ml_name || std::strcmp(fn->m_ml->ml_name, name) != 0 || !owner ||
+        !PyModule_Check(owner))
+        return false;
+    PyModuleDef* def = PyModule_GetDef(owner);
+    if (!def) return PyErr_Clear(), false;
+    return def->m_name && std::strcmp(def->m_name, module) == 0;
+}
+
 PyObject* class_name_of(PyObject* obj) {
     // object's __class__ and type's __name__, as first found (held).
     static PyObject* class_descriptor = type_lookup(&PyBaseObject_Type, id<"__class__">()).release();

@@ -71,6 +71,10 @@ inline int store_attr(PyObject* obj, PyObject* name, PyObject* value) {
                                         : PyObject_SetAttr(obj, name, value);
 }
 
+// Whether `f` is the C function `name` of the extension module `module` (of
+// that module's own definition: no Python code can make one).
+bool is_c_function(PyObject* f, const char* module, const char* name);
+
 // obj.__class__.__name__, read directly while neither is redefined.
 PyObject* class_name_of(PyObject* obj);
 

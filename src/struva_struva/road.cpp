@@ -1,6 +1,5 @@
 #include "road.hpp"
 #include "../runtime/lookup.hpp"
-#include <cstring>
 
 namespace struva::road {
 
@@ -19,19 +18,6 @@ int raise_new(PyObject* cls, PyObject* text) {
     if (!text) return -1;
     Ref exc(PyObject_CallOneArg(cls, text));
     return exc ? rt::raise_value(exc.get()) : -1;  // as `raise cls(text)`, chained to what is being handled
-}
-
-// Whether `f` is the host's own built-in function `name` (of module builtins).
-bool is_builtin(PyObject* f, const char* name) {
-    if (!PyCFunction_CheckExact(f)) return false;
-    auto* fn = reinterpret_cast<PyCFunctionObject*>(f);
-    PyObject* owner = PyCFunction_GET_SELF(f);
-    if (!fn->m_ml || !fn->m_ml->ml_name || std::strcmp(fn->m_ml->ml_name, name) != 0 || !owner ||
-        !PyModule_Check(owner))
-        return false;
-    PyModuleDef* def = PyModule_GetDef(owner);
-    if (!def) return PyErr_Clear(), false;
-    return def->m_name && std::strcmp(def->m_name, "builtins") == 0;
 }
 
 Ref read_name(rt::Call& c, NameCache& k, PyObject* name) {
@@ -86,7 +72,7 @@ int isinstance_of(rt::Call& c, PyObject* obj, const char* global) {
     ClassSlot* slot = class_slot(global);
     Ref cls = slot ? read_name(c, slot->cache, slot->name) : rt::global(c, {global});
     if (!cls) return -1;
-    if (is_builtin(test.get(), "isinstance")) return PyObject_IsInstance(obj, cls.get());
+    if (rt::is_c_function(test.get(), "builtins", "isinstance")) return PyObject_IsInstance(obj, cls.get());
     PyObject* args[] = {obj, cls.get()};
     Ref r(PyObject_Vectorcall(test.get(), args, 2, nullptr));
     return r ? PyObject_IsTrue(r.get()) : -1;

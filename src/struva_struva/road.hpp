@@ -31,8 +31,6 @@ struct NameCache {
     uint64_t epoch = 0;
 };
 rt::Ref read_name(rt::Call& c, NameCache& cache, PyObject* name);
-// Whether `f` is the host's own built-in function `name` (of module builtins).
-bool is_builtin(PyObject* f, const char* name);
 // isinstance(obj, <module global>); -1 on error.
 int isinstance_of(rt::Call& c, PyObject* obj, const char* global);
 // The pair of a 2-item sequence (an iterparse event): its second item, new reference.
