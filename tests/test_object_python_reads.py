@@ -108,27 +108,21 @@ def run(edge):
             print("  edge:", outcome(lambda: made[0]._serialize_properties()["edge"]), log)
 '''
 
+# An edge that claims to be a tuple (through __class__) of a plane and an edge number.
+CLAIMED_PAIR = '''
+        class Pair:
+            __class__ = property(lambda self: (log.append("__class__"), tuple)[1])
+            plane = "internal-edge plane"
+            object_id = 99
+            def __getitem__(self, i):
+                log.append(f"[{i}]")
+                return (Pl(), %d)[i]
+        run(Pair())
+        '''
+
 EDGE_CASES = {
-    "claimed tuple, number out of range": '''
-        class Pair:
-            __class__ = property(lambda self: (log.append("__class__"), tuple)[1])
-            plane = "internal-edge plane"
-            object_id = 99
-            def __getitem__(self, i):
-                log.append(f"[{i}]")
-                return (Pl(), 9)[i]
-        run(Pair())
-        ''',
-    "claimed tuple, number in range": '''
-        class Pair:
-            __class__ = property(lambda self: (log.append("__class__"), tuple)[1])
-            plane = "internal-edge plane"
-            object_id = 99
-            def __getitem__(self, i):
-                log.append(f"[{i}]")
-                return (Pl(), 2)[i]
-        run(Pair())
-        ''',
+    "claimed tuple, number out of range": CLAIMED_PAIR % 9,
+    "claimed tuple, number in range": CLAIMED_PAIR % 2,
     "claimed tuple on a plane without corner nodes": '''
         class Pair:
             __class__ = property(lambda self: tuple)
