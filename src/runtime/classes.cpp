@@ -94,21 +94,25 @@ bool own_def(PyObject* f, PyObject* globals, const char* qualname) {
     return text_is(q.get(), qualname);
 }
 
-// Reads the enum module afresh (its dict has str keys alone: no code runs).
+// Reads the enum module afresh. EnumDict is held and its look-ups come first
+// (a key of its dicts may run code); the module dict is read after them, with
+// str keys alone (no code runs), and the class must have kept its tag.
 bool read_enum_module(PyObject* globals) {
     EnumModule& m = g_enum;
     m.unchanged = false;
-    PyObject* enum_dict = PyDict_GetItemString(globals, "EnumDict");  // borrowed
-    if (!enum_dict || !PyType_Check(enum_dict)) return false;
-    PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(enum_dict);
-    Ref setitem = type_lookup(tp, id<"__setitem__">());
+    if (!str_keys(globals)) return false;
+    Ref enum_dict = Ref::borrow(PyDict_GetItemString(globals, "EnumDict"));
+    if (!enum_dict || !PyType_Check(enum_dict.get())) return false;
+    PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(enum_dict.get());
     const unsigned int version = tp->tp_version_tag;
+    Ref setitem = type_lookup(tp, id<"__setitem__">());
     if (!version || tp->tp_getattro != PyObject_GenericGetAttr || tp->tp_base != &PyDict_Type ||
         !own_def(setitem.get(), globals, "EnumDict.__setitem__"))
         return false;
     // What it reads of the namespace are attributes of its own.
     for (PyObject* name : {id<"_cls_name">(), id<"_member_names">(), id<"_last_values">(), id<"_ignore">()})
         if (type_lookup(tp, name)) return false;
+    if (!str_keys(globals) || PyDict_GetItemString(globals, "EnumDict") != enum_dict.get()) return false;
     PyObject* defs[6];
     for (int i = 0; i < 5; ++i)
         if (!own_def(defs[i] = PyDict_GetItemString(globals, kHelperDefs[i]), globals, kHelperDefs[i])) return false;
@@ -126,7 +130,7 @@ bool read_enum_module(PyObject* globals) {
     // Kept: everything released last, as releasing may run code.
     EnumModule old = m;
     m.globals = Py_NewRef(globals);
-    m.enum_dict = Py_NewRef(enum_dict);
+    m.enum_dict = enum_dict.release();
     m.version = version;
     for (int i = 0; i < 6; ++i) {
         m.defs[i] = Py_NewRef(defs[i]);
@@ -144,7 +148,7 @@ bool read_enum_module(PyObject* globals) {
 // Whether `tp` is EnumDict of the enum module `globals`, as read above.
 bool enum_module_own(PyObject* globals, PyTypeObject* tp) {
     EnumModule& m = g_enum;
-    if (!(m.unchanged && m.globals == globals) && !(str_keys(globals) && read_enum_module(globals))) return false;
+    if (!(m.unchanged && m.globals == globals) && !read_enum_module(globals)) return false;
     if (reinterpret_cast<PyObject*>(tp) != m.enum_dict || tp->tp_version_tag != m.version) return false;
     for (int i = 0; i < 6; ++i)
         if (PyFunction_GET_CODE(m.defs[i]) != m.codes[i]) return false;
