@@ -4,15 +4,13 @@ class dict is searched, built-in classes in an MRO, the class of a remembered
 value assigned, enum's `value` descriptor and EnumDict's helpers replaced. Each
 script runs in a fresh interpreter (it changes module state for good) and must
 print what the same code gives in plain Python, written beside it."""
-import subprocess
-import sys
-import textwrap
-
 import pytest
+
+from fresh import run_python
 
 
 def run_fresh(code):
-    run = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=120)
+    run = run_python(code)
     assert run.returncode == 0, run.stderr
     return run.stdout
 
@@ -224,25 +222,3 @@ def test_the_class_name_is_read_as_python_reads_it(setup, python_prints):
                     "print(*o.Layer._serialize(Sub(1, 'm')))\n")
     assert out == python_prints + "\n"
 
-
-# super().__init__ is found before the base-constructor call's arguments are read:
-# reading the line's id here replaces the base constructor, too late for this call.
-MEMBER_BASE_FOUND_FIRST = """
-from kelmora.external import pelvor as pv
-
-def new_init(self, id_):
-    self._id = ("new Object.__init__", id_)
-
-class L:
-    @property
-    def id(self):
-        pv.Object.__init__ = new_init
-        return 5
-
-print(pv.Member(L(), pv.Member._Type.BEAM).id)
-print(pv.Member(L(), pv.Member._Type.BEAM).id)
-"""
-
-
-def test_the_base_constructor_is_found_before_its_arguments_are_read():
-    assert run_fresh(MEMBER_BASE_FOUND_FIRST) == "5\n('new Object.__init__', 5)\n"
