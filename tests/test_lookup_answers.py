@@ -189,6 +189,58 @@ except Exception as e:
 """
 
 
+# A remembered entry replaced by a look-up: replacing it runs no code. Here the
+# entry that a look-up of `__class__` would replace holds the last reference to
+# a def whose default's __del__ re-classes the object looked up and collects its
+# old class (the slot is aimed at with the table's own hash).
+ENTRY_REPLACED_RUNS_NO_CODE = """
+import ctypes, gc, sys
+from kelmora.external.struva.object import Layer
+
+OFF = 384  # offsetof(PyTypeObject, tp_version_tag) in 3.14 (used only to aim at one table slot)
+def tag(cls):
+    getattr(cls, "_no_such_attr_", None)  # the host gives the class a tag
+    return ctypes.c_uint.from_address(id(cls) + OFF).value
+def slot(v, key):
+    return ((v * 2654435761) ^ (id(sys.intern(key)) >> 4)) & 1023
+
+armed = False
+victim = None
+class Safe(Layer):
+    pass
+class Deleter:
+    def __del__(self):
+        global victim
+        if armed and victim is not None:
+            print("__del__ runs inside the look-up: re-classing the object and collecting its old class")
+            victim.__class__ = Safe
+            victim = None
+            gc.collect()
+
+def make_victim():
+    V = type("V", (Layer,), {})
+    return V(1, "x")
+
+obj = make_victim()
+s = slot(tag(type(obj)), "__class__")
+
+# A class whose remembered `_serialize_properties` lands in the same slot.
+for i in range(100000):
+    A = type("A%d" % i, (Layer,), {"_serialize_properties": (lambda d: (lambda self, _d=d: {}))(Deleter())})
+    if slot(tag(A), "_serialize_properties") == s and slot(tag(A), "__class__") != s:
+        break
+A(2, "a")._serialize()          # remembers (A's tag, "_serialize_properties") -> A's def
+del A._serialize_properties     # the remembered entry now holds the def alone (and its default)
+del A
+gc.collect()
+
+armed = True
+victim = obj
+del obj
+print(victim._serialize())
+"""
+
+
 @pytest.mark.parametrize("code, python_prints", [
     (BASES_CHANGED_WHILE_SEARCHED, "{'Sub': {'object_id': 1, 'name': 'm'}}\n6\n"),
     (EQ_RAISES, "made no id\n"),
@@ -200,9 +252,10 @@ except Exception as e:
     (ENUM_STATE_CHANGED_BY_CODE, "['UNIFORM'] 1\n"),
     (ENUM_HELPER_CODE_REPLACED, "['UNIFORM'] 1\n"),
     (ENUM_BUILTIN_SHADOWED, "AttributeError 'int' object has no attribute 'value'\n"),
+    (ENTRY_REPLACED_RUNS_NO_CODE, "{'V': {'object_id': 1, 'name': 'x'}}\n"),
 ], ids=["bases-changed-while-searched", "eq-raises", "builtin-in-mro", "value-class-assigned", "enum-get-replaced",
         "enum-descriptor-class-assigned", "enum-helper-replaced", "enum-state-changed-by-code",
-        "enum-helper-code-replaced", "enum-builtin-shadowed"])
+        "enum-helper-code-replaced", "enum-builtin-shadowed", "entry-replaced-runs-no-code"])
 def test_answers_as_python_after_a_change(code, python_prints):
     assert run_fresh(code) == python_prints
 

@@ -47,6 +47,49 @@ def python_twins():
 
 
 TWINS = python_twins()
+
+
+def compiled_annotate(annotations):
+    """The __annotate__ the compiler makes for a def with these annotation texts,
+    written with postponed evaluation (as the modules' Python text is)."""
+    import __future__
+    params = ", ".join(f"{k}: {v}" for k, v in annotations.items() if k != "return")
+    returns = f" -> {annotations['return']}" if "return" in annotations else ""
+    ns = {}
+    exec(compile(f"def _({params}){returns}: pass", "<twin>", "exec",
+                 flags=__future__.annotations.compiler_flag, dont_inherit=True), ns)
+    return ns["_"].__annotate__
+
+
+def assert_annotate_as_a_def(f):
+    """f.__annotate__ is what a def with f's annotations has: a function of f's
+    module, named after f, at f's line, that gives the annotation texts for the
+    formats the compiler's own gives them and refuses the others."""
+    import dis
+    import types
+    annotate = f.__annotate__
+    expected = dict(f.__annotations__)
+    twin = compiled_annotate(expected)
+    assert type(annotate) is types.FunctionType and annotate is f.__annotate__
+    assert (annotate.__name__, annotate.__qualname__) == ("__annotate__", f"{f.__qualname__}.__annotate__")
+    assert annotate.__module__ == f.__module__ and annotate.__globals__ is f.__globals__
+    assert annotate.__code__.co_firstlineno == f.__code__.co_firstlineno
+    assert annotate.__code__.co_flags == twin.__code__.co_flags
+    assert [(i.opname, i.argval) for i in dis.get_instructions(annotate)] == \
+        [(i.opname, i.argval) for i in dis.get_instructions(twin)]
+    assert str(inspect.signature(annotate)) == str(inspect.signature(twin)) == "(format, /)"
+    for fmt in 0, 1, 2, True:
+        got = annotate(fmt)
+        assert got == expected == twin(fmt) and got is not annotate(fmt)
+    for fmt in 3, 4, 5:
+        with pytest.raises(NotImplementedError):
+            annotate(fmt)
+    for bad in "x", None:
+        with pytest.raises(TypeError) as ours_err:
+            annotate(bad)
+        with pytest.raises(TypeError) as twin_err:
+            twin(bad)
+        assert str(ours_err.value) == str(twin_err.value)
 ours = o.Layer.__init__
 twin = TWINS["Layer"].__init__
 
@@ -104,7 +147,8 @@ def test_function_attributes():
     f = o.Layer.__init__
     assert f.__module__ == "kelmora.external.struva.object"
     assert f.__globals__ is vars(o)
-    assert f.__annotate__ is None and f.__closure__ is None
+    assert f.__closure__ is None
+    assert_annotate_as_a_def(f)
     assert list(f.__annotations__) == ["object_id", "name", "comment", "structural_model_only",
                                        "current_used_activity"]
     assert o.Material._serialize.__annotations__ == {"return": "Dict[str, Any]"}
@@ -714,7 +758,8 @@ def test_stored_attribute_getters_are_host_functions(module_name, cls_name, name
     assert type(getter) is types.FunctionType and inspect.isfunction(getter)
     assert getter.__name__ == name and getter.__qualname__ == f"{cls_name}.{name}"
     assert getter.__module__ == module_name and getter.__globals__ is vars(module)
-    assert getter.__annotations__ == {"return": returns} and getter.__annotate__ is None
+    assert getter.__annotations__ == {"return": returns}
+    assert_annotate_as_a_def(getter)
     assert getter.__defaults__ is None and getter.__kwdefaults__ is None and getter.__closure__ is None
     assert str(inspect.signature(getter)) == f"(self) -> {returns!r}"
     code = getter.__code__
@@ -795,7 +840,8 @@ def test_getters_written_in_python_are_host_functions(get_cls, name, returns, do
                                                                          module.__name__)
     assert getter.__globals__ is vars(module) and getter.__defaults__ is None and getter.__kwdefaults__ is None
     assert getter.__doc__ == doc and prop.__doc__ == doc
-    assert getter.__annotations__ == {"return": returns} and getter.__annotate__ is None
+    assert getter.__annotations__ == {"return": returns}
+    assert_annotate_as_a_def(getter)
     assert str(inspect.signature(getter)) == f"(self) -> {returns!r}"
     code = getter.__code__
     assert (code.co_name, code.co_qualname, code.co_varnames[:1], code.co_argcount) == (

@@ -69,7 +69,17 @@ PyObject* body_consts(const Def& d) {
     return Py_BuildValue("(NNNNN)", stores.release(), supers.release(), keys.release(), attr, super_names);
 }
 
-Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals) {
+PyObject* builtins_of(PyObject* globals) {
+    PyObject* b = nullptr;
+    if (PyDict_GetItemRef(globals, id<"__builtins__">(), &b) < 0) return nullptr;
+    if (b && PyModule_Check(b)) {
+        PyObject* d = PyModule_GetDict(b);
+        Py_SETREF(b, Py_NewRef(d));
+    }
+    return b ? b : Py_XNewRef(PyEval_GetBuiltins());
+}
+
+Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals, PyObject* builtins) {
     PyObject* v = nullptr;
     if (ns) {
         if (PyMapping_GetOptionalItem(ns, name, &v) < 0) return Ref();
@@ -77,7 +87,16 @@ Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals) {
     }
     if (PyDict_GetItemRef(globals, name, &v) < 0) return Ref();
     if (v) return Ref(v);
-    if (PyDict_GetItemRef(PyEval_GetBuiltins(), name, &v) < 0) return Ref();
+    Ref own;
+    if (!builtins) {
+        own = Ref(builtins_of(globals));
+        if (!own) return Ref();
+        builtins = own.get();
+    }
+    // A mapping that is not a dict is read as the host reads one given as built-ins.
+    if ((PyDict_CheckExact(builtins) ? PyDict_GetItemRef(builtins, name, &v)
+                                     : PyMapping_GetOptionalItem(builtins, name, &v)) < 0)
+        return Ref();
     if (v) return Ref(v);
     PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
     return Ref();
@@ -376,7 +395,7 @@ Ref global(Call& c, std::initializer_list<const char*> path) {
     PyObject* held = nullptr;
     if (PyDict_GetItemRef(globals, first, &held) < 0) return Ref();
     remember = remember && held;
-    Ref obj = held ? Ref(held) : lookup_name(first, nullptr, globals);
+    Ref obj = held ? Ref(held) : lookup_name(first, nullptr, globals, c.f->builtins);
     for (++it; obj && it != path.end(); ++it) {
         PyObject* attr = static_name(*it);
         if (!attr) return Ref();

@@ -10,8 +10,14 @@ PyObject* default_constant(const Default& d);
 // The interned names a def's body reads, laid out for the common bodies.
 PyObject* body_consts(const Def& d);
 // A name as a module global would be found: `ns` first (when given), then the
-// module's dict, then the built-ins; NameError when none holds it.
-Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals);
+// module's dict, then `builtins` (a def's own, fixed when it was made; when
+// nullptr, those a def made now in that module would read); NameError when
+// none holds it.
+Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals, PyObject* builtins = nullptr);
+// The built-ins of a def made in the module whose dict is `globals`, as the
+// host fixes them when it makes the def: the module's `__builtins__` (the dict
+// of a module given there), else the running frame's. New reference.
+PyObject* builtins_of(PyObject* globals);
 
 // A faster entry than the binder for a def whose body allows it, or nullptr.
 vectorcallfunc entry_for(const Def& d);

@@ -335,10 +335,9 @@ done:
 
 int fn_traverse(PyObject* self, visitproc visit, void* arg) {
     Function* f = as_fn(self);
-    Py_VISIT(Py_TYPE(self));
     Py_VISIT(f->name); Py_VISIT(f->qualname); Py_VISIT(f->module); Py_VISIT(f->doc);
     Py_VISIT(f->annotations); Py_VISIT(f->annotate); Py_VISIT(f->defaults); Py_VISIT(f->kwdefaults);
-    Py_VISIT(f->code); Py_VISIT(f->globals); Py_VISIT(f->dict); Py_VISIT(f->defining_class);
+    Py_VISIT(f->code); Py_VISIT(f->globals); Py_VISIT(f->builtins); Py_VISIT(f->dict); Py_VISIT(f->defining_class);
     Py_VISIT(f->computed); Py_VISIT(f->varnames); Py_VISIT(f->consts); Py_VISIT(f->type_params);
     Py_VISIT(f->code_qualname);
     return 0;
@@ -348,19 +347,17 @@ int fn_clear(PyObject* self) {
     Function* f = as_fn(self);
     Py_CLEAR(f->name); Py_CLEAR(f->qualname); Py_CLEAR(f->module); Py_CLEAR(f->doc);
     Py_CLEAR(f->annotations); Py_CLEAR(f->annotate); Py_CLEAR(f->defaults); Py_CLEAR(f->kwdefaults);
-    Py_CLEAR(f->code); Py_CLEAR(f->globals); Py_CLEAR(f->dict); Py_CLEAR(f->defining_class);
+    Py_CLEAR(f->code); Py_CLEAR(f->globals); Py_CLEAR(f->builtins); Py_CLEAR(f->dict); Py_CLEAR(f->defining_class);
     Py_CLEAR(f->computed); Py_CLEAR(f->varnames); Py_CLEAR(f->consts); Py_CLEAR(f->type_params);
     Py_CLEAR(f->code_qualname);
     return 0;
 }
 
 void fn_dealloc(PyObject* self) {
-    PyTypeObject* tp = Py_TYPE(self);
     PyObject_GC_UnTrack(self);
     if (as_fn(self)->weakreflist) PyObject_ClearWeakRefs(self);
     fn_clear(self);
-    tp->tp_free(self);
-    Py_DECREF(tp);
+    Py_TYPE(self)->tp_free(self);
 }
 
 PyObject* fn_repr(PyObject* self) {
@@ -498,16 +495,98 @@ int set_annotations(PyObject* s, PyObject* v, void*) {
     Function* f = as_fn(s);
     Py_XSETREF(f->annotations, Py_XNewRef(v));
     f->annotations_pending = false;
+    f->annotate_pending = false;
     Py_XSETREF(f->annotate, Py_NewRef(Py_None));
     return 0;
 }
-PyObject* get_annotate(PyObject* s, void*) { return or_none(as_fn(s)->annotate); }
+}  // namespace
+
+// ----- __annotate__ ------------------------------------------------------------
+
+static Ref annotate_shape(const char* text);
+
+// The `__annotate__` function the compiler makes for a def with the annotations
+// `ann` (texts, as under postponed evaluation, which the modules are written
+// with), named after the def (`qualname`) and placed at its line. Its code is
+// the compiler's own: a def with the same parameter names and one placeholder
+// per distinct text (a text that is a plain name stands for itself) is compiled
+// once per shape, and each function's code is that code with its texts.
+PyObject* annotate_function(PyObject* ann, PyObject* qualname, PyObject* globals, const char* source, int line) {
+    if (PyDict_GET_SIZE(ann) == 0) return Py_NewRef(Py_None);
+    std::vector<PyObject*> texts;  // distinct texts, in first-seen order (borrowed from `ann`)
+    std::string params, returns;
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(ann, &pos, &key, &value)) {
+        if (!PyUnicode_CheckExact(key) || !PyUnicode_CheckExact(value)) {
+            PyErr_SetString(PyExc_SystemError, "annotations of a declaration must be texts");
+            return nullptr;
+        }
+        size_t i = 0;
+        while (i < texts.size() && PyUnicode_Compare(texts[i], value) != 0) ++i;
+        if (i == texts.size()) texts.push_back(value);
+        const std::string expr = "_annotation_" + std::to_string(i) + "_";
+        if (PyUnicode_CompareWithASCIIString(key, "return") == 0) {
+            returns = " -> " + expr;
+        } else {
+            const char* k = PyUnicode_AsUTF8(key);
+            if (!k) return nullptr;
+            params.append(params.empty() ? "" : ", ").append(k).append(": ").append(expr);
+        }
+    }
+    std::string src = "def _(" + params + ")" + returns + ": pass\n";
+    static std::unordered_map<std::string, PyObject*> shapes;  // each code held for the life of the process
+    PyObject*& shape = shapes[src];
+    if (!shape && !(shape = annotate_shape(src.c_str()).release())) return shapes.erase(src), nullptr;
+    Ref code = Ref::borrow(shape);
+    // The texts in place of their placeholders.
+    Ref consts(PyObject_GetAttrString(code.get(), "co_consts"));
+    if (!consts) return nullptr;
+    Ref placed(PyTuple_New(PyTuple_GET_SIZE(consts.get())));
+    if (!placed) return nullptr;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(consts.get()); ++i) {
+        PyObject* c = PyTuple_GET_ITEM(consts.get(), i);
+        PyObject* v = c;
+        for (size_t t = 0; t < texts.size() && PyUnicode_CheckExact(c); ++t) {
+            std::string placeholder = "_annotation_" + std::to_string(t) + "_";
+            if (PyUnicode_CompareWithASCIIString(c, placeholder.c_str()) == 0) v = texts[t];
+        }
+        PyTuple_SET_ITEM(placed.get(), i, Py_NewRef(v));
+    }
+    Ref name(PyUnicode_FromFormat("%U.__annotate__", qualname));
+    Ref first(PyLong_FromLong(line));
+    Ref filename(PyUnicode_InternFromString(source));
+    Ref kwnames(Py_BuildValue("(ssss)", "co_consts", "co_qualname", "co_firstlineno", "co_filename"));
+    if (!name || !first || !filename || !kwnames) return nullptr;
+    PyObject* args[] = {code.get(), placed.get(), name.get(), first.get(), filename.get()};
+    Ref made(PyObject_VectorcallMethod(id<"replace">(), args, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames.get()));
+    return made ? PyFunction_New(made.get(), globals) : nullptr;
+}
+
+namespace {
+
+PyObject* make_annotate(Function* f) {
+    Ref ann(declared_annotations(*f->def));
+    return ann ? annotate_function(ann.get(), f->code_qualname, f->globals, f->source, f->line) : nullptr;
+}
+
+PyObject* get_annotate(PyObject* s, void*) {
+    Function* f = as_fn(s);
+    if (f->annotate_pending) {
+        PyObject* annotate = make_annotate(f);
+        if (!annotate) return nullptr;
+        Py_XSETREF(f->annotate, annotate);
+        f->annotate_pending = false;
+    }
+    return or_none(f->annotate);
+}
 int set_annotate(PyObject* s, PyObject* v, void*) {
     if (!v) {
         PyErr_SetString(PyExc_TypeError, "__annotate__ cannot be deleted");
         return -1;
     }
     Function* f = as_fn(s);
+    if (v == Py_None || PyCallable_Check(v)) f->annotate_pending = false;
     if (v == Py_None) {
         Py_XSETREF(f->annotate, Py_NewRef(v));
         return 0;
@@ -547,15 +626,7 @@ int set_type_params(PyObject* s, PyObject* v, void*) {
     Py_XSETREF(as_fn(s)->type_params, Py_NewRef(v));
     return 0;
 }
-PyObject* get_builtins(PyObject* s, void*) {
-    PyObject* b = nullptr;
-    if (PyDict_GetItemRef(as_fn(s)->globals, id<"__builtins__">(), &b) < 0) return nullptr;
-    if (b && PyModule_Check(b)) {
-        PyObject* d = PyModule_GetDict(b);
-        Py_SETREF(b, Py_NewRef(d));
-    }
-    return b ? b : Py_NewRef(PyEval_GetBuiltins());
-}
+PyObject* get_builtins(PyObject* s, void*) { return Py_NewRef(as_fn(s)->builtins); }
 
 PyGetSetDef fn_getset[] = {
     {"__name__", get_name, set_name, nullptr, nullptr},
@@ -582,34 +653,29 @@ PyMethodDef fn_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyMemberDef fn_members[] = {
-    {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(Function, vectorcall), Py_READONLY, nullptr},
-    {"__dictoffset__", Py_T_PYSSIZET, offsetof(Function, dict), Py_READONLY, nullptr},
-    {"__weaklistoffset__", Py_T_PYSSIZET, offsetof(Function, weakreflist), Py_READONLY, nullptr},
-    {nullptr, 0, 0, 0, nullptr},
-};
+// The type of every function object, a static type as the host's own
+// `function` is: its `__module__` is 'builtins' and its name 'function'.
+PyTypeObject g_type_object = {PyVarObject_HEAD_INIT(nullptr, 0)};
 
-PyType_Slot fn_slots[] = {
-    {Py_tp_dealloc, (void*)fn_dealloc},
-    {Py_tp_traverse, (void*)fn_traverse},
-    {Py_tp_clear, (void*)fn_clear},
-    {Py_tp_repr, (void*)fn_repr},
-    {Py_tp_call, (void*)PyVectorcall_Call},
-    {Py_tp_descr_get, (void*)fn_descr_get},
-    {Py_tp_getset, fn_getset},
-    {Py_tp_members, fn_members},
-    {Py_tp_methods, fn_methods},
-    {0, nullptr},
-};
-
-PyType_Spec fn_spec = {
-    "function",
-    sizeof(Function),
-    0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_METHOD_DESCRIPTOR | Py_TPFLAGS_HAVE_VECTORCALL |
-        Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION,
-    fn_slots,
-};
+bool ready_type_object() {
+    PyTypeObject& t = g_type_object;
+    t.tp_name = "function";
+    t.tp_basicsize = sizeof(Function);
+    t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_METHOD_DESCRIPTOR | Py_TPFLAGS_HAVE_VECTORCALL |
+                 Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION;
+    t.tp_dealloc = fn_dealloc;
+    t.tp_traverse = fn_traverse;
+    t.tp_clear = fn_clear;
+    t.tp_repr = fn_repr;
+    t.tp_call = PyVectorcall_Call;
+    t.tp_descr_get = fn_descr_get;
+    t.tp_getset = fn_getset;
+    t.tp_methods = fn_methods;
+    t.tp_vectorcall_offset = offsetof(Function, vectorcall);
+    t.tp_dictoffset = offsetof(Function, dict);
+    t.tp_weaklistoffset = offsetof(Function, weakreflist);
+    return PyType_Ready(&t) == 0;
+}
 
 // ----- code objects ----------------------------------------------------------
 
@@ -724,15 +790,16 @@ static PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, siz
         return Py_TYPE(callable)->tp_call(callable, tuple.get(), kwargs.get());
     }
     const unsigned int version = tp->tp_version_tag;
-    Ref self(tp->tp_alloc(tp, 0));
-    if (!self) return nullptr;
+    Ref self;
     if (tp->tp_flags & Py_TPFLAGS_IS_ABSTRACT) {
-        // object.__new__ refuses it with its own text.
+        // object.__new__ refuses it with its own text, before any instance is made.
         Ref empty(PyTuple_New(0));
         if (!empty) return nullptr;
         self = Ref(tp->tp_new(tp, empty.get(), nullptr));
-        if (!self) return nullptr;
+    } else {
+        self = Ref(tp->tp_alloc(tp, 0));
     }
+    if (!self) return nullptr;
     if (tp->tp_version_tag != version || !version) {
         // Code ran while the object was made (the collector) and changed the
         // class: __init__ is found now, as type.__call__ finds it after __new__.
@@ -767,10 +834,11 @@ void install_class_call(PyObject* cls) {
         tp->tp_vectorcall = class_vectorcall;
 }
 
-bool function_type_ready(PyObject* module) {
+bool function_type_ready(PyObject*) {
     if (g_type) return true;
-    g_type = reinterpret_cast<PyTypeObject*>(PyType_FromModuleAndSpec(module, &fn_spec, nullptr));
-    return g_type != nullptr;
+    if (!ready_type_object()) return false;
+    g_type = &g_type_object;
+    return true;
 }
 
 bool is_function(PyObject* o) { return g_type && Py_IS_TYPE(o, g_type); }
@@ -941,6 +1009,24 @@ static Ref compiled_def(const char* text, const char* source) {
     return Ref();
 }
 
+// The code of the `__annotate__` the compiler makes for the one def in `text`
+// under postponed evaluation of annotations; nullptr with an exception set.
+static Ref annotate_shape(const char* text) {
+    if (Ref code = precompiled_def(text, "<annotate>")) return code;
+    PyCompilerFlags flags = {CO_FUTURE_ANNOTATIONS, PY_MINOR_VERSION};
+    Ref module_code(Py_CompileStringExFlags(text, "<annotate>", Py_file_input, &flags, -1));
+    Ref consts(module_code ? PyObject_GetAttrString(module_code.get(), "co_consts") : nullptr);
+    if (!consts) return Ref();
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(consts.get()); ++i) {
+        PyObject* c = PyTuple_GET_ITEM(consts.get(), i);
+        if (PyCode_Check(c) &&
+            PyUnicode_CompareWithASCIIString(reinterpret_cast<PyCodeObject*>(c)->co_name, "__annotate__") == 0)
+            return Ref::borrow(c);
+    }
+    PyErr_SetString(PyExc_SystemError, "no __annotate__ compiled");
+    return Ref();
+}
+
 static const GetterParts* getter_parts() {
     static GetterParts parts;
     if (parts.self_name) return &parts;
@@ -955,7 +1041,8 @@ static const GetterParts* getter_parts() {
     return &parts;
 }
 
-static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_name, PyObject* globals);
+static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_name, PyObject* globals,
+                               const char* source, int line);
 
 // A host function `def <name>(self): return self.<attr>` for a property of
 // class `class_name`, with the declaration's name, qualified name, docstring
@@ -976,7 +1063,7 @@ static PyObject* make_getter(const Def& d, const char* class_name, PyObject* mod
         parts->self_name, parts->empty, parts->empty, filename.get(), name.get(), qualname.get(), line,
         parts->code.linetable, parts->code.exceptiontable)));
     if (!code) return nullptr;
-    return host_function(d, code.get(), module_name, globals);
+    return host_function(d, code.get(), module_name, globals, source, line);
 }
 
 // A getter's Python text, compiled once per shape: texts that differ only in
@@ -1086,10 +1173,11 @@ static PyObject* make_python_getter(const Def& d, const char* class_name, PyObje
         shape->code.bytecode, shape->code.consts, names.get(), shape->varnames, empty.get(), empty.get(),
         shape->filename, name.get(), qualname.get(), line, shape->code.linetable, shape->code.exceptiontable)));
     if (!code) return nullptr;
-    return host_function(d, code.get(), module_name, globals);
+    return host_function(d, code.get(), module_name, globals, source, line);
 }
 
-static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_name, PyObject* globals) {
+static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_name, PyObject* globals,
+                               const char* source, int line) {
     Ref f(PyFunction_New(code, globals));
     if (!f) return nullptr;
     if (d.doc) {
@@ -1099,8 +1187,11 @@ static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_na
     Ref module(PyObject_GetAttr(f.get(), id<"__module__">()));
     if (!module) return nullptr;
     if (module.get() != module_name && PyObject_SetAttr(f.get(), id<"__module__">(), module_name) < 0) return nullptr;
+    // As a def has them: an `__annotate__`, called for `__annotations__` when first read.
     Ref ann(declared_annotations(d));
-    if (!ann || PyFunction_SetAnnotations(f.get(), ann.get()) < 0) return nullptr;
+    Ref qualname(ann ? PyObject_GetAttr(code, id<"co_qualname">()) : nullptr);
+    Ref annotate(qualname ? annotate_function(ann.get(), qualname.get(), globals, source, line) : nullptr);
+    if (!annotate || PyObject_SetAttr(f.get(), id<"__annotate__">(), annotate.get()) < 0) return nullptr;
     made_getters().insert(Py_NewRef(f.get()));
     return f.release();
 }
@@ -1172,9 +1263,12 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     fn->qualname = qualname.release();
     fn->module = Py_NewRef(module_name);
     fn->globals = Py_NewRef(globals);
+    fn->builtins = builtins_of(globals);
+    if (!fn->builtins) return nullptr;
     fn->source = source;
     fn->line = line;
     fn->annotate = Py_NewRef(Py_None);
+    fn->annotate_pending = true;  // made on first read
     fn->doc_pending = d.doc != nullptr;  // made on first read
 
     // Defaults: computed ones are recorded now and built on first use.

@@ -24,6 +24,7 @@ struct Function {
     const char* source;        // co_filename
     int line;                  // co_firstlineno
     PyObject* globals;
+    PyObject* builtins;        // fixed when the function is made, as a def's
     PyObject* dict;
     PyObject* weakreflist;
     PyObject* defining_class;  // filled in when the class is created
@@ -37,6 +38,7 @@ struct Function {
     Py_ssize_t argcount;       // positional parameters, self included
     Py_ssize_t kwonlycount;
     bool annotations_pending;  // __annotations__ not built yet from the declaration
+    bool annotate_pending;     // __annotate__ not made yet for the declaration
     bool doc_pending;          // __doc__ not built yet from the declaration
     Py_ssize_t nsuper;         // base-constructor arguments of the common bodies
     signed char super_at[kMaxParams];  // their positions among the bound arguments (-1: none)

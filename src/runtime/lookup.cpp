@@ -1,7 +1,7 @@
 // Remembered look-ups. A class look-up is kept under the class's version tag:
 // the host gives a class a new tag whenever it or a class of its MRO changes
 // (attributes, bases), and never hands out a tag twice, so a remembered result
-// stays right while the tag matches; each entry holds its key and value.
+// stays right while the tag matches.
 #include "lookup.hpp"
 #include "ptrmap.hpp"
 #include <cstdint>
@@ -52,29 +52,26 @@ Ref walk(PyObject* mro, Py_ssize_t start, PyObject* name, bool& failed) {
 }
 
 // `find(mro, failed)` for `type`, remembered in `table` under the type's
-// version tag and `key`. The entry a miss replaces is released before the
-// walk, so that no code runs between finding the answer and its use.
+// version tag and `key` (a text key only when it is an exact str: releasing
+// it when its entry is replaced must run no code). The value is borrowed.
 template <class Find>
-inline Ref remembered(Entry* table, PyTypeObject* type, PyObject* key, Find find) {
-    unsigned int v = version_of(type);
+inline Ref remembered(Entry* table, PyTypeObject* type, PyObject* key, bool text_key, Find find) {
+    const unsigned int v = (!text_key || PyUnicode_CheckExact(key)) ? version_of(type) : 0;
     if (v) {
-        Entry& e = table[slot_of(v, key)];
+        const Entry& e = table[slot_of(v, key)];
         if (e.version == v && e.key == key) return Ref::borrow(e.value);
-        if (e.key) {
-            Entry old = e;
-            e = {0, nullptr, nullptr};
-            Py_DECREF(old.key);
-            Py_XDECREF(old.value);  // may run code: the class is read again below
-            v = version_of(type);
-        }
     }
     PyObject* mro = type->tp_mro;
     if (!mro) return Ref();
+    // A key's __eq__ may give the caller's object another class, releasing this one.
+    Ref hold = Ref::borrow(reinterpret_cast<PyObject*>(type));
     bool failed = false;
     Ref found = find(mro, failed);
     if (!failed && v && v == type->tp_version_tag) {
         Entry& e = table[slot_of(v, key)];
-        if (!e.key) e = {v, Py_NewRef(key), Py_XNewRef(found.get())};
+        PyObject* old = text_key ? e.key : nullptr;
+        e = {v, text_key ? Py_NewRef(key) : key, found.get()};
+        Py_XDECREF(old);  // an exact str: no code runs
     }
     return found;
 }
@@ -144,11 +141,11 @@ SharedWatcher* shared_watcher() {
 namespace detail {
 
 Ref type_lookup_missed(PyTypeObject* type, PyObject* name) {
-    return remembered(g_lookups, type, name, [name](PyObject* mro, bool& failed) { return walk(mro, 0, name, failed); });
+    return remembered(g_lookups, type, name, true, [name](PyObject* mro, bool& failed) { return walk(mro, 0, name, failed); });
 }
 
 Ref next_init_missed(PyTypeObject* type, PyObject* after) {
-    return remembered(g_inits, type, after, [after](PyObject* mro, bool& failed) -> Ref {
+    return remembered(g_inits, type, after, false, [after](PyObject* mro, bool& failed) -> Ref {
         Py_ssize_t i = 0, len = PyTuple_GET_SIZE(mro);
         while (i < len && PyTuple_GET_ITEM(mro, i) != after) ++i;
         return i < len ? walk(mro, i + 1, id<"__init__">(), failed) : Ref();
@@ -173,11 +170,15 @@ PyObject* class_name_of(PyObject* obj) {
     // object's __class__ and type's __name__, as first found (held).
     static PyObject* class_descriptor = type_lookup(&PyBaseObject_Type, id<"__class__">()).release();
     static PyObject* name_descriptor = type_lookup(&PyType_Type, id<"__name__">()).release();
+    // The class and its metaclass are held: a class-dict key's __eq__, run by
+    // a look-up, may give either another class and release the old one.
     PyTypeObject* type = Py_TYPE(obj);
     PyTypeObject* meta = Py_TYPE(type);
+    Ref hold_type = Ref::borrow(reinterpret_cast<PyObject*>(type));
+    Ref hold_meta = Ref::borrow(reinterpret_cast<PyObject*>(meta));
     if (class_descriptor && name_descriptor && type->tp_getattro == PyObject_GenericGetAttr &&
         meta->tp_getattro == PyType_Type.tp_getattro && type_lookup(type, id<"__class__">()).get() == class_descriptor &&
-        type_lookup(meta, id<"__name__">()).get() == name_descriptor)
+        type_lookup(meta, id<"__name__">()).get() == name_descriptor && Py_TYPE(obj) == type && Py_TYPE(type) == meta)
         return PyType_GetName(type);
     Ref cls(PyObject_GetAttr(obj, id<"__class__">()));
     return cls ? PyObject_GetAttr(cls.get(), id<"__name__">()) : nullptr;

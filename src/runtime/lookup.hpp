@@ -9,7 +9,12 @@ namespace rt {
 
 namespace detail {
 // A direct-mapped table: (version tag, key) -> value, as the host's own method
-// cache. An entry holds its key and value.
+// cache, and borrowing as it does: a class is given a new tag before anything
+// in its dict (or a dict of its MRO) is released, and a tag is never handed out
+// twice, so an entry whose tag a live class still carries points at live
+// objects. A text key is held (releasing a str runs no code); a class key
+// (the class an `__init__` follows) is one of the entry's class's MRO, alive
+// while that tag is. Replacing an entry therefore runs no code.
 struct RememberedLookup {
     unsigned int version;
     PyObject* key;
@@ -40,8 +45,9 @@ Ref next_init_missed(PyTypeObject* type, PyObject* after);
 
 // What `type` finds for `name` along its MRO, as the host's own attribute
 // look-up finds it; empty when no class of the MRO holds it or a look-up
-// raised (no exception is left set). Remembered per class version, each entry
-// holding its key and value.
+// raised (no exception is left set). Remembered per class version. Runs no
+// code of its own: only a class-dict key's __eq__ can run, as in the host's
+// own look-up.
 inline Ref type_lookup(PyTypeObject* type, PyObject* name) {
     Ref found;
     return detail::remembered_answer(detail::g_lookups, type, name, found) ? std::move(found)

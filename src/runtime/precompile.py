@@ -9,10 +9,12 @@ bytecode magic is the one recorded here. Text missing from this list is compiled
 at import, as before (tests/test_import_cost.py lists any).
 
 Each entry: the file name the code objects carry, then the text of the def as the
-runtime compiles it (a getter's own attribute written as `__attr__`).
+runtime compiles it (a getter's own attribute written as `__attr__`); for
+"<annotate>", the `__annotate__` code of the def instead.
 
 Run: python precompile.py OUTPUT
 """
+import __future__
 import importlib.util
 import marshal
 import sys
@@ -45,6 +47,8 @@ TEXTS = [
     (OBJECT, "def f(self):\n    return self.__attr__ or LineForceSurface.CDef.RELATIVE\n"),
     (OBJECT, "def f(self):\n    return self.__attr__ or LineForceSurface.Origin.FROM_START\n"),
     (MODEL, "def f(self):\n    return tuple(self.__attr__)\n"),
+    # The `__annotate__` of a def annotated with its return only (each getter).
+    ("<annotate>", "def _() -> _annotation_0_: pass\n"),
 ]
 
 
@@ -63,8 +67,12 @@ def c_text(s):
 
 
 def def_code(source, text):
-    module = compile(text, source, "exec", dont_inherit=True)
-    codes = [c for c in module.co_consts if isinstance(c, types.CodeType)]
+    if source == "<annotate>":  # the def's __annotate__, annotations postponed
+        module = compile(text, source, "exec", flags=__future__.annotations.compiler_flag, dont_inherit=True)
+        codes = [c for c in module.co_consts if isinstance(c, types.CodeType) and c.co_name == "__annotate__"]
+    else:
+        module = compile(text, source, "exec", dont_inherit=True)
+        codes = [c for c in module.co_consts if isinstance(c, types.CodeType)]
     if len(codes) != 1:
         raise ValueError(f"not one def: {text!r}")
     return codes[0]

@@ -23,14 +23,14 @@ int raise_new(PyObject* cls, PyObject* text) {
 Ref read_name(rt::Call& c, NameCache& k, PyObject* name) {
     if (!name) return Ref();
     PyObject* globals = c.f->globals;
-    PyObject* builtins = PyEval_GetBuiltins();
+    PyObject* builtins = c.f->builtins;  // the function's own, fixed when it was made
     if (k.value && k.globals == globals && k.builtins == builtins && k.epoch == rt::globals_epoch())
         return Ref::borrow(k.value);
-    if (builtins) rt::watch_globals(builtins);
+    if (PyDict_CheckExact(builtins)) rt::watch_globals(builtins);
     // The epoch is noted before the read: a read may run code (a key's __eq__).
     uint64_t before = rt::globals_epoch();
-    Ref v = rt::lookup_name(name, nullptr, globals);
-    if (v && builtins && rt::is_watched(globals) && rt::is_watched(builtins) && rt::globals_epoch() == before) {
+    Ref v = rt::lookup_name(name, nullptr, globals, builtins);
+    if (v && rt::is_watched(globals) && rt::is_watched(builtins) && rt::globals_epoch() == before) {
         PyObject* old = k.value;
         k.value = Py_NewRef(v.get());
         k.globals = globals;
