@@ -284,16 +284,18 @@ PyObject* enum_value(PyObject* member) {
     PyTypeObject* type = Py_TYPE(member);
     unsigned int v = type->tp_version_tag;
     bool own;
+    Ref hold;
     if (v && known[v & 255].version == v) {
         own = known[v & 255].own;
     } else {
+        hold = Ref::borrow(reinterpret_cast<PyObject*>(type));  // a key's __eq__ may re-class the member
         own = g_value.descriptor && g_own_enums.count(type) && type->tp_getattro == PyObject_GenericGetAttr &&
               type_lookup(type, id<"value">()).get() == g_value.descriptor;
         v = type->tp_version_tag;  // assigned by the look-up when it had none
         if (v) known[v & 255] = {v, own};
     }
     // (A class given its own __getattribute__ has another tag: `own` is found again.)
-    return own && value_road_intact() ? read_attr(member, id<"_value_">()) : PyObject_GetAttr(member, id<"value">());
+    return own && Py_TYPE(member) == type && value_road_intact() ? read_attr(member, id<"_value_">()) : PyObject_GetAttr(member, id<"value">());
 }
 
 // ----- snapshots -------------------------------------------------------------
