@@ -3,6 +3,7 @@
 #include "creation.hpp"
 #include "road.hpp"
 #include "../runtime/lookup.hpp"
+#include "../runtime/handling.hpp"
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -616,14 +617,6 @@ PyObject* unpacked(Call& c, PyObject* result, PyObject* key) {
     return raw ? PyObject_CallOneArg(decompress.get(), raw.get()) : nullptr;
 }
 
-// What an except clause accepts: an exception class or a tuple of them.
-bool valid_except(PyObject* cls) {
-    if (!PyTuple_Check(cls)) return PyExceptionClass_Check(cls);
-    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(cls); ++i)
-        if (!PyExceptionClass_Check(PyTuple_GET_ITEM(cls, i))) return false;
-    return true;
-}
-
 PyObject* generate_xml_input(Call& c) {
     Ref doc(PyObject_CallMethodNoArgs(c.self(), id<"_serialize">()));
     // base64.b64encode(gzip.compress(json.dumps(doc).encode("utf-8"))): the
@@ -648,34 +641,19 @@ PyObject* generate_xml_input(Call& c) {
     PyObject* post_args[] = {path.get(), body.get(), timeout.get()};
     Ref reply(PyObject_Vectorcall(post.get(), post_args, 2, timeout_kw));
     if (!reply) {
-        PyObject* caught = PyErr_GetRaisedException();
+        // except InternalError as err: raise Exception("...") from err
+        Handling handler;
         Ref internal = global(c, {"InternalError"});
-        if (!internal) {
-            PyObject* name_error = PyErr_GetRaisedException();
-            PyException_SetContext(name_error, caught);
-            PyErr_SetRaisedException(name_error);
+        int matches = internal ? struva::road::except_matches(handler.caught(), internal.get()) : -1;
+        if (matches <= 0) {
+            if (matches == 0) handler.reraise();
             return nullptr;
         }
-        if (!valid_except(internal.get())) {
-            PyErr_SetString(PyExc_TypeError, "catching classes that do not inherit from BaseException is not allowed");
-            PyObject* refused = PyErr_GetRaisedException();
-            PyException_SetContext(refused, caught);
-            PyErr_SetRaisedException(refused);
-            return nullptr;
-        }
-        if (!PyErr_GivenExceptionMatches(caught, internal.get())) {
-            PyErr_SetRaisedException(caught);
-            return nullptr;
-        }
-        Ref failure(PyObject_CallOneArg(PyExc_Exception, Ref(PyUnicode_FromString(
-            "Input file could not be generated, please check your model")).get()));
-        if (!failure) {
-            Py_DECREF(caught);
-            return nullptr;
-        }
-        PyException_SetContext(failure.get(), Py_NewRef(caught));
-        PyException_SetCause(failure.get(), caught);
-        PyErr_SetRaisedException(failure.release());
+        Ref text(PyUnicode_FromString("Input file could not be generated, please check your model"));
+        Ref failure(text ? PyObject_CallOneArg(PyExc_Exception, text.get()) : nullptr);
+        if (!failure) return nullptr;
+        PyException_SetCause(failure.get(), Py_NewRef(handler.caught()));
+        PyErr_SetObject(PyExc_Exception, failure.get());
         return nullptr;
     }
     Ref result(call1(c, {"_StreamedDict", "from_dict"}, reply.get()));
