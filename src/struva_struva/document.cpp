@@ -280,7 +280,8 @@ const Genuine* genuine_json(PyObject* json) {
 // values in the same order, the same calls of _serialize() in the same order
 // (each object once per place where it stands), and on a failure the same
 // exception with the same notes. Texts, integers and floats of any class come
-// back as plain ones (non-finite floats as the decoder's own NaN and infinity
+// back as plain ones (a text with its surrogate pairs joined as the decoder
+// joins them, non-finite floats as the decoder's own NaN and infinity
 // values), a tuple or list of any class as a list of what iterating it gives,
 // a mapping of any class as a dict of its items with the keys written as text,
 // and every other object as the plain form of its _serialize(). Every
@@ -298,10 +299,58 @@ struct Plain {
 
     Plain(const Genuine& g, PyObject* h) : json(g), hook(h) { path.reserve(16); }
 
+    // Whether the text comes back changed: with ensure_ascii the encoder
+    // writes every surrogate code point as its own \u escape, and the decoder
+    // joins a high surrogate escape directly followed by a low one into one
+    // code point (a lone surrogate stays as it is). A text of one byte per
+    // character holds no surrogate.
+    static bool joins(PyObject* s) {
+        const int kind = PyUnicode_KIND(s);
+        if (kind == PyUnicode_1BYTE_KIND) return false;
+        const Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+        if (kind == PyUnicode_2BYTE_KIND) {
+            const Py_UCS2* d = PyUnicode_2BYTE_DATA(s);
+            for (Py_ssize_t i = 0; i + 1 < n; ++i)
+                if (Py_UNICODE_IS_HIGH_SURROGATE(d[i]) && Py_UNICODE_IS_LOW_SURROGATE(d[i + 1])) return true;
+            return false;
+        }
+        const Py_UCS4* d = PyUnicode_4BYTE_DATA(s);
+        for (Py_ssize_t i = 0; i + 1 < n; ++i)
+            if (Py_UNICODE_IS_HIGH_SURROGATE(d[i]) && Py_UNICODE_IS_LOW_SURROGATE(d[i + 1])) return true;
+        return false;
+    }
+    // The text as the decoder gives it back: each pair joined, from left to
+    // right (of a high surrogate followed by a pair, the first stays alone).
+    static PyObject* joined(PyObject* s) {
+        const Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+        const int kind = PyUnicode_KIND(s);
+        const void* data = PyUnicode_DATA(s);
+        std::vector<Py_UCS4> out;
+        out.reserve(size_t(n));
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            Py_UCS4 ch = PyUnicode_READ(kind, data, i);
+            if (Py_UNICODE_IS_HIGH_SURROGATE(ch) && i + 1 < n) {
+                Py_UCS4 low = PyUnicode_READ(kind, data, i + 1);
+                if (Py_UNICODE_IS_LOW_SURROGATE(low)) {
+                    ch = Py_UNICODE_JOIN_SURROGATES(ch, low);
+                    ++i;
+                }
+            }
+            out.push_back(ch);
+        }
+        return PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, out.data(), Py_ssize_t(out.size()));
+    }
+    // A new reference to a text of any class as the round trip gives it back: a plain text.
+    static PyObject* text(PyObject* s) {
+        if (joins(s)) return joined(s);
+        return PyUnicode_CheckExact(s) ? Py_NewRef(s) : PyUnicode_FromObject(s);
+    }
+
     // A value that comes back as itself.
     static bool same(PyObject* v) {
         PyTypeObject* t = Py_TYPE(v);
-        if (t == &PyUnicode_Type || v == Py_None || v == Py_True || v == Py_False) return true;
+        if (t == &PyUnicode_Type) return !joins(v);
+        if (v == Py_None || v == Py_True || v == Py_False) return true;
         if (t == &PyFloat_Type) return std::isfinite(PyFloat_AS_DOUBLE(v));
         if (t == &PyLong_Type) {
             int overflow = 0;
@@ -345,7 +394,7 @@ struct Plain {
         Py_ssize_t pos = 0;
         PyObject *k, *v;
         while (PyDict_Next(d, &pos, &k, &v))
-            if (!PyUnicode_CheckExact(k) || !same(v)) return false;
+            if (!PyUnicode_CheckExact(k) || joins(k) || !same(v)) return false;
         return true;
     }
 
@@ -367,7 +416,7 @@ struct Plain {
     // A new reference to the plain form of `v`.
     PyObject* of(PyObject* v) {
         if (same(v)) return Py_NewRef(v);
-        if (PyUnicode_Check(v)) return PyUnicode_FromObject(v);
+        if (PyUnicode_Check(v)) return text(v);
         if (PyLong_Check(v)) {
             Ref text(PyLong_Type.tp_repr(v));
             return text ? PyLong_FromUnicodeObject(text.get(), 10) : nullptr;
@@ -453,8 +502,7 @@ struct Plain {
 
     // A mapping key as the encoder writes it: a new reference to a text.
     static PyObject* key_text(PyObject* k) {
-        if (PyUnicode_CheckExact(k)) return Py_NewRef(k);
-        if (PyUnicode_Check(k)) return PyUnicode_FromObject(k);
+        if (PyUnicode_Check(k)) return text(k);
         if (PyFloat_Check(k)) {
             double d = PyFloat_AS_DOUBLE(k);
             if (std::isfinite(d)) return PyFloat_Type.tp_repr(k);
