@@ -84,6 +84,13 @@ CASES = {
     "plain": lambda: {"a": 1, "b": [1.5, "x", None, True]},
     "surrogate": lambda: ["\ud800", "a\udfffb", {"\ud83d": "\ude00"}],
     "nonascii": lambda: ["é\u2603\U0001F600"],
+    # A high surrogate directly followed by a low one comes back as one code point.
+    "surrogate_pairs": lambda: ["\ud83d\ude00", "x\ud83d\ude00y", "\ud800\ud800\udc00", "\ud800\udc00\udc00",
+                                "\udc00\ud800", "\ud83d", "\U0001F600\ud83d\ude00", "é\udbff\udfff",
+                                S("\ud83d\ude00"), SE.Q, "\ud83d\ude00" * 3],
+    "surrogate_pair_keys": lambda: {"\ud83d\ude00": 1, "k\ud800\udc00": [2], S("\udbff\udfff"): {"\ud83d\ude00": 3}},
+    "surrogate_pair_keys_meet": lambda: {"\ud83d\ude00": 1, "a": 2, "\U0001F600": 3},
+    "surrogate_pair_in_forms": lambda: Obj({"n": Obj("\ud83d\ude00"), "\ud83d\ude00": ("\ud83d\ude00",)}),
     "int_keys": lambda: {1: "a", -5: "b", 10**30: "c"},
     "float_keys": lambda: {1.5: 1, 1e16: 2, 0.1: 3, -0.0: 4, float("nan"): 5, float("inf"): 6, float("-inf"): 7},
     "bool_none_keys": lambda: {True: 1, False: 2, None: 3},

@@ -339,6 +339,7 @@ CHANGES = {
     "dumps keyword default": lambda mp: mp.setitem(json.dumps.__kwdefaults__, "sort_keys", True),
     "dumps keyword defaults replaced": lambda mp: mp.setattr(
         json.dumps, "__kwdefaults__", dict(json.dumps.__kwdefaults__, allow_nan=False)),
+    "dumps writes text as it is": lambda mp: mp.setitem(json.dumps.__kwdefaults__, "ensure_ascii", False),
     "dumps code": lambda mp: mp.setattr(json.dumps, "__code__", (lambda obj, **kw: '{"x": 1}').__code__),
     "dumps rebound": lambda mp: mp.setattr(json, "dumps", lambda obj, **kw: '{"y": 2}'),
     "encoder class": lambda mp: mp.setattr(json, "JSONEncoder", Shouting),
@@ -367,7 +368,8 @@ def test_a_changed_json_is_what_the_document_goes_through(monkeypatch, change):
     def outcome():
         Meta.reads.clear()
         m = World().m
-        m._nodes.append(Odd({"f": [1.5, math.nan, 7], "b": "é", "a": {"z": 1, "c": [2]}}))
+        m._nodes.append(Odd({"f": [1.5, math.nan, 7], "b": "é", "a": {"z": 1, "c": [2]},
+                             "\ud83d\ude00": "x\ud83d\ude00"}))
         try:
             got = ("ok", m._serialize())
         except Exception as e:  # noqa: BLE001 - any outcome is compared

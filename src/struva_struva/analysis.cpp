@@ -2,6 +2,7 @@
 // definition-name look-up, the job content and the result getters.
 #include "road.hpp"
 #include "../runtime/lookup.hpp"
+#include "../runtime/handling.hpp"
 #include <deque>
 #include <string>
 
@@ -280,29 +281,20 @@ int write_files_and_options(Call& c, PyObject* w, PyObject* const* streams) {
 // every stream that is not a BytesIO is closed in turn, the first failure (of
 // a close or of the test) propagates and leaves the streams after it as they
 // are, and when every step went through the earlier error is raised again.
-int close_opened(Call& c, Ref* streams, int count) {
-    PyObject* pending = PyErr_GetRaisedException();
-    PyObject* handled = nullptr;
-    if (pending) {
-        handled = PyErr_GetHandledException();
-        PyErr_SetHandledException(pending);
-    }
-    int rc = 0;
-    for (int i = 0; i < count && rc == 0; ++i) {
+int close_streams(Call& c, Ref* streams, int count) {
+    for (int i = 0; i < count; ++i) {
         if (!streams[i]) continue;
         int keep = road::isinstance_of(c, streams[i].get(), "BytesIO");
-        if (keep < 0 || (keep == 0 && !call_method(streams[i].get(), id<"close">(), {}))) rc = -1;
+        if (keep < 0 || (keep == 0 && !call_method(streams[i].get(), id<"close">(), {}))) return -1;
     }
-    if (pending) {
-        PyErr_SetHandledException(handled);
-        Py_XDECREF(handled);
-        if (rc == 0) {
-            PyErr_SetRaisedException(pending);
-            return -1;
-        }
-        Py_DECREF(pending);
-    }
-    return rc;
+    return 0;
+}
+
+int close_opened(Call& c, Ref* streams, int count) {
+    if (!PyErr_Occurred()) return close_streams(c, streams, count);
+    Handling handler;
+    if (close_streams(c, streams, count) < 0) return -1;
+    return handler.reraise();
 }
 
 PyObject* write_job_content(Call& c) {

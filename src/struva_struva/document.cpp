@@ -3,6 +3,7 @@
 #include "creation.hpp"
 #include "road.hpp"
 #include "../runtime/lookup.hpp"
+#include "../runtime/handling.hpp"
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -279,7 +280,8 @@ const Genuine* genuine_json(PyObject* json) {
 // values in the same order, the same calls of _serialize() in the same order
 // (each object once per place where it stands), and on a failure the same
 // exception with the same notes. Texts, integers and floats of any class come
-// back as plain ones (non-finite floats as the decoder's own NaN and infinity
+// back as plain ones (a text with its surrogate pairs joined as the decoder
+// joins them, non-finite floats as the decoder's own NaN and infinity
 // values), a tuple or list of any class as a list of what iterating it gives,
 // a mapping of any class as a dict of its items with the keys written as text,
 // and every other object as the plain form of its _serialize(). Every
@@ -297,10 +299,58 @@ struct Plain {
 
     Plain(const Genuine& g, PyObject* h) : json(g), hook(h) { path.reserve(16); }
 
+    // Whether the text comes back changed: with ensure_ascii the encoder
+    // writes every surrogate code point as its own \u escape, and the decoder
+    // joins a high surrogate escape directly followed by a low one into one
+    // code point (a lone surrogate stays as it is). A text of one byte per
+    // character holds no surrogate.
+    static bool joins(PyObject* s) {
+        const int kind = PyUnicode_KIND(s);
+        if (kind == PyUnicode_1BYTE_KIND) return false;
+        const Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+        if (kind == PyUnicode_2BYTE_KIND) {
+            const Py_UCS2* d = PyUnicode_2BYTE_DATA(s);
+            for (Py_ssize_t i = 0; i + 1 < n; ++i)
+                if (Py_UNICODE_IS_HIGH_SURROGATE(d[i]) && Py_UNICODE_IS_LOW_SURROGATE(d[i + 1])) return true;
+            return false;
+        }
+        const Py_UCS4* d = PyUnicode_4BYTE_DATA(s);
+        for (Py_ssize_t i = 0; i + 1 < n; ++i)
+            if (Py_UNICODE_IS_HIGH_SURROGATE(d[i]) && Py_UNICODE_IS_LOW_SURROGATE(d[i + 1])) return true;
+        return false;
+    }
+    // The text as the decoder gives it back: each pair joined, from left to
+    // right (of a high surrogate followed by a pair, the first stays alone).
+    static PyObject* joined(PyObject* s) {
+        const Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+        const int kind = PyUnicode_KIND(s);
+        const void* data = PyUnicode_DATA(s);
+        std::vector<Py_UCS4> out;
+        out.reserve(size_t(n));
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            Py_UCS4 ch = PyUnicode_READ(kind, data, i);
+            if (Py_UNICODE_IS_HIGH_SURROGATE(ch) && i + 1 < n) {
+                Py_UCS4 low = PyUnicode_READ(kind, data, i + 1);
+                if (Py_UNICODE_IS_LOW_SURROGATE(low)) {
+                    ch = Py_UNICODE_JOIN_SURROGATES(ch, low);
+                    ++i;
+                }
+            }
+            out.push_back(ch);
+        }
+        return PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, out.data(), Py_ssize_t(out.size()));
+    }
+    // A new reference to a text of any class as the round trip gives it back: a plain text.
+    static PyObject* text(PyObject* s) {
+        if (joins(s)) return joined(s);
+        return PyUnicode_CheckExact(s) ? Py_NewRef(s) : PyUnicode_FromObject(s);
+    }
+
     // A value that comes back as itself.
     static bool same(PyObject* v) {
         PyTypeObject* t = Py_TYPE(v);
-        if (t == &PyUnicode_Type || v == Py_None || v == Py_True || v == Py_False) return true;
+        if (t == &PyUnicode_Type) return !joins(v);
+        if (v == Py_None || v == Py_True || v == Py_False) return true;
         if (t == &PyFloat_Type) return std::isfinite(PyFloat_AS_DOUBLE(v));
         if (t == &PyLong_Type) {
             int overflow = 0;
@@ -344,7 +394,7 @@ struct Plain {
         Py_ssize_t pos = 0;
         PyObject *k, *v;
         while (PyDict_Next(d, &pos, &k, &v))
-            if (!PyUnicode_CheckExact(k) || !same(v)) return false;
+            if (!PyUnicode_CheckExact(k) || joins(k) || !same(v)) return false;
         return true;
     }
 
@@ -366,7 +416,7 @@ struct Plain {
     // A new reference to the plain form of `v`.
     PyObject* of(PyObject* v) {
         if (same(v)) return Py_NewRef(v);
-        if (PyUnicode_Check(v)) return PyUnicode_FromObject(v);
+        if (PyUnicode_Check(v)) return text(v);
         if (PyLong_Check(v)) {
             Ref text(PyLong_Type.tp_repr(v));
             return text ? PyLong_FromUnicodeObject(text.get(), 10) : nullptr;
@@ -452,8 +502,7 @@ struct Plain {
 
     // A mapping key as the encoder writes it: a new reference to a text.
     static PyObject* key_text(PyObject* k) {
-        if (PyUnicode_CheckExact(k)) return Py_NewRef(k);
-        if (PyUnicode_Check(k)) return PyUnicode_FromObject(k);
+        if (PyUnicode_Check(k)) return text(k);
         if (PyFloat_Check(k)) {
             double d = PyFloat_AS_DOUBLE(k);
             if (std::isfinite(d)) return PyFloat_Type.tp_repr(k);
@@ -616,14 +665,6 @@ PyObject* unpacked(Call& c, PyObject* result, PyObject* key) {
     return raw ? PyObject_CallOneArg(decompress.get(), raw.get()) : nullptr;
 }
 
-// What an except clause accepts: an exception class or a tuple of them.
-bool valid_except(PyObject* cls) {
-    if (!PyTuple_Check(cls)) return PyExceptionClass_Check(cls);
-    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(cls); ++i)
-        if (!PyExceptionClass_Check(PyTuple_GET_ITEM(cls, i))) return false;
-    return true;
-}
-
 PyObject* generate_xml_input(Call& c) {
     Ref doc(PyObject_CallMethodNoArgs(c.self(), id<"_serialize">()));
     // base64.b64encode(gzip.compress(json.dumps(doc).encode("utf-8"))): the
@@ -648,34 +689,19 @@ PyObject* generate_xml_input(Call& c) {
     PyObject* post_args[] = {path.get(), body.get(), timeout.get()};
     Ref reply(PyObject_Vectorcall(post.get(), post_args, 2, timeout_kw));
     if (!reply) {
-        PyObject* caught = PyErr_GetRaisedException();
+        // except InternalError as err: raise Exception("...") from err
+        Handling handler;
         Ref internal = global(c, {"InternalError"});
-        if (!internal) {
-            PyObject* name_error = PyErr_GetRaisedException();
-            PyException_SetContext(name_error, caught);
-            PyErr_SetRaisedException(name_error);
+        int matches = internal ? struva::road::except_matches(handler.caught(), internal.get()) : -1;
+        if (matches <= 0) {
+            if (matches == 0) handler.reraise();
             return nullptr;
         }
-        if (!valid_except(internal.get())) {
-            PyErr_SetString(PyExc_TypeError, "catching classes that do not inherit from BaseException is not allowed");
-            PyObject* refused = PyErr_GetRaisedException();
-            PyException_SetContext(refused, caught);
-            PyErr_SetRaisedException(refused);
-            return nullptr;
-        }
-        if (!PyErr_GivenExceptionMatches(caught, internal.get())) {
-            PyErr_SetRaisedException(caught);
-            return nullptr;
-        }
-        Ref failure(PyObject_CallOneArg(PyExc_Exception, Ref(PyUnicode_FromString(
-            "Input file could not be generated, please check your model")).get()));
-        if (!failure) {
-            Py_DECREF(caught);
-            return nullptr;
-        }
-        PyException_SetContext(failure.get(), Py_NewRef(caught));
-        PyException_SetCause(failure.get(), caught);
-        PyErr_SetRaisedException(failure.release());
+        Ref text(PyUnicode_FromString("Input file could not be generated, please check your model"));
+        Ref failure(text ? PyObject_CallOneArg(PyExc_Exception, text.get()) : nullptr);
+        if (!failure) return nullptr;
+        PyException_SetCause(failure.get(), Py_NewRef(handler.caught()));
+        PyErr_SetObject(PyExc_Exception, failure.get());
         return nullptr;
     }
     Ref result(call1(c, {"_StreamedDict", "from_dict"}, reply.get()));

@@ -1,6 +1,7 @@
 // The reader of the struva output XML: finds one table in the document as a
 // stream and returns its results as nested mappings of text.
 #include "road.hpp"
+#include "../runtime/handling.hpp"
 
 namespace struva {
 
@@ -102,6 +103,24 @@ PyObject* no_results(Call& c, PyObject* table_name) {
     return parsing_error(c, "No results were found in XML table '%U'.", table_name);
 }
 
+// `except KeyError: name = cls._tag_without_ns(child)`, entered with the
+// error of `child.attrib["h"]` raised: the handler's name is read (through the
+// module's namespace, as the clause reads it) and its code runs with the
+// caught error as the one being handled, so that an error raised there has it
+// as its context; any other error is raised again unchanged.
+Ref unnamed(Call& c, const LocalNames& names, PyObject* child) {
+    Handling handler;
+    static road::NameCache key_error_cache;
+    Ref key_error = road::read_name(c, key_error_cache, id<"KeyError">());
+    if (!key_error) return Ref();
+    int matches = road::except_matches(handler.caught(), key_error.get());
+    if (matches <= 0) {
+        if (matches == 0) handler.reraise();
+        return Ref();
+    }
+    return names(child);
+}
+
 // ----- get_result --------------------------------------------------------------------
 
 PyObject* get_result(Call& c) {
@@ -130,12 +149,7 @@ PyObject* get_result(Call& c) {
         Ref attrib(PyObject_GetAttr(child, id<"attrib">()));
         if (!attrib) return nullptr;
         Ref name(PyObject_GetItem(attrib.get(), id<"h">()));
-        if (!name) {
-            if (!PyErr_ExceptionMatches(PyExc_KeyError)) return nullptr;
-            PyErr_Clear();
-            name = names(child);
-            if (!name) return nullptr;
-        }
+        if (!name && !(name = unnamed(c, names, child))) return nullptr;
         if (PyObject_SetItem(result.get(), name.get(), dict.get()) < 0) return nullptr;
     }
     if (PyErr_Occurred()) return nullptr;
@@ -282,8 +296,10 @@ struct Cast {
 };
 
 int raise_key_error(PyObject* key) {
+    // As the host's mapping raises it: through the host, so that an exception
+    // being handled becomes its context.
     Ref exc(PyObject_CallOneArg(PyExc_KeyError, key));
-    if (exc) PyErr_SetRaisedException(exc.release());
+    if (exc) PyErr_SetObject(PyExc_KeyError, exc.get());
     return -1;
 }
 

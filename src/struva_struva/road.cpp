@@ -78,6 +78,18 @@ int isinstance_of(rt::Call& c, PyObject* obj, const char* global) {
     return r ? PyObject_IsTrue(r.get()) : -1;
 }
 
+int except_matches(PyObject* caught, PyObject* cls) {
+    bool valid = PyTuple_Check(cls) ? true : PyExceptionClass_Check(cls);
+    if (PyTuple_Check(cls))
+        for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(cls) && valid; ++i)
+            valid = PyExceptionClass_Check(PyTuple_GET_ITEM(cls, i));
+    if (!valid) {
+        PyErr_SetString(PyExc_TypeError, "catching classes that do not inherit from BaseException is not allowed");
+        return -1;
+    }
+    return PyErr_GivenExceptionMatches(caught, cls);
+}
+
 Ref second_of_pair(PyObject* pair) {
     Ref first, second;
     if (rt::unpack_pair(pair, first, second) < 0) return Ref();

@@ -33,6 +33,10 @@ struct NameCache {
 rt::Ref read_name(rt::Call& c, NameCache& cache, PyObject* name);
 // isinstance(obj, <module global>); -1 on error.
 int isinstance_of(rt::Call& c, PyObject* obj, const char* global);
+// The test of an `except <cls>:` clause on the exception caught: 1 when it
+// matches, 0 when not, -1 with the host's TypeError when `cls` is neither an
+// exception class nor a tuple of them.
+int except_matches(PyObject* caught, PyObject* cls);
 // The pair of a 2-item sequence (an iterparse event): its second item, new reference.
 rt::Ref second_of_pair(PyObject* pair);
 // The keyword names of a call passing one argument by keyword, made once; nullptr
