@@ -32,9 +32,9 @@ def twin():
 @pytest.fixture(scope="module")
 def twin_model(twin):
     """The struva Model's plain twin, its object classes in scope replaced by the plain twins."""
-    spec = importlib.util.spec_from_file_location("struva_model_twin_structure", BENCH / "struva_model_twin.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("struva_model_twin_structure", BENCH / "struva_model_twin.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     for name in twin.__all__:
         if name in vars(module):
             setattr(module, name, getattr(twin, name))
@@ -316,3 +316,67 @@ def test_model_made_objects_stored_in_the_plain_code_order(case, twin, twin_mode
     assert type(plain).__module__ in ("plain", "plain_structure")
     assert list(vars(ours)) == list(vars(plain))
     assert norm(vars(ours)) == norm(vars(plain))
+
+
+def stopped_at(m, cls_name, attr, args):
+    """A subclass whose `attr` cannot be set: the vars of the object when its constructor stopped there."""
+    base = getattr(m, cls_name)
+    seen = {}
+
+    def __init__(self, *a, **kw):
+        try:
+            base.__init__(self, *a, **kw)
+        except AttributeError:
+            seen["vars"] = list(vars(self))
+            raise
+
+    sub = type(cls_name, (base,), {"__init__": __init__, attr: property(lambda self: None)})
+    a, kw = args(m, world(m))
+    with pytest.raises(AttributeError):
+        sub(*a, **kw)
+    return seen["vars"]
+
+
+@pytest.mark.parametrize("case, attr", [("Subsoil-all", "stiffness"), ("Subsoil-all", "cu"),
+                                        ("HingeOnPlane-all", "_uz"), ("HingeOnPlane-all", "_stiffness_ux"),
+                                        ("HingeOnPlane-all", "_origin")])
+def test_a_store_that_fails_leaves_what_the_plain_code_leaves(case, attr, twin):
+    cls_name, args = CASES[case]
+    assert stopped_at(o, cls_name, attr, args) == stopped_at(twin, cls_name, attr, args)
+
+
+def _leak_subsoil():
+    function = o.NonLinearFunction(1, "F", o.NonLinearFunction.Type.TRANSLATION, o.NonLinearFunction.Support.RIGID,
+                                   o.NonLinearFunction.Support.FREE, [(0.0, 1.0)])
+    o.Subsoil(1, "S", 1.0, 2.0, 3.0, o.Subsoil.C1z.NONLINEAR_FUNCTION, function, cu=4.0)
+    try:
+        o.Subsoil(1, "S", 1.0, c1z=o.Subsoil.C1z.NONLINEAR_FUNCTION)
+    except ValueError:
+        pass
+
+
+def _leak_hinge_on_plane():
+    nodes = [o.Node(i, "K", float(i), 0.0, 0.0) for i in range(3)]
+    plane = o.Plane(1, "S", 0.2, None, corner_nodes=nodes)
+    H = o.HingeOnPlane
+    H(1, "H", (plane, 2), H.Freedom.FLEXIBLE, 1.0, H.Freedom.RIGID, None, None, 3.0, H.Freedom.FREE, 4.0,
+      H.CDef.ABSOLUTE, 0.0, 1.0, H.Origin.FROM_END)
+    for edge, c_def in (((plane, 4), None), ((plane, 1), H.CDef.ABSOLUTE)):
+        try:
+            H(1, "H", edge, c_def=c_def)
+        except ValueError:
+            pass
+
+
+class _NoStiffness(o.Subsoil):
+    stiffness = property(lambda self: None)
+
+
+def _leak_failed_store():
+    try:
+        _NoStiffness(1, "S", 1.0, 2.0)
+    except AttributeError:
+        pass
+
+
+LEAK_CASES = [_leak_subsoil, _leak_hinge_on_plane, _leak_failed_store]
