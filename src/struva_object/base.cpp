@@ -77,6 +77,20 @@ int subsoil_check(Call& c) {
     return 0;
 }
 
+// The three c1 values come before the stiffness; the rest follow in parameter order.
+PyObject* subsoil_init(Call& c) {
+    if (subsoil_check(c) < 0 || call_super_args(c) < 0) return nullptr;
+    if (store_in_order(c, {
+            {id<"c1x">(), id<"c1x">()},
+            {id<"c1y">(), id<"c1y">()},
+            {id<"c1z">(), id<"c1z">()},
+            {id<"stiffness">(), id<"stiffness">()},
+        }) < 0 ||
+        store_params(c) < 0)
+        return nullptr;
+    Py_RETURN_NONE;
+}
+
 int orthotropy_type(Call& c) {
     Ref standard = global(c, {"Orthotropy", "_Type", "STANDARD"});
     return standard ? set_attr(c, id<"_type">(), standard.get()) : -1;
@@ -157,24 +171,29 @@ const ClassDecl NonLinearFunction{"NonLinearFunction", "StruvaObject", nullptr, 
 
 const ClassDecl Subsoil{"Subsoil", "StruvaObject", nullptr, {
     EnumDecl{"C1z", {{"FLEXIBLE", 0}, {"NONLINEAR_FUNCTION", 1}}},
-    init(notice("create_subsoil"), {
-        object_id,
-        name,
-        {"stiffness", "float", required, Pos, "stiffness"},
-        opt("c1x", "float", "c1x"),
-        opt("c1y", "float", "c1y"),
-        opt("c1z", "C1z", "c1z"),
-        opt("nonlinear_function", "NonLinearFunction", "_nonlinear_function"),
-        opt("c2x", "float", "c2x"),
-        opt("c2y", "float", "c2y"),
-        opt("is_drained", "bool", "is_drained"),
-        opt("water_air_in_clay_subgrade", "bool", "water_air_in_clay_subgrade"),
-        opt("specific_weight", "float", "specific_weight"),
-        opt("fi", "float", "fi"),
-        opt("sigma_oc", "float", "sigma_oc"),
-        opt("c", "float", "c"),
-        opt("cu", "float", "cu"),
-    }, subsoil_check),
+    [] {
+        // The first four are stored by the body itself, the others by their store column.
+        Def d = init(notice("create_subsoil"), {
+            object_id,
+            name,
+            {"stiffness", "float"},
+            opt("c1x", "float"),
+            opt("c1y", "float"),
+            opt("c1z", "C1z"),
+            opt("nonlinear_function", "NonLinearFunction", "_nonlinear_function"),
+            opt("c2x", "float", "c2x"),
+            opt("c2y", "float", "c2y"),
+            opt("is_drained", "bool", "is_drained"),
+            opt("water_air_in_clay_subgrade", "bool", "water_air_in_clay_subgrade"),
+            opt("specific_weight", "float", "specific_weight"),
+            opt("fi", "float", "fi"),
+            opt("sigma_oc", "float", "sigma_oc"),
+            opt("c", "float", "c"),
+            opt("cu", "float", "cu"),
+        });
+        d.body = subsoil_init;
+        return d;
+    }(),
     prop("nonlinear_function", "Optional[NonLinearFunction]", "_nonlinear_function"),
     writer({
         {"stiffness", "stiffness"},
