@@ -407,7 +407,7 @@ def test_annotate_that_stores_annotations_keeps_what_it_returns():
         pass
 
     for f in (plain, o.Layer.__init__):
-        saved = f.__annotations__
+        saved = f.__annotate__
         stored = {"stored": 1}
         held = weakref.ref(f)
         try:
@@ -420,12 +420,12 @@ def test_annotate_that_stores_annotations_keeps_what_it_returns():
             assert f.__annotations__ == {"returned": 1} and f.__annotate__ is None
             assert sys.getrefcount(stored) == 2
         finally:
-            f.__annotations__ = saved
+            f.__annotate__ = saved
 
 
 def _annotate_storing_annotations():
     f = o.Layer.__init__
-    saved = f.__annotations__
+    saved = f.__annotate__
 
     def annotate(form):
         f.__annotations__ = {"stored": 1}
@@ -433,7 +433,7 @@ def _annotate_storing_annotations():
 
     f.__annotate__ = annotate
     f.__annotations__
-    f.__annotations__ = saved
+    f.__annotate__ = saved
 
 
 LEAK_CASES += [_annotate_storing_annotations]

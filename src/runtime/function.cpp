@@ -511,7 +511,54 @@ static Ref annotate_shape(const char* text);
 // the compiler's own: a def with the same parameter names and one placeholder
 // per distinct text (a text that is a plain name stands for itself) is compiled
 // once per shape, and each function's code is that code with its texts.
-PyObject* annotate_function(PyObject* ann, PyObject* qualname, PyObject* globals, const char* source, int line) {
+namespace {
+// A compiled `__annotate__` and where its texts lie among its constants.
+struct AnnotateShape {
+    PyObject* consts = nullptr;  // each held for the life of the process
+    PyObject* bytecode = nullptr;
+    PyObject* names = nullptr;
+    PyObject* varnames = nullptr;
+    PyObject* linetable = nullptr;
+    PyObject* exceptiontable = nullptr;
+    int stacksize = 0, flags = 0;
+    std::vector<std::pair<Py_ssize_t, size_t>> holes;  // (constant, text): the text's placeholder
+};
+
+std::string placeholder(size_t i) { return "_annotation_" + std::to_string(i) + "_"; }
+
+// The shape compiled from `text` (all or nothing); nullptr with an exception set.
+AnnotateShape* read_annotate_shape(const char* text, size_t ntexts) {
+    Ref code = annotate_shape(text);
+    if (!code) return nullptr;
+    auto* co = reinterpret_cast<PyCodeObject*>(code.get());
+    Ref bytecode(PyCode_GetCode(co));
+    Ref varnames(PyCode_GetVarnames(co));
+    if (!bytecode || !varnames) return nullptr;
+    auto* shape = new AnnotateShape;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(co->co_consts); ++i) {
+        PyObject* c = PyTuple_GET_ITEM(co->co_consts, i);
+        for (size_t t = 0; t < ntexts && PyUnicode_CheckExact(c); ++t)
+            if (PyUnicode_CompareWithASCIIString(c, placeholder(t).c_str()) == 0) shape->holes.push_back({i, t});
+    }
+    shape->consts = Py_NewRef(co->co_consts);
+    shape->names = Py_NewRef(co->co_names);
+    shape->linetable = Py_NewRef(co->co_linetable);
+    shape->exceptiontable = Py_NewRef(co->co_exceptiontable);
+    shape->stacksize = co->co_stacksize;
+    shape->flags = co->co_flags;
+    shape->bytecode = bytecode.release();
+    shape->varnames = varnames.release();
+    return shape;
+}
+}  // namespace
+
+// The `__annotate__` function the compiler makes for a def with the annotations
+// `ann` (texts, as under postponed evaluation, which the modules are written
+// with), named after the def (`qualname`) and placed at its line in `filename`.
+// Its code is the compiler's own for a def with the same parameter names and
+// one placeholder per distinct text, compiled (or read from the build) once per
+// shape; each function's code is that code with its own texts, name and line.
+PyObject* annotate_function(PyObject* ann, PyObject* qualname, PyObject* globals, PyObject* filename, int line) {
     if (PyDict_GET_SIZE(ann) == 0) return Py_NewRef(Py_None);
     std::vector<PyObject*> texts;  // distinct texts, in first-seen order (borrowed from `ann`)
     std::string params, returns;
@@ -525,49 +572,47 @@ PyObject* annotate_function(PyObject* ann, PyObject* qualname, PyObject* globals
         size_t i = 0;
         while (i < texts.size() && PyUnicode_Compare(texts[i], value) != 0) ++i;
         if (i == texts.size()) texts.push_back(value);
-        const std::string expr = "_annotation_" + std::to_string(i) + "_";
-        if (PyUnicode_CompareWithASCIIString(key, "return") == 0) {
-            returns = " -> " + expr;
+        if (key == id<"return">() || PyUnicode_CompareWithASCIIString(key, "return") == 0) {
+            returns = " -> " + placeholder(i);
         } else {
             const char* k = PyUnicode_AsUTF8(key);
             if (!k) return nullptr;
-            params.append(params.empty() ? "" : ", ").append(k).append(": ").append(expr);
+            params.append(params.empty() ? "" : ", ").append(k).append(": ").append(placeholder(i));
         }
     }
-    std::string src = "def _(" + params + ")" + returns + ": pass\n";
-    static std::unordered_map<std::string, PyObject*> shapes;  // each code held for the life of the process
-    PyObject*& shape = shapes[src];
-    if (!shape && !(shape = annotate_shape(src.c_str()).release())) return shapes.erase(src), nullptr;
-    Ref code = Ref::borrow(shape);
-    // The texts in place of their placeholders.
-    Ref consts(PyObject_GetAttrString(code.get(), "co_consts"));
+    // The shape of a def annotated with its return alone (every getter) is found at once.
+    static AnnotateShape* returns_only = nullptr;
+    static std::unordered_map<std::string, AnnotateShape*> shapes;
+    const bool only_return = params.empty() && texts.size() == 1;
+    AnnotateShape* shape = only_return ? returns_only : nullptr;
+    if (!shape) {
+        const std::string src = "def _(" + params + ")" + returns + ": pass\n";
+        AnnotateShape*& known = shapes[src];
+        if (!known && !(known = read_annotate_shape(src.c_str(), texts.size()))) return shapes.erase(src), nullptr;
+        shape = known;
+        if (only_return) returns_only = shape;
+    }
+    const Py_ssize_t n = PyTuple_GET_SIZE(shape->consts);
+    Ref consts(PyTuple_New(n));
     if (!consts) return nullptr;
-    Ref placed(PyTuple_New(PyTuple_GET_SIZE(consts.get())));
-    if (!placed) return nullptr;
-    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(consts.get()); ++i) {
-        PyObject* c = PyTuple_GET_ITEM(consts.get(), i);
-        PyObject* v = c;
-        for (size_t t = 0; t < texts.size() && PyUnicode_CheckExact(c); ++t) {
-            std::string placeholder = "_annotation_" + std::to_string(t) + "_";
-            if (PyUnicode_CompareWithASCIIString(c, placeholder.c_str()) == 0) v = texts[t];
-        }
-        PyTuple_SET_ITEM(placed.get(), i, Py_NewRef(v));
-    }
-    Ref name(PyUnicode_FromFormat("%U.__annotate__", qualname));
-    Ref first(PyLong_FromLong(line));
-    Ref filename(PyUnicode_InternFromString(source));
-    Ref kwnames(Py_BuildValue("(ssss)", "co_consts", "co_qualname", "co_firstlineno", "co_filename"));
-    if (!name || !first || !filename || !kwnames) return nullptr;
-    PyObject* args[] = {code.get(), placed.get(), name.get(), first.get(), filename.get()};
-    Ref made(PyObject_VectorcallMethod(id<"replace">(), args, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames.get()));
-    return made ? PyFunction_New(made.get(), globals) : nullptr;
+    for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(consts.get(), i, Py_NewRef(PyTuple_GET_ITEM(shape->consts, i)));
+    for (const auto& [at, t] : shape->holes) Py_SETREF(PyTuple_GET_ITEM(consts.get(), at), Py_NewRef(texts[t]));
+    Ref name(PyUnicode_Concat(qualname, id<".__annotate__">()));
+    Ref empty(PyTuple_New(0));
+    if (!name || !empty) return nullptr;
+    Ref code(reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
+        1, 1, 0, int(PyTuple_GET_SIZE(shape->varnames)), shape->stacksize, shape->flags, shape->bytecode, consts.get(),
+        shape->names, shape->varnames, empty.get(), empty.get(), filename, id<"__annotate__">(), name.get(), line,
+        shape->linetable, shape->exceptiontable)));
+    return code ? PyFunction_New(code.get(), globals) : nullptr;
 }
 
 namespace {
 
 PyObject* make_annotate(Function* f) {
     Ref ann(declared_annotations(*f->def));
-    return ann ? annotate_function(ann.get(), f->code_qualname, f->globals, f->source, f->line) : nullptr;
+    Ref filename(ann ? PyUnicode_InternFromString(f->source) : nullptr);
+    return filename ? annotate_function(ann.get(), f->code_qualname, f->globals, filename.get(), f->line) : nullptr;
 }
 
 PyObject* get_annotate(PyObject* s, void*) {
@@ -1189,8 +1234,8 @@ static PyObject* host_function(const Def& d, PyObject* code, PyObject* module_na
     if (module.get() != module_name && PyObject_SetAttr(f.get(), id<"__module__">(), module_name) < 0) return nullptr;
     // As a def has them: an `__annotate__`, called for `__annotations__` when first read.
     Ref ann(declared_annotations(d));
-    Ref qualname(ann ? PyObject_GetAttr(code, id<"co_qualname">()) : nullptr);
-    Ref annotate(qualname ? annotate_function(ann.get(), qualname.get(), globals, source, line) : nullptr);
+    auto* co = reinterpret_cast<PyCodeObject*>(code);
+    Ref annotate(ann ? annotate_function(ann.get(), co->co_qualname, globals, co->co_filename, line) : nullptr);
     if (!annotate || PyObject_SetAttr(f.get(), id<"__annotate__">(), annotate.get()) < 0) return nullptr;
     made_getters().insert(Py_NewRef(f.get()));
     return f.release();
