@@ -218,10 +218,13 @@ int start(Exec& x) {
     if (!probe) return -1;
     for (PyObject* cls : all) {
         PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(cls);
+        // The metaclass is held while the look-ups run: a key of the class's mapping
+        // compared on the way may give the class another one.
+        Ref hold_meta = Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(cls)));
         PyTypeObject* meta = Py_TYPE(cls);
         (void)_PyType_Lookup(tp, probe.get());
         (void)_PyType_Lookup(meta, probe.get());
-        if (tp->tp_version_tag == 0 || meta->tp_version_tag == 0) return 0;
+        if (Py_TYPE(cls) != meta || tp->tp_version_tag == 0 || meta->tp_version_tag == 0) return 0;
         Entry e{tp, tp->tp_version_tag, meta,
                 PyType_HasFeature(meta, Py_TPFLAGS_IMMUTABLETYPE) ? 0u : meta->tp_version_tag, {}};
         for (const auto& [owner, slot] : g_found) {

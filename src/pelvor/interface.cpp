@@ -78,8 +78,8 @@ PyObject* shape_of(PyObject* const* keys, size_t n) {
         if (!PyUnicode_CheckExact(keys[i]) || PyDict_SetItem(dict.get(), keys[i], Py_None) < 0)
             return PyErr_Clear(), nullptr;
     }
-    for (size_t i = 0; i < n; ++i) s.keys[i] = Py_NewRef(keys[i]);
     if (PyDict_GET_SIZE(dict.get()) != Py_ssize_t(n)) return nullptr;  // a key twice: made key by key
+    for (size_t i = 0; i < n; ++i) s.keys[i] = Py_NewRef(keys[i]);
     s.dict = dict.release();
     shapes->push_back(s);
     return s.dict;

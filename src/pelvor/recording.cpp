@@ -93,10 +93,13 @@ PyObject* remembered_functions(PyObject* self, PyObject* attr, PyObject** list) 
 void remember_functions(PyObject* self, PyObject* attr) {
     Recorder& r = recorder_of(self, attr);
     r = Recorder{};
+    // The class is held while it is looked in (a key of its mapping compared on the
+    // way may give `self` another class) and while its tag is read at the end.
+    Ref hold_type = Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(self)));
     PyTypeObject* tp = Py_TYPE(self);
     auto list_type = reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList);
     if (tp->tp_getattro != PyObject_GenericGetAttr || !PyUnstable_Type_AssignVersionTag(tp) ||
-        _PyType_Lookup(tp, attr))
+        _PyType_Lookup(tp, attr) || Py_TYPE(self) != tp)
         return;
     // Each mapping is watched before it is read; what a change meanwhile would have
     // forgotten is checked once more at the end.
@@ -114,7 +117,7 @@ void remember_functions(PyObject* self, PyObject* attr) {
         !text_keys_only(list_dict) || own_item(list_dict, id<"add_function">()))
         return;
     PyObject* functions = own_item(list_dict, id<"_functions">());
-    if (!functions || !PyList_CheckExact(functions) || attributes_of(self) != self_dict ||
+    if (!functions || !PyList_CheckExact(functions) || Py_TYPE(self) != tp || attributes_of(self) != self_dict ||
         own_item(self_dict, attr) != list || attributes_of(list) != list_dict)
         return;
     r = Recorder{self, attr, tp, tp->tp_version_tag, self_dict, list, list_dict, functions};

@@ -778,11 +778,12 @@ bool as_found_in_a_fresh_host(PyObject* own, PyObject* json, PyObject* encoder_m
     const Member loads_kw[] = {{"cls", Py_None}, {"object_hook", Py_None}, {"parse_float", Py_None},
                                {"parse_int", Py_None}, {"parse_constant", Py_None}, {"object_pairs_hook", Py_None}};
     auto kwdefaults_are = [](PyObject* f, const Member* kw, size_t n) {
-        PyObject* d = PyFunction_GET_KW_DEFAULTS(f);
-        if (!d || !PyDict_CheckExact(d) || PyDict_GET_SIZE(d) != Py_ssize_t(n)) return false;
+        // Held: a key of another class compared by the look-ups may replace the function's defaults.
+        Ref d = Ref::borrow(PyFunction_GET_KW_DEFAULTS(f));
+        if (!d || !PyDict_CheckExact(d.get()) || PyDict_GET_SIZE(d.get()) != Py_ssize_t(n)) return false;
         for (size_t i = 0; i < n; ++i) {
             PyObject* v = nullptr;
-            if (PyDict_GetItemStringRef(d, kw[i].name, &v) <= 0) return PyErr_Clear(), false;
+            if (PyDict_GetItemStringRef(d.get(), kw[i].name, &v) <= 0) return PyErr_Clear(), false;
             Py_DECREF(v);
             if (v != kw[i].expected) return false;
         }

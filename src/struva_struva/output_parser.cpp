@@ -241,7 +241,10 @@ bool returns_its_value(PyObject* f) {
     static PyObject* known = nullptr;    // a code object found to do so; held
     static PyObject* pattern = nullptr;  // def cast(typ, val): return val; held
     if (!Py_IS_TYPE(f, &PyFunction_Type)) return false;
-    PyObject* code = PyFunction_GET_CODE(f);
+    // Held: making the pattern below runs a piece of Python, where a profiler, a
+    // tracer or a collection may run code that gives `f` another `__code__`.
+    Ref hold_code = Ref::borrow(PyFunction_GET_CODE(f));
+    PyObject* code = hold_code.get();
     if (code == known) return true;
     if (!pattern) {
         Ref globals(PyDict_New());
@@ -254,6 +257,8 @@ bool returns_its_value(PyObject* f) {
             return false;
         }
         pattern = Py_NewRef(PyFunction_GET_CODE(fn));
+        // A code given meanwhile is the one a call runs: called, not judged.
+        if (PyFunction_GET_CODE(f) != code) return false;
     }
     if (!PyCode_Check(code)) return false;
     auto* a = reinterpret_cast<PyCodeObject*>(code);
