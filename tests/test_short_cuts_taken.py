@@ -140,3 +140,30 @@ def test_pelvor_handles_ids_and_names_read_in_place():
         "['model_work.<locals>.<lambda>', 'Model.node_supports', 'Object.id', 'Object.id', 'Model.load_cases', 'LoadCase.name', "
         "'Model.cross_sections', 'CrossSection.name']",
     ]
+
+
+@pytest.mark.parametrize("change, called", [
+    ("", []),
+    # another function whose code only returns its value is left out as well
+    ("s.cast = lambda typ, val: val", []),
+    ("s.cast = lambda typ, val: (typ, val)[1]", ["<lambda>"] * 9),
+])
+def test_result_cells_cast_without_calling(change, called):
+    # OutputFileParser.get_result gives each cell through cast(str, value); a
+    # function that only returns its value (typing.cast) is not called, nor is
+    # any code run to recognise it.
+    lines = run(f"""
+        import io
+        from kelmora.external.struva import struva as s
+        ns = "http://www.struva.example/io"
+        row = "<s:row>" + "".join(f'<s:p{{i}} v="{{i}}"/>' for i in range(3)) + "</s:row>"
+        head = "<s:h>" + "".join(f'<s:h{{i}} t="c{{i}}"/>' for i in range(3)) + "</s:h>"
+        data = f'<s:project xmlns:s="{{ns}}"><s:table name="T"><s:obj><s:r h="T">{{head}}{{row * 2}}</s:r>' \\
+               '</s:obj></s:table></s:project>'
+        {change}
+        def read():
+            print(s.OutputFileParser.get_result(io.BytesIO(data.encode()), "T"))
+        seen = calls(read, True)
+        print([c.split(":")[1] for c in seen if not c.startswith(("ElementTree.py", "ElementPath.py", "<frozen"))])
+    """)
+    assert lines[1] == str(["read"] + called)

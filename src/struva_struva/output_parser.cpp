@@ -230,16 +230,17 @@ bool returns_its_value(PyObject* f) {
     PyObject* code = PyFunction_GET_CODE(f);
     if (code == known) return true;
     if (!pattern) {
-        Ref globals(PyDict_New());
-        Ref compiled(globals ? Py_CompileString("def cast(typ, val):\n    return val\n", "<cast>", Py_file_input)
-                             : nullptr);
-        Ref done(compiled ? PyEval_EvalCode(compiled.get(), globals.get(), globals.get()) : nullptr);
-        PyObject* fn = done ? PyDict_GetItemString(globals.get(), "cast") : nullptr;
-        if (!fn || !PyFunction_Check(fn)) {
+        // Compiled, never run (running it would be seen by a profiler): the
+        // function's code is the one code object among the module's constants.
+        Ref compiled(Py_CompileString("def cast(typ, val):\n    return val\n", "<cast>", Py_file_input));
+        Ref consts(compiled ? PyObject_GetAttrString(compiled.get(), "co_consts") : nullptr);
+        if (!consts || !PyTuple_CheckExact(consts.get())) {
             PyErr_Clear();
             return false;
         }
-        pattern = Py_NewRef(PyFunction_GET_CODE(fn));
+        for (Py_ssize_t i = 0; !pattern && i < PyTuple_GET_SIZE(consts.get()); ++i)
+            if (PyCode_Check(PyTuple_GET_ITEM(consts.get(), i))) pattern = Py_NewRef(PyTuple_GET_ITEM(consts.get(), i));
+        if (!pattern) return false;
     }
     if (!PyCode_Check(code)) return false;
     auto* a = reinterpret_cast<PyCodeObject*>(code);
