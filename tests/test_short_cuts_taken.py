@@ -164,6 +164,6 @@ def test_result_cells_cast_without_calling(change, called):
         def read():
             print(s.OutputFileParser.get_result(io.BytesIO(data.encode()), "T"))
         seen = calls(read, True)
-        print([c.split(":")[1] for c in seen if not c.startswith(("ElementTree.py", "ElementPath.py", "<frozen"))])
+        print([c.split(":")[1] for c in seen if c.startswith(("<string>:", "typing.py:", "<cast>:"))])
     """)
     assert lines[1] == str(["read"] + called)
