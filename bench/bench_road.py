@@ -1,6 +1,6 @@
-"""Times the analysis job and the output reader against plain-Python twins
+"""Times the analysis jobs and the output reader against plain-Python twins
 (bench/road_twin.py): reading result tables, the definition-name look-up, the
-job content and the worker error map; best of interleaved rounds, the cyclic
+job contents (drivlo's Base64 text among them) and the worker error map; best of interleaved rounds, the cyclic
 collector running.
 
 Run: .venv/bin/python bench/bench_road.py
@@ -13,6 +13,7 @@ import timeit
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 import road_twin as plain  # noqa: E402
 from kelmora.errors import ExecutionError  # noqa: E402
+from kelmora.external import drivlo  # noqa: E402
 from kelmora.external.struva import struva as ours  # noqa: E402
 
 NS = plain.NS
@@ -48,12 +49,18 @@ def cases(m):
         except ExecutionError:
             pass
 
+    drivlo_job = plain.DrivloAnalysis if m is plain else drivlo.DrivloAnalysis
+    small_job = drivlo_job(io.BytesIO(b"d" * 100))._generate_job_content
+    large_job = drivlo_job(io.BytesIO(b"d" * 100000))._generate_job_content
+
     return {
         "get_result, 10 rows": lambda: parser.get_result(io.BytesIO(small), "Reactions"),
         "get_result, 2000 rows at end": lambda: parser.get_result(io.BytesIO(data), "Big"),
         "get_result, parent LC57": lambda: parser.get_result(io.BytesIO(data), "Reactions", parent="LC57"),
         "get_xml_def_name, 2000 elements": lambda: m.StruvaAnalysis.get_xml_def_name(files[0]),
         "_write_job_content, 130 kB": job_content,
+        "drivlo job content, 100 B": small_job,
+        "drivlo job content, 100 kB": large_job,
         "_handle_execution_error known": known_error,
         "_handle_execution_error other": lambda: analysis._handle_execution_error("other"),
     }
@@ -75,7 +82,7 @@ def best(peers, number, rounds=7):
 def main():
     print(f"{'operation':34} {'plain Python':>14} {'extension':>12} {'speed-up':>9}   (collector running)")
     for (name, py), (_, cc) in zip(cases(plain).items(), cases(ours).items()):
-        number = 2000 if "handle" in name or "10 rows" in name else 20
+        number = 2000 if "handle" in name or "10 rows" in name or "100 B" in name else 20
         t = best({"plain": py, "ours": cc}, number)
         p, c = t["plain"], t["ours"]
         print(f"{name:34} {p:11.1f} us {c:9.1f} us {p / c:8.2f}x")

@@ -1,5 +1,6 @@
-"""Plain-Python twins of the analysis job and the output reader, with the same
+"""Plain-Python twins of the analysis jobs and the output reader, with the same
 behaviour, for the road benchmark."""
+import base64
 import io
 import json
 import xml.etree.ElementTree as ET
@@ -7,7 +8,7 @@ from typing import cast
 
 from kelmora.core import File
 from kelmora.errors import ExecutionError, StruvaParsingError
-from kelmora.external.external_program import ExternalProgram
+from kelmora.external.external_program import ExternalProgram, _JobContent
 
 NS = "http://www.struva.example/io"
 _ERRORS = {
@@ -133,3 +134,18 @@ class OutputFileParser:
     @staticmethod
     def _tag_without_ns(elem):
         return elem.tag.rpartition("}")[2]
+
+
+class DrivloAnalysis(ExternalProgram):
+    """The drivlo job, for its job content."""
+
+    def __init__(self, input_file):
+        self.input_file = input_file
+        super().__init__("drivlo", version=1)
+
+    def _generate_job_content(self):
+        if isinstance(self.input_file, io.BytesIO):
+            content = self.input_file.getvalue()
+        else:
+            content = self.input_file.getvalue_binary()
+        return _JobContent(body=base64.b64encode(content).decode("utf-8"))

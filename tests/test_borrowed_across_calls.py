@@ -31,8 +31,9 @@ KWDEFAULTS_REPLACED = '''
     print(struva.Model()._serialize()["nodes"])
 '''
 
-# The module's `cast`, a function that only returns its value, is given another
-# code object while the reader first finds out what its code does.
+# The module's `cast`, a function that only returns its value, would be given
+# another code object if the reader ran any code while it first finds out what
+# that code does: it runs none, so the profiler sees nothing to act on.
 CAST_CODE_REPLACED = '''
     import sys
     import xml.etree.ElementTree as ET
@@ -65,10 +66,7 @@ CAST_CODE_REPLACED = '''
 
 CASES = {
     "json-keyword-defaults-replaced-by-a-key": (KWDEFAULTS_REPLACED, ["None", "[]"]),
-    "cast-code-replaced-while-read": (CAST_CODE_REPLACED, [
-        "TypeError cannot use 'list' as a dict key (unhashable type: 'list')",
-        "{'Name': ['S1'], 'Rz': ['1.5']}",
-    ]),
+    "cast-code-read-without-running-code": (CAST_CODE_REPLACED, ["{'Name': ['S1'], 'Rz': ['1.5']}"]),
 }
 
 

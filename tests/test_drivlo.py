@@ -268,6 +268,45 @@ def test_encoder_in_place_before_the_first_job_is_called(install):
     assert run.stdout.splitlines() == ["eA== [b'x']", "eQ== [b'x']"]
 
 
+@pytest.mark.parametrize("change", [
+    "",
+    # the same function with other code, though it does the same
+    "base64.b64encode.__code__ = (lambda s, altchars=None: binascii.b2a_base64(s, newline=False)).__code__",
+    "base64.b64encode.__defaults__ = (b'-_',)",
+    "base64.b64encode.__kwdefaults__ = {}",
+    # another module object with binascii's own function
+    "base64.binascii = types.ModuleType('binascii'); base64.binascii.b2a_base64 = binascii.b2a_base64",
+    "base64.binascii = types.SimpleNamespace(b2a_base64=binascii.b2a_base64)",
+    "binascii.b2a_base64 = lambda s, newline: b'own'",
+    "binascii.b2a_base64 = functools.partial(original, newline=False)",
+], ids=["unchanged", "code", "defaults", "kwdefaults", "other-module", "not-a-module", "own-b2a", "wrapped-b2a"])
+def test_standard_encoder_encodes_in_place_until_changed(change):
+    # A profiler sees each call of a Python function: the first job never calls
+    # the library's b64encode, the second calls it once anything it reads is changed.
+    run = run_python(f"""
+        import base64, binascii, functools, io, sys, types
+        from kelmora.external.drivlo import DrivloAnalysis
+        original = binascii.b2a_base64
+        calls = []
+        def job(data):
+            calls.clear()
+            sys.setprofile(lambda frame, event, arg: event == "call" and frame.f_globals is vars(base64)
+                           and calls.append(frame.f_code.co_name))
+            body = DrivloAnalysis(io.BytesIO(data))._generate_job_content().body
+            sys.setprofile(None)
+            return body + (f" called {{calls}}" if calls else " in place")
+        print(job(b"x"))
+        {change}
+        print(job(b"y"))
+        print(base64.b64encode(b"y").decode())
+    """)
+    assert run.returncode == 0, run.stderr
+    first, got, python = run.stdout.splitlines()
+    assert first == "eA== in place"
+    name = "<lambda>" if "__code__" in change else "b64encode"
+    assert got == (f"{python} called ['{name}']" if change else "eQ== in place")
+
+
 def test_job_content_is_read_when_the_job_runs():
     stream = io.BytesIO()
     job = DrivloAnalysis(input_file=stream)

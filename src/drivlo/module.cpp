@@ -105,13 +105,17 @@ bool text_at(PyObject* dict, const char* name, PyObject* text) {
     return v && PyUnicode_CheckExact(v) && PyUnicode_Compare(v, text) == 0;
 }
 
-// The code of the standard b64encode, compiled here: a candidate's code must
-// do exactly what it does (the same instructions, names, constants and
-// parameters; the docstring aside). Held.
+// The code of the standard b64encode, compiled here as the library's module
+// compiles it: `binascii` is a module imported at the top, so its attribute is
+// loaded plainly and then called (not loaded as a method). A candidate's code
+// must do exactly what it does (the same instructions, names, constants and
+// parameters; the docstring aside). The module text is compiled, never run: the
+// function's code is taken from its constants. Held.
 PyObject* standard_code() {
     static PyObject* pattern = nullptr;
     if (pattern) return pattern;
     static const char source[] =
+        "import binascii\n"
         "def b64encode(s, altchars=None):\n"
         "    \"\"\"doc\"\"\"\n"
         "    encoded = binascii.b2a_base64(s, newline=False)\n"
@@ -119,12 +123,16 @@ PyObject* standard_code() {
         "        assert len(altchars) == 2, repr(altchars)\n"
         "        return encoded.translate(bytes.maketrans(b'+/', altchars))\n"
         "    return encoded\n";
-    Ref globals(PyDict_New());
-    Ref compiled(globals ? Py_CompileString(source, "<b64encode>", Py_file_input) : nullptr);
-    Ref done(compiled ? PyEval_EvalCode(compiled.get(), globals.get(), globals.get()) : nullptr);
-    PyObject* fn = done ? PyDict_GetItemString(globals.get(), "b64encode") : nullptr;
-    if (!fn || !PyFunction_Check(fn)) return PyErr_Clear(), nullptr;
-    return pattern = Py_NewRef(PyFunction_GET_CODE(fn));
+    Ref compiled(Py_CompileString(source, "<b64encode>", Py_file_input));
+    if (!compiled || !PyCode_Check(compiled.get())) return PyErr_Clear(), nullptr;
+    Ref consts(PyObject_GetAttrString(compiled.get(), "co_consts"));
+    if (!consts || !PyTuple_CheckExact(consts.get())) return PyErr_Clear(), nullptr;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(consts.get()); ++i) {
+        PyObject* k = PyTuple_GET_ITEM(consts.get(), i);
+        if (PyCode_Check(k) && PyUnicode_EqualToUTF8(reinterpret_cast<PyCodeObject*>(k)->co_name, "b64encode"))
+            return pattern = Py_NewRef(k);
+    }
+    return nullptr;
 }
 
 // Whether two code objects' attribute `name` are equal (no exception left set).
@@ -179,15 +187,18 @@ bool standard_b2a(PyObject* b2a) { return is_c_function(b2a, "binascii", "b2a_ba
 // false otherwise (no exception left set).
 bool identify(PyObject* f) {
     if (!PyFunction_Check(f)) return false;
-    PyObject* defaults = PyFunction_GET_DEFAULTS(f);
-    if (!defaults || !PyTuple_CheckExact(defaults) || PyTuple_GET_SIZE(defaults) != 1 ||
-        PyTuple_GET_ITEM(defaults, 0) != Py_None || PyFunction_GET_KW_DEFAULTS(f) ||
-        !standard_body(PyFunction_GET_CODE(f)))
+    // What is checked is held: reading os.__file__ below can run code, which may
+    // give the function other code or defaults (the held ones are kept, and each
+    // call compares the function's own with them).
+    Ref code = Ref::borrow(PyFunction_GET_CODE(f));
+    Ref defaults = Ref::borrow(PyFunction_GET_DEFAULTS(f));
+    Ref globals = Ref::borrow(PyFunction_GET_GLOBALS(f));
+    if (!defaults || !PyTuple_CheckExact(defaults.get()) || PyTuple_GET_SIZE(defaults.get()) != 1 ||
+        PyTuple_GET_ITEM(defaults.get(), 0) != Py_None || PyFunction_GET_KW_DEFAULTS(f) ||
+        !standard_body(code.get()))
         return false;
-    PyObject* globals = PyFunction_GET_GLOBALS(f);
-    PyObject* code = PyFunction_GET_CODE(f);
-    if (!PyDict_CheckExact(globals) || !PyUnicode_EqualToUTF8(reinterpret_cast<PyCodeObject*>(code)->co_name,
-                                                              "b64encode"))
+    if (!PyDict_CheckExact(globals.get()) ||
+        !PyUnicode_EqualToUTF8(reinterpret_cast<PyCodeObject*>(code.get())->co_name, "b64encode"))
         return false;
     Ref os(PyImport_GetModule(id<"os">()));
     Ref os_file(os ? PyObject_GetAttrString(os.get(), "__file__") : nullptr);
@@ -196,25 +207,26 @@ bool identify(PyObject* f) {
                    : nullptr);
     Ref file(folder ? PyUnicode_FromFormat("%Ubase64.py", folder.get()) : nullptr);
     if (!file) return PyErr_Clear(), false;
-    PyObject* co_filename = reinterpret_cast<PyCodeObject*>(code)->co_filename;
+    PyObject* co_filename = reinterpret_cast<PyCodeObject*>(code.get())->co_filename;
     if (!PyUnicode_Check(co_filename) || PyUnicode_Compare(co_filename, file.get()) != 0 ||
-        !text_at(globals, "__file__", file.get()) || !text_at(globals, "__name__", id<"base64">()))
+        !text_at(globals.get(), "__file__", file.get()) || !text_at(globals.get(), "__name__", id<"base64">()))
         return false;
     PyObject* binascii = nullptr;
-    if (PyDict_GetItemStringRef(globals, "binascii", &binascii) < 0) return PyErr_Clear(), false;
+    if (PyDict_GetItemStringRef(globals.get(), "binascii", &binascii) < 0) return PyErr_Clear(), false;
     Ref hold_binascii(binascii);
     if (!binascii || !PyModule_CheckExact(binascii)) return false;
-    PyObject* binascii_dict = PyModule_GetDict(binascii);
     PyObject* b2a = nullptr;
-    if (PyDict_GetItemStringRef(binascii_dict, "b2a_base64", &b2a) < 0) return PyErr_Clear(), false;
+    if (PyDict_GetItemStringRef(PyModule_GetDict(binascii), "b2a_base64", &b2a) < 0) return PyErr_Clear(), false;
     Ref hold_b2a(b2a);
     if (!b2a || !standard_b2a(b2a)) return false;
+    // Another job may have identified it meanwhile (a read above ran code that ran one).
+    if (g_standard.fn) return false;
     StandardEncoder& g = g_standard;
     g.fn = Py_NewRef(f);
-    g.code = Py_NewRef(code);
-    g.defaults = Py_XNewRef(PyFunction_GET_DEFAULTS(f));
-    g.kwdefaults = Py_XNewRef(PyFunction_GET_KW_DEFAULTS(f));
-    g.globals = Py_NewRef(globals);
+    g.code = code.release();
+    g.defaults = defaults.release();
+    g.kwdefaults = nullptr;
+    g.globals = globals.release();
     g.binascii = hold_binascii.release();
     g.b2a = hold_b2a.release();
     return true;

@@ -183,7 +183,8 @@ Ref unique_name(Call& c, PyObject* name, PyObject* new_id, const char* taken) {
     if (!it) return Ref();
     while (PyObject* o = PyIter_Next(it.get())) {
         Ref hold(o);
-        Ref n(read_attr(o, id<"name">()));
+        // A handle of the module as set up keeps its name in `_name`, which its `name` returns.
+        Ref n(fast::reads_name(Py_TYPE(o)) ? PyObject_GenericGetAttr(o, id<"_name">()) : read_attr(o, id<"name">()));
         if (!n || PyList_Append(names.get(), n.get()) < 0) return Ref();
     }
     if (PyErr_Occurred()) return Ref();

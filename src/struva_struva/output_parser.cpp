@@ -241,23 +241,24 @@ bool returns_its_value(PyObject* f) {
     static PyObject* known = nullptr;    // a code object found to do so; held
     static PyObject* pattern = nullptr;  // def cast(typ, val): return val; held
     if (!Py_IS_TYPE(f, &PyFunction_Type)) return false;
-    // Held: making the pattern below runs a piece of Python, where a profiler, a
-    // tracer or a collection may run code that gives `f` another `__code__`.
+    // Held: making the pattern below may run code (a collection) that gives `f`
+    // another `__code__`.
     Ref hold_code = Ref::borrow(PyFunction_GET_CODE(f));
     PyObject* code = hold_code.get();
     if (code == known) return true;
     if (!pattern) {
-        Ref globals(PyDict_New());
-        Ref compiled(globals ? Py_CompileString("def cast(typ, val):\n    return val\n", "<cast>", Py_file_input)
-                             : nullptr);
-        Ref done(compiled ? PyEval_EvalCode(compiled.get(), globals.get(), globals.get()) : nullptr);
-        PyObject* fn = done ? PyDict_GetItemString(globals.get(), "cast") : nullptr;
-        if (!fn || !PyFunction_Check(fn)) {
+        // Compiled, never run (running it would be seen by a profiler): the
+        // function's code is the one code object among the module's constants.
+        Ref compiled(Py_CompileString("def cast(typ, val):\n    return val\n", "<cast>", Py_file_input));
+        Ref consts(compiled ? PyObject_GetAttrString(compiled.get(), "co_consts") : nullptr);
+        if (!consts || !PyTuple_CheckExact(consts.get())) {
             PyErr_Clear();
             return false;
         }
-        pattern = Py_NewRef(PyFunction_GET_CODE(fn));
-        // A code given meanwhile is the one a call runs: called, not judged.
+        for (Py_ssize_t i = 0; !pattern && i < PyTuple_GET_SIZE(consts.get()); ++i)
+            if (PyCode_Check(PyTuple_GET_ITEM(consts.get(), i))) pattern = Py_NewRef(PyTuple_GET_ITEM(consts.get(), i));
+        if (!pattern) return false;
+        // A code given meanwhile (a collection may run code) is the one a call runs: called, not judged.
         if (PyFunction_GET_CODE(f) != code) return false;
     }
     if (!PyCode_Check(code)) return false;
