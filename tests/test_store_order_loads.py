@@ -221,6 +221,16 @@ def test_loading_and_settings_objects_store_in_the_plain_order(case, positional)
     assert order(ours)[:2] == ["_object_id", "_name"]
 
 
+def _build_every_object():
+    for name, given in OBJECTS:
+        for positional in True, False:
+            args, kwargs = _arguments(getattr(o, name), given, o, positional)
+            getattr(o, name)(*args, **kwargs)
+
+
+LEAK_CASES = [_build_every_object]
+
+
 def test_the_table_covers_every_class_of_the_loading_and_settings_objects():
     concrete = {name for name, _ in OBJECTS}
     assert concrete == {name for name in LOADS.__all__ if not inspect.isabstract(getattr(LOADS, name))}
