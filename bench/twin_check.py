@@ -5,7 +5,7 @@ values, aliases, annotations and docstring; for each function its kind,
 signature, defaults, annotation texts and docstring (compared after
 inspect.cleandoc, as the compiler cleans a docstring written in source).
 
-Run: .venv/bin/python bench/twin_check.py [pelvor|struva|object ...]   (all when none given)
+Run: .venv/bin/python bench/twin_check.py [pelvor|struva|object|drivlo ...]   (all when none given)
 Prints the differences and exits with status 1 when there are any.
 """
 import enum
@@ -19,6 +19,7 @@ PAIRS = {
     "pelvor": ("kelmora.external.pelvor", "pelvor_plain"),
     "struva": ("kelmora.external.struva.struva", "struva_model_twin"),
     "object": ("kelmora.external.struva.object", "object_twin"),
+    "drivlo": ("kelmora.external.drivlo", "drivlo_twin"),
 }
 # What the interpreter or the metaclasses put in every namespace, beside what the source binds.
 IMPLICIT = {"__module__", "__qualname__", "__dict__", "__weakref__", "__abstractmethods__", "_abc_impl",

@@ -9,7 +9,7 @@ import pytest
 BENCH = pathlib.Path(__file__).resolve().parent.parent / "bench"
 
 
-@pytest.mark.parametrize("key", ["pelvor", "struva", "object"])
+@pytest.mark.parametrize("key", ["pelvor", "struva", "object", "drivlo"])
 def test_twin_declares_what_its_module_declares(key, monkeypatch, tmp_path):
     monkeypatch.syspath_prepend(str(BENCH))
     monkeypatch.syspath_prepend(str(tmp_path))
