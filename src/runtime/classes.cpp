@@ -213,7 +213,7 @@ Ref make_method(Exec& x, const Def& d, const char* class_name, int line, PyObjec
         abstract = module_global(x, "abstractmethod");
         if (!abstract) return Ref();
     }
-    Ref f(make_function(d, class_name, x.name, x.dict, ns, x.decl->source, line));
+    Ref f(make_function(d, class_name, x.name, x.dict, ns, x.decl->source, line, x.builtins));
     if (!f) return Ref();
     if (d.calls_super && PyList_Append(cells, f.get()) < 0) return Ref();
     if (abstract) {

@@ -526,6 +526,9 @@ struct AnnotateShape {
 
 std::string placeholder(size_t i) { return "_annotation_" + std::to_string(i) + "_"; }
 
+PyObject* annotate_from_shape(const AnnotateShape& shape, PyObject* const* texts, PyObject* qualname,
+                              PyObject* globals, PyObject* filename, int line);
+
 // The shape compiled from `text` (all or nothing); nullptr with an exception set.
 AnnotateShape* read_annotate_shape(const char* text, size_t ntexts) {
     Ref code = annotate_shape(text);
@@ -560,10 +563,16 @@ AnnotateShape* read_annotate_shape(const char* text, size_t ntexts) {
 // shape; each function's code is that code with its own texts, name and line.
 PyObject* annotate_function(PyObject* ann, PyObject* qualname, PyObject* globals, PyObject* filename, int line) {
     if (PyDict_GET_SIZE(ann) == 0) return Py_NewRef(Py_None);
-    std::vector<PyObject*> texts;  // distinct texts, in first-seen order (borrowed from `ann`)
-    std::string params, returns;
+    // The shape of a def annotated with its return alone (every getter) is found at once.
+    static AnnotateShape* returns_only = nullptr;
     Py_ssize_t pos = 0;
     PyObject *key, *value;
+    if (returns_only && PyDict_GET_SIZE(ann) == 1 && PyDict_Next(ann, &pos, &key, &value) && key == id<"return">() &&
+        PyUnicode_CheckExact(value))
+        return annotate_from_shape(*returns_only, &value, qualname, globals, filename, line);
+    pos = 0;
+    std::vector<PyObject*> texts;  // distinct texts, in first-seen order (borrowed from `ann`)
+    std::string params, returns;
     while (PyDict_Next(ann, &pos, &key, &value)) {
         if (!PyUnicode_CheckExact(key) || !PyUnicode_CheckExact(value)) {
             PyErr_SetString(PyExc_SystemError, "annotations of a declaration must be texts");
@@ -580,18 +589,19 @@ PyObject* annotate_function(PyObject* ann, PyObject* qualname, PyObject* globals
             params.append(params.empty() ? "" : ", ").append(k).append(": ").append(placeholder(i));
         }
     }
-    // The shape of a def annotated with its return alone (every getter) is found at once.
-    static AnnotateShape* returns_only = nullptr;
     static std::unordered_map<std::string, AnnotateShape*> shapes;
-    const bool only_return = params.empty() && texts.size() == 1;
-    AnnotateShape* shape = only_return ? returns_only : nullptr;
-    if (!shape) {
-        const std::string src = "def _(" + params + ")" + returns + ": pass\n";
-        AnnotateShape*& known = shapes[src];
-        if (!known && !(known = read_annotate_shape(src.c_str(), texts.size()))) return shapes.erase(src), nullptr;
-        shape = known;
-        if (only_return) returns_only = shape;
-    }
+    const std::string src = "def _(" + params + ")" + returns + ": pass\n";
+    AnnotateShape*& shape = shapes[src];
+    if (!shape && !(shape = read_annotate_shape(src.c_str(), texts.size()))) return shapes.erase(src), nullptr;
+    if (params.empty() && texts.size() == 1 && PyDict_GET_SIZE(ann) == 1) returns_only = shape;
+    return annotate_from_shape(*shape, texts.data(), qualname, globals, filename, line);
+}
+
+namespace {
+// The function of `shape` with `texts` in place of its placeholders.
+PyObject* annotate_from_shape(const AnnotateShape& s, PyObject* const* texts, PyObject* qualname, PyObject* globals,
+                              PyObject* filename, int line) {
+    const AnnotateShape* shape = &s;
     const Py_ssize_t n = PyTuple_GET_SIZE(shape->consts);
     Ref consts(PyTuple_New(n));
     if (!consts) return nullptr;
@@ -606,6 +616,7 @@ PyObject* annotate_function(PyObject* ann, PyObject* qualname, PyObject* globals
         shape->linetable, shape->exceptiontable)));
     return code ? PyFunction_New(code.get(), globals) : nullptr;
 }
+}  // namespace
 
 namespace {
 
@@ -1266,7 +1277,7 @@ int complete_function(Function* f) {
 }
 
 PyObject* make_function(const Def& d, const char* class_name, PyObject* module_name, PyObject* globals, PyObject* ns,
-                        const char* source, int line) {
+                        const char* source, int line, PyObject* builtins) {
     if (d.deco == Deco::Property && d.body == get_attr && d.params.empty() && d.attr)
         return make_getter(d, class_name, module_name, globals, source, line);
     if (d.deco == Deco::Property && d.python && d.params.empty())
@@ -1308,7 +1319,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
     fn->qualname = qualname.release();
     fn->module = Py_NewRef(module_name);
     fn->globals = Py_NewRef(globals);
-    fn->builtins = builtins_of(globals);
+    fn->builtins = builtins ? Py_NewRef(builtins) : builtins_of(globals);
     if (!fn->builtins) return nullptr;
     fn->source = source;
     fn->line = line;

@@ -86,8 +86,9 @@ PyObject* code_text(const char* text) noexcept;
 // A new text "<outer>.<name>", as a qualified name of a class member.
 PyObject* dotted_name(const char* outer, const char* name) noexcept;
 
+// `builtins`: what `globals` gives a def as built-ins now, when known (else read).
 PyObject* make_function(const Def& def, const char* class_name, PyObject* module_name,
-                        PyObject* globals, PyObject* ns, const char* source, int line);
+                        PyObject* globals, PyObject* ns, const char* source, int line, PyObject* builtins = nullptr);
 
 // Makes what a function's first call needs (its parameter names and the names
 // its body reads); -1 with an exception set.

@@ -3,6 +3,7 @@
 // traceback entry that names a failed set-up.
 #include "module.hpp"
 #include "function.hpp"
+#include "body.hpp"
 #include "lookup.hpp"
 #include <frameobject.h>
 #include <cstring>
@@ -106,6 +107,10 @@ int run_procedure(PyObject* module, const ModuleDecl& decl, int& line, bool& con
         }
         if (PyDict_SetItem(dict, id<"__all__">(), all.get()) < 0) { line = x.line; return -1; }
     }
+    // The built-ins its defs read, as each def made now would find them.
+    Ref builtins_dict(builtins_of(dict));
+    if (!builtins_dict) { line = x.line; return -1; }
+    x.builtins = builtins_dict.get();
     for (const ClassDecl* cls : decl.classes) {
         if (create_class(x, *cls) < 0) { line = x.line; return -1; }
     }

@@ -15,6 +15,7 @@ struct Exec {
     PyObject* property;    // the built-in `property`, looked up once
     const ModuleDecl* decl;
     int line = 0;          // the statement now running, for the traceback entry
+    PyObject* builtins = nullptr;  // what the module's defs read as built-ins (held by the module's dict)
 };
 
 using StepFn = int (*)(Exec&);
