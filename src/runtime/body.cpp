@@ -1,6 +1,7 @@
 #include "body.hpp"
 #include "lookup.hpp"
 #include <cstring>
+#include <string>
 #include <vector>
 #include <string_view>
 #include <unordered_map>
@@ -8,7 +9,7 @@
 namespace rt {
 
 namespace {
-enum Slot { kStores, kSuper, kKeys, kAttr, kSuperNames, kSlots };
+enum Slot { kStores, kSuper, kKeys, kAttr, kSuperNames, kStoreOrder, kSlots };
 PyObject* slot(Call& c, Slot s) { return PyTuple_GET_ITEM(c.f->consts, s); }
 }  // namespace
 
@@ -66,7 +67,35 @@ PyObject* body_consts(const Def& d) {
             PyTuple_SET_ITEM(super_names, Py_ssize_t(i), n);
         }
     }
-    return Py_BuildValue("(NNNNN)", stores.release(), supers.release(), keys.release(), attr, super_names);
+    // The order of the stores, as positions among the bound arguments, when it is not theirs.
+    PyObject* order = Py_NewRef(Py_None);
+    if (d.stores_first.size()) {
+        std::string at;
+        for (const char* first : d.stores_first) {
+            Py_ssize_t ip = 1, ik = npos, pos = -1;
+            for (const Param& p : d.params) {
+                Py_ssize_t here = p.kind == Pos ? ip++ : ik++;
+                if (std::string_view(p.name) == first) pos = here;
+            }
+            if (pos < 0) {
+                Py_DECREF(order);
+                Py_DECREF(super_names);
+                Py_DECREF(attr);
+                PyErr_Format(PyExc_SystemError, "%s: no parameter %s to store first", d.name, first);
+                return nullptr;
+            }
+            at.push_back(char(pos));
+        }
+        for (Py_ssize_t i = 1; i < n; ++i)
+            if (at.find(char(i)) == std::string::npos) at.push_back(char(i));
+        Py_SETREF(order, PyBytes_FromStringAndSize(at.data(), Py_ssize_t(at.size())));
+        if (!order) {
+            Py_DECREF(super_names);
+            Py_DECREF(attr);
+            return nullptr;
+        }
+    }
+    return Py_BuildValue("(NNNNNN)", stores.release(), supers.release(), keys.release(), attr, super_names, order);
 }
 
 PyObject* builtins_of(PyObject* globals) {
@@ -175,6 +204,15 @@ int call_super_args(Call& c) {
 
 int store_params(Call& c) {
     PyObject* stores = slot(c, kStores);
+    PyObject* order = slot(c, kStoreOrder);
+    if (order != Py_None) {
+        const unsigned char* at = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(order));
+        for (Py_ssize_t k = 0, n = PyBytes_GET_SIZE(order); k < n; ++k) {
+            PyObject* name = PyTuple_GET_ITEM(stores, at[k]);
+            if (name != Py_None && store_attr(c.self(), name, c.a[at[k]]) < 0) return -1;
+        }
+        return 0;
+    }
     Py_ssize_t n = PyTuple_GET_SIZE(stores);
     for (Py_ssize_t i = 1; i < n; ++i) {
         PyObject* name = PyTuple_GET_ITEM(stores, i);

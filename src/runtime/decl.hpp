@@ -107,6 +107,9 @@ struct Def {
     // once at set-up into a function of the host, which inlines its reads.
     const char* python = nullptr;
     std::vector<Key> keys;            // what a writer writes
+    // A storing constructor stores these parameters first, in this order, then
+    // the others in parameter order (none: all in parameter order).
+    NameList stores_first;
 };
 
 struct EnumMember {

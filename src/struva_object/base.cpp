@@ -80,20 +80,6 @@ int subsoil_check(Call& c) {
     return 0;
 }
 
-// The three c1 values come before the stiffness; the rest follow in parameter order.
-PyObject* subsoil_init(Call& c) {
-    if (subsoil_check(c) < 0 || call_super_args(c) < 0) return nullptr;
-    if (store_in_order(c, {
-            {id<"c1x">(), id<"c1x">()},
-            {id<"c1y">(), id<"c1y">()},
-            {id<"c1z">(), id<"c1z">()},
-            {id<"stiffness">(), id<"stiffness">()},
-        }) < 0 ||
-        store_params(c) < 0)
-        return nullptr;
-    Py_RETURN_NONE;
-}
-
 int orthotropy_type(Call& c) {
     Ref standard = global(c, {"Orthotropy", "_Type", "STANDARD"});
     return standard ? set_attr(c, id<"_type">(), standard.get()) : -1;
@@ -175,14 +161,13 @@ const ClassDecl NonLinearFunction{"NonLinearFunction", "StruvaObject", nullptr, 
 const ClassDecl Subsoil{"Subsoil", "StruvaObject", nullptr, {
     EnumDecl{"C1z", {{"FLEXIBLE", 0}, {"NONLINEAR_FUNCTION", 1}}},
     [] {
-        // The first four are stored by the body itself, the others by their store column.
         Def d = init(notice("create_subsoil"), {
             object_id,
             name,
-            {"stiffness", "float"},
-            opt("c1x", "float"),
-            opt("c1y", "float"),
-            opt("c1z", "C1z"),
+            {"stiffness", "float", required, Pos, "stiffness"},
+            opt("c1x", "float", "c1x"),
+            opt("c1y", "float", "c1y"),
+            opt("c1z", "C1z", "c1z"),
             opt("nonlinear_function", "NonLinearFunction", "_nonlinear_function"),
             opt("c2x", "float", "c2x"),
             opt("c2y", "float", "c2y"),
@@ -193,8 +178,8 @@ const ClassDecl Subsoil{"Subsoil", "StruvaObject", nullptr, {
             opt("sigma_oc", "float", "sigma_oc"),
             opt("c", "float", "c"),
             opt("cu", "float", "cu"),
-        });
-        d.body = subsoil_init;
+        }, subsoil_check);
+        d.stores_first = {"c1x", "c1y", "c1z"};  // the three c1 values come before the stiffness
         return d;
     }(),
     prop("nonlinear_function", "Optional[NonLinearFunction]", "_nonlinear_function"),
