@@ -108,10 +108,10 @@ class Subsoil(StruvaObject):
         if c1z == Subsoil.C1z.NONLINEAR_FUNCTION and nonlinear_function is None:
             raise ValueError("nonlinear_function must be set with c1z = NONLINEAR_FUNCTION")
         super().__init__(object_id, name)
-        self.stiffness = stiffness
         self.c1x = c1x
         self.c1y = c1y
         self.c1z = c1z
+        self.stiffness = stiffness
         self._nonlinear_function = nonlinear_function
         self.c2x = c2x
         self.c2y = c2y

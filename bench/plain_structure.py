@@ -9,7 +9,7 @@ from typing import List, Optional, Sequence, Tuple, Union
 from kelmora.external.struva import object as _ours
 from plain import (Beam, HingeOnBeam, Layer, LineSupport, LineSupportLine, Material, Node, NonLinearFunction, Plane,
                    Selection, StruvaObject)
-from plain import Subsoil as _PlainSubsoil
+from plain import Subsoil
 
 __all__ = [
     "StruvaObject", "Material", "Layer", "Selection", "NonLinearFunction", "Subsoil", "Orthotropy", "CrossSection",
@@ -22,35 +22,6 @@ __all__ = [
 
 
 # ----- subsoils and orthotropy -----------------------------------------------------
-
-class Subsoil(_PlainSubsoil):
-    """The subsoil as its constructor stores it: the three c1 values, then the stiffness
-    (plain.py's twin stores the stiffness first)."""
-    C1z = _PlainSubsoil.C1z
-
-    def __init__(self, object_id: int, name: str, stiffness: float, c1x: float = None, c1y: float = None,
-                 c1z: C1z = None, nonlinear_function: NonLinearFunction = None, c2x: float = None,
-                 c2y: float = None, is_drained: bool = None, water_air_in_clay_subgrade: bool = None,
-                 specific_weight: float = None, fi: float = None, sigma_oc: float = None, c: float = None,
-                 cu: float = None):
-        if c1z == Subsoil.C1z.NONLINEAR_FUNCTION and nonlinear_function is None:
-            raise ValueError("nonlinear_function must be set with c1z = NONLINEAR_FUNCTION")
-        StruvaObject.__init__(self, object_id, name)
-        self.c1x = c1x
-        self.c1y = c1y
-        self.c1z = c1z
-        self.stiffness = stiffness
-        self._nonlinear_function = nonlinear_function
-        self.c2x = c2x
-        self.c2y = c2y
-        self.is_drained = is_drained
-        self.water_air_in_clay_subgrade = water_air_in_clay_subgrade
-        self.specific_weight = specific_weight
-        self.fi = fi
-        self.sigma_oc = sigma_oc
-        self.c = c
-        self.cu = cu
-
 
 class Orthotropy(StruvaObject):
     _Type = _ours.Orthotropy._Type

@@ -21,10 +21,11 @@ PAIRS = {
     "object": ("kelmora.external.struva.object", "object_twin"),
     "drivlo": ("kelmora.external.drivlo", "drivlo_twin"),
 }
-# What the interpreter or the metaclasses put in every namespace, beside what the source binds.
+# What the interpreter or the metaclasses put in every namespace, beside what the source binds
+# (`__slotnames__`: copyreg's cache, added to a class once an instance of it is pickled).
 IMPLICIT = {"__module__", "__qualname__", "__dict__", "__weakref__", "__abstractmethods__", "_abc_impl",
             "__firstlineno__", "__static_attributes__", "__classcell__", "__annotate_func__",
-            "__annotations_cache__"}
+            "__annotations_cache__", "__slotnames__"}
 MODULE_IMPLICIT = {"__name__", "__doc__", "__package__", "__loader__", "__spec__", "__file__", "__cached__",
                    "__builtins__"}
 
