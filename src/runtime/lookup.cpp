@@ -170,16 +170,26 @@ PyObject* class_name_of(PyObject* obj) {
     // object's __class__ and type's __name__, as first found (held).
     static PyObject* class_descriptor = type_lookup(&PyBaseObject_Type, id<"__class__">()).release();
     static PyObject* name_descriptor = type_lookup(&PyType_Type, id<"__name__">()).release();
-    // The class and its metaclass are held: a class-dict key's __eq__, run by
-    // a look-up, may give either another class and release the old one.
     PyTypeObject* type = Py_TYPE(obj);
     PyTypeObject* meta = Py_TYPE(type);
-    Ref hold_type = Ref::borrow(reinterpret_cast<PyObject*>(type));
-    Ref hold_meta = Ref::borrow(reinterpret_cast<PyObject*>(meta));
     if (class_descriptor && name_descriptor && type->tp_getattro == PyObject_GenericGetAttr &&
-        meta->tp_getattro == PyType_Type.tp_getattro && type_lookup(type, id<"__class__">()).get() == class_descriptor &&
-        type_lookup(meta, id<"__name__">()).get() == name_descriptor && Py_TYPE(obj) == type && Py_TYPE(type) == meta)
-        return PyType_GetName(type);
+        meta->tp_getattro == PyType_Type.tp_getattro) {
+        // Both answers remembered: read without running any code.
+        PyObject *cls_found, *name_found;
+        if (detail::remembered_borrowed(detail::g_lookups, type, id<"__class__">(), cls_found) &&
+            detail::remembered_borrowed(detail::g_lookups, meta, id<"__name__">(), name_found)) {
+            if (cls_found == class_descriptor && name_found == name_descriptor) return PyType_GetName(type);
+        } else {
+            // The class and its metaclass are held: a class-dict key's __eq__, run by
+            // a look-up, may give either another class and release the old one.
+            Ref hold_type = Ref::borrow(reinterpret_cast<PyObject*>(type));
+            Ref hold_meta = Ref::borrow(reinterpret_cast<PyObject*>(meta));
+            if (type_lookup(type, id<"__class__">()).get() == class_descriptor &&
+                type_lookup(meta, id<"__name__">()).get() == name_descriptor && Py_TYPE(obj) == type &&
+                Py_TYPE(type) == meta)
+                return PyType_GetName(type);
+        }
+    }
     Ref cls(PyObject_GetAttr(obj, id<"__class__">()));
     return cls ? PyObject_GetAttr(cls.get(), id<"__name__">()) : nullptr;
 }

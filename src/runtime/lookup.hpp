@@ -39,6 +39,16 @@ inline bool remembered_answer(RememberedLookup* table, PyTypeObject* type, PyObj
     return true;
 }
 
+// The same, borrowed: valid while no code runs.
+inline bool remembered_borrowed(const RememberedLookup* table, PyTypeObject* type, PyObject* key, PyObject*& out) {
+    const unsigned int v = type->tp_version_tag;
+    if (!v) return false;
+    const RememberedLookup& e = table[slot_of(v, key)];
+    if (e.version != v || e.key != key) return false;
+    out = e.value;
+    return true;
+}
+
 Ref type_lookup_missed(PyTypeObject* type, PyObject* name);
 Ref next_init_missed(PyTypeObject* type, PyObject* after);
 }  // namespace detail

@@ -18,11 +18,10 @@ PyObject* serialize_frame(Call& c) {
     if (!nm) return nullptr;
     // Our own table writer, reached as the host reaches it (the object's own
     // attributes first), writes straight into the frame.
-    // The class is held while it is looked in: a key of its mapping compared on the
-    // way may give the object another class.
-    Ref cls = Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(self)));
+    // (The look-up holds the class while a key of its mapping compared on the way
+    // may give the object another class.)
     Ref hold_writer = Py_TYPE(self)->tp_getattro == PyObject_GenericGetAttr
-                          ? type_lookup(reinterpret_cast<PyTypeObject*>(cls.get()), id<"_serialize_properties">())
+                          ? type_lookup(Py_TYPE(self), id<"_serialize_properties">())
                           : Ref();
     PyObject* writer = hold_writer.get();
     IntoFn into = writer && is_function(writer) ? into_for(reinterpret_cast<Function*>(writer)->def->body) : nullptr;
