@@ -202,17 +202,22 @@ int call_super_args(Call& c) {
     return super_init(c, args, n, names == Py_None ? nullptr : names);
 }
 
-int store_params(Call& c) {
+// The stores of a constructor that declares which come first, in that order.
+[[gnu::noinline]] static int store_params_in_order(Call& c, PyObject* stores, PyObject* order) {
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(order));
+    for (Py_ssize_t k = 0, n = PyBytes_GET_SIZE(order); k < n; ++k) {
+        PyObject* name = PyTuple_GET_ITEM(stores, at[k]);
+        if (name != Py_None && store_attr(c.self(), name, c.a[at[k]]) < 0) return -1;
+    }
+    return 0;
+}
+
+// Every parameter with a store column, in parameter order unless the def declares another.
+[[gnu::always_inline]] static inline int store_all(Call& c) {
     PyObject* stores = slot(c, kStores);
     PyObject* order = slot(c, kStoreOrder);
-    if (order != Py_None) {
-        const unsigned char* at = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(order));
-        for (Py_ssize_t k = 0, n = PyBytes_GET_SIZE(order); k < n; ++k) {
-            PyObject* name = PyTuple_GET_ITEM(stores, at[k]);
-            if (name != Py_None && store_attr(c.self(), name, c.a[at[k]]) < 0) return -1;
-        }
-        return 0;
-    }
+    if (order != Py_None) [[unlikely]]
+        return store_params_in_order(c, stores, order);
     Py_ssize_t n = PyTuple_GET_SIZE(stores);
     for (Py_ssize_t i = 1; i < n; ++i) {
         PyObject* name = PyTuple_GET_ITEM(stores, i);
@@ -221,6 +226,8 @@ int store_params(Call& c) {
     return 0;
 }
 
+int store_params(Call& c) { return store_all(c); }
+
 // ----- common bodies ---------------------------------------------------------
 
 PyObject* store_init(Call& c) {
@@ -228,7 +235,7 @@ PyObject* store_init(Call& c) {
     if (d.before && d.before(c) < 0) return nullptr;
     if (d.calls_super && call_super_args(c) < 0) return nullptr;
     if (d.after && d.after(c) < 0) return nullptr;
-    if (store_params(c) < 0) return nullptr;
+    if (store_all(c) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 

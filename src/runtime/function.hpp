@@ -24,7 +24,6 @@ struct Function {
     const char* source;        // co_filename
     int line;                  // co_firstlineno
     PyObject* globals;
-    PyObject* builtins;        // fixed when the function is made, as a def's
     PyObject* dict;
     PyObject* weakreflist;
     PyObject* defining_class;  // filled in when the class is created
@@ -42,6 +41,7 @@ struct Function {
     bool doc_pending;          // __doc__ not built yet from the declaration
     Py_ssize_t nsuper;         // base-constructor arguments of the common bodies
     signed char super_at[kMaxParams];  // their positions among the bound arguments (-1: none)
+    PyObject* builtins;        // fixed when the function is made, as a def's
 };
 
 // The bound arguments of one call, self first, in parameter order.
