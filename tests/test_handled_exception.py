@@ -4,9 +4,7 @@ exception as the one being handled, as the plain twin (bench/struva_model_twin.p
 runs it: an error raised there, by Python code or by the host's own C code, carries
 it as its context, a bare `raise` raises it again, and once the clause is left the
 handled exception is the caller's again, also inside a generator."""
-import importlib.util
 import io
-import os
 import sys
 import xml.etree.ElementTree as ET
 
@@ -17,8 +15,8 @@ from kelmora import _local
 from kelmora.core import File
 from kelmora.errors import InternalError
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TWIN = os.path.join(HERE, "..", "bench", "struva_model_twin.py")
+from twins import own_copy
+
 NS = ours.OutputFileParser._NS["struva"]
 # One table; its result element has no "h" attribute, so it is named by _tag_without_ns.
 XML = (f'<root xmlns="{NS}"><a/><table name="T"><obj><r><h><h0 t="A"/></h>'
@@ -27,10 +25,7 @@ XML = (f'<root xmlns="{NS}"><a/><table name="T"><obj><r><h><h0 t="A"/></h>'
 
 @pytest.fixture(scope="module")
 def twin():
-    spec = importlib.util.spec_from_file_location("struva_model_twin_handled", os.path.abspath(TWIN))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return own_copy("struva_model_twin.py", "struva_model_twin_handled")
 
 
 def described(e, depth=0):

@@ -3,21 +3,17 @@
 makes (same sizes), the member search comparing end nodes as `list.count` and
 `list.index` compare them, and keyword-only arguments bound alike whether all of
 them are given in order or not."""
-import importlib.util
-import os
 import sys
 
 import pytest
 
-PLAIN = os.path.join(os.path.dirname(__file__), "..", "bench", "pelvor_plain.py")
+from twins import own_copy
+
 
 
 @pytest.fixture(scope="module")
 def plain():
-    spec = importlib.util.spec_from_file_location("pelvor_plain_fast_paths", os.path.abspath(PLAIN))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return own_copy("pelvor_plain.py", "pelvor_plain_fast_paths")
 
 
 @pytest.fixture(scope="module")

@@ -5,38 +5,23 @@ jobs, and DrivloAnalysis. Each is built beside its plain-Python twin (bench/) fr
 arguments, by position and by keywords given in reverse order, and after a typical run of
 calls."""
 import enum
-import importlib
 import inspect
 import io
-import pathlib
-import sys
 
 import pytest
+
+from twins import bench_module
 
 from kelmora.core import File
 from kelmora.external import drivlo, pelvor
 from kelmora.external.struva import object as o
 from kelmora.external.struva import struva
 
-BENCH = str(pathlib.Path(__file__).resolve().parent.parent / "bench")
-
-
-def _bench(name):
-    """A twin module of bench/, imported with bench/ on the path only while it loads."""
-    if name in sys.modules:
-        return sys.modules[name]
-    sys.path.insert(0, BENCH)
-    try:
-        return importlib.import_module(name)
-    finally:
-        sys.path.remove(BENCH)
-
-
-LOADS = _bench("plain_loads")
-PELVOR = _bench("pelvor_plain")
-MODEL = _bench("struva_model_twin")
-ROAD = _bench("road_twin")
-DRIVLO = _bench("drivlo_twin")
+LOADS = bench_module("plain_loads")
+PELVOR = bench_module("pelvor_plain")
+MODEL = bench_module("struva_model_twin")
+ROAD = bench_module("road_twin")
+DRIVLO = bench_module("drivlo_twin")
 
 
 def order(instance):

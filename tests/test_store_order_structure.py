@@ -5,36 +5,27 @@ bench/plain_structure.py) from the same arguments, directly and through the
 struva Model's creation methods, and the attribute names, their order and the
 values are compared."""
 import enum
-import importlib.util
-import pathlib
 import pickle
-import sys
 import types
 
 import pytest
 
+from twins import bench_module, own_copy
+
 from kelmora.external.struva import object as o
 from kelmora.external.struva import struva as s
 
-BENCH = pathlib.Path(__file__).resolve().parent.parent / "bench"
 
 
 @pytest.fixture(scope="module")
 def twin():
-    sys.path.insert(0, str(BENCH))
-    try:
-        import plain_structure
-    finally:
-        sys.path.remove(str(BENCH))
-    return plain_structure
+    return bench_module("plain_structure")
 
 
 @pytest.fixture(scope="module")
 def twin_model(twin):
     """The struva Model's plain twin, its object classes in scope replaced by the plain twins."""
-    found = importlib.util.spec_from_file_location("struva_model_twin_structure", BENCH / "struva_model_twin.py")
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
+    module = own_copy("struva_model_twin.py", "struva_model_twin_structure")
     for name in twin.__all__:
         if name in vars(module):
             setattr(module, name, getattr(twin, name))

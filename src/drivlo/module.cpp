@@ -123,16 +123,9 @@ PyObject* standard_code() {
         "        assert len(altchars) == 2, repr(altchars)\n"
         "        return encoded.translate(bytes.maketrans(b'+/', altchars))\n"
         "    return encoded\n";
-    Ref compiled(Py_CompileString(source, "<b64encode>", Py_file_input));
-    if (!compiled || !PyCode_Check(compiled.get())) return PyErr_Clear(), nullptr;
-    Ref consts(PyObject_GetAttrString(compiled.get(), "co_consts"));
-    if (!consts || !PyTuple_CheckExact(consts.get())) return PyErr_Clear(), nullptr;
-    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(consts.get()); ++i) {
-        PyObject* k = PyTuple_GET_ITEM(consts.get(), i);
-        if (PyCode_Check(k) && PyUnicode_EqualToUTF8(reinterpret_cast<PyCodeObject*>(k)->co_name, "b64encode"))
-            return pattern = Py_NewRef(k);
-    }
-    return nullptr;
+    Ref code = compiled_code(source, "<b64encode>", "b64encode");
+    if (!code) return PyErr_Clear(), nullptr;
+    return pattern = code.release();
 }
 
 // Whether two code objects' attribute `name` are equal (no exception left set).

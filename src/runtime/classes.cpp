@@ -12,7 +12,7 @@ namespace rt {
 Ref module_global(Exec& x, const char* name) {
     Ref key(intern(name));
     if (!key) return Ref();
-    return lookup_name(key.get(), nullptr, x.dict);
+    return lookup_name(key.get(), nullptr, x.dict, x.builtins);
 }
 
 int class_bases(Exec& x, const char* base, const char* base2, Ref& bases, PyObject*& meta) {
@@ -406,7 +406,7 @@ int bind_attr(Exec& x, const ClassAttr& a, PyObject* ns) {
     const char* dot = strchr(a.expr, '.');
     Ref first(dot ? PyUnicode_FromStringAndSize(a.expr, dot - a.expr) : PyUnicode_FromString(a.expr));
     if (!first) return -1;
-    Ref v = lookup_name(first.get(), ns, x.dict);
+    Ref v = lookup_name(first.get(), ns, x.dict, x.builtins);
     while (v && dot) {
         const char* next = strchr(dot + 1, '.');
         Ref part(next ? PyUnicode_FromStringAndSize(dot + 1, next - dot - 1) : PyUnicode_FromString(dot + 1));

@@ -505,12 +505,6 @@ int set_annotations(PyObject* s, PyObject* v, void*) {
 
 static Ref annotate_shape(const char* text);
 
-// The `__annotate__` function the compiler makes for a def with the annotations
-// `ann` (texts, as under postponed evaluation, which the modules are written
-// with), named after the def (`qualname`) and placed at its line. Its code is
-// the compiler's own: a def with the same parameter names and one placeholder
-// per distinct text (a text that is a plain name stands for itself) is compiled
-// once per shape, and each function's code is that code with its texts.
 namespace {
 // A compiled `__annotate__` and where its texts lie among its constants.
 struct AnnotateShape {
@@ -599,21 +593,20 @@ PyObject* annotate_function(PyObject* ann, PyObject* qualname, PyObject* globals
 
 namespace {
 // The function of `shape` with `texts` in place of its placeholders.
-PyObject* annotate_from_shape(const AnnotateShape& s, PyObject* const* texts, PyObject* qualname, PyObject* globals,
-                              PyObject* filename, int line) {
-    const AnnotateShape* shape = &s;
-    const Py_ssize_t n = PyTuple_GET_SIZE(shape->consts);
+PyObject* annotate_from_shape(const AnnotateShape& shape, PyObject* const* texts, PyObject* qualname,
+                              PyObject* globals, PyObject* filename, int line) {
+    const Py_ssize_t n = PyTuple_GET_SIZE(shape.consts);
     Ref consts(PyTuple_New(n));
     if (!consts) return nullptr;
-    for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(consts.get(), i, Py_NewRef(PyTuple_GET_ITEM(shape->consts, i)));
-    for (const auto& [at, t] : shape->holes) Py_SETREF(PyTuple_GET_ITEM(consts.get(), at), Py_NewRef(texts[t]));
+    for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(consts.get(), i, Py_NewRef(PyTuple_GET_ITEM(shape.consts, i)));
+    for (const auto& [at, t] : shape.holes) Py_SETREF(PyTuple_GET_ITEM(consts.get(), at), Py_NewRef(texts[t]));
     Ref name(PyUnicode_Concat(qualname, id<".__annotate__">()));
     Ref empty(PyTuple_New(0));
     if (!name || !empty) return nullptr;
     Ref code(reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
-        1, 1, 0, int(PyTuple_GET_SIZE(shape->varnames)), shape->stacksize, shape->flags, shape->bytecode, consts.get(),
-        shape->names, shape->varnames, empty.get(), empty.get(), filename, id<"__annotate__">(), name.get(), line,
-        shape->linetable, shape->exceptiontable)));
+        1, 1, 0, int(PyTuple_GET_SIZE(shape.varnames)), shape.stacksize, shape.flags, shape.bytecode, consts.get(),
+        shape.names, shape.varnames, empty.get(), empty.get(), filename, id<"__annotate__">(), name.get(), line,
+        shape.linetable, shape.exceptiontable)));
     return code ? PyFunction_New(code.get(), globals) : nullptr;
 }
 }  // namespace
@@ -642,8 +635,8 @@ int set_annotate(PyObject* s, PyObject* v, void*) {
         return -1;
     }
     Function* f = as_fn(s);
-    if (v == Py_None || PyCallable_Check(v)) f->annotate_pending = false;
     if (v == Py_None) {
+        f->annotate_pending = false;
         Py_XSETREF(f->annotate, Py_NewRef(v));
         return 0;
     }
@@ -651,6 +644,7 @@ int set_annotate(PyObject* s, PyObject* v, void*) {
         PyErr_SetString(PyExc_TypeError, "__annotate__ must be callable or None");
         return -1;
     }
+    f->annotate_pending = false;
     Py_XSETREF(f->annotate, Py_NewRef(v));
     Py_CLEAR(f->annotations);
     f->annotations_pending = false;
@@ -1050,37 +1044,37 @@ static Ref precompiled_def(const char* text, const char* source) {
     return Ref();
 }
 
+Ref compiled_code(const char* text, const char* filename, const char* name, int flags) {
+    PyCompilerFlags cf = {flags, PY_MINOR_VERSION};
+    Ref module_code(Py_CompileStringExFlags(text, filename, Py_file_input, flags ? &cf : nullptr, -1));
+    Ref consts(module_code ? PyObject_GetAttrString(module_code.get(), "co_consts") : nullptr);
+    if (!consts) return Ref();
+    if (!PyTuple_Check(consts.get())) {
+        PyErr_SetString(PyExc_SystemError, "co_consts is not a tuple");
+        return Ref();
+    }
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(consts.get()); ++i) {
+        PyObject* c = PyTuple_GET_ITEM(consts.get(), i);
+        if (PyCode_Check(c) &&
+            (!name || PyUnicode_EqualToUTF8(reinterpret_cast<PyCodeObject*>(c)->co_name, name)))
+            return Ref::borrow(c);
+    }
+    PyErr_Format(PyExc_SystemError, "%s: no code of %s in its text", filename, name ? name : "a def");
+    return Ref();
+}
+
 // The code object of the one def in `text`, compiled as module `source`; nullptr
 // with an exception set.
 static Ref compiled_def(const char* text, const char* source) {
     if (Ref code = precompiled_def(text, source)) return code;
-    Ref module_code(Py_CompileString(text, source, Py_file_input));
-    if (!module_code) return Ref();
-    Ref outer_consts(PyObject_GetAttrString(module_code.get(), "co_consts"));
-    if (!outer_consts) return Ref();
-    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(outer_consts.get()); ++i)
-        if (PyCode_Check(PyTuple_GET_ITEM(outer_consts.get(), i)))
-            return Ref::borrow(PyTuple_GET_ITEM(outer_consts.get(), i));
-    PyErr_Format(PyExc_SystemError, "%s: no def in its Python text", source);
-    return Ref();
+    return compiled_code(text, source);
 }
 
 // The code of the `__annotate__` the compiler makes for the one def in `text`
 // under postponed evaluation of annotations; nullptr with an exception set.
 static Ref annotate_shape(const char* text) {
     if (Ref code = precompiled_def(text, "<annotate>")) return code;
-    PyCompilerFlags flags = {CO_FUTURE_ANNOTATIONS, PY_MINOR_VERSION};
-    Ref module_code(Py_CompileStringExFlags(text, "<annotate>", Py_file_input, &flags, -1));
-    Ref consts(module_code ? PyObject_GetAttrString(module_code.get(), "co_consts") : nullptr);
-    if (!consts) return Ref();
-    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(consts.get()); ++i) {
-        PyObject* c = PyTuple_GET_ITEM(consts.get(), i);
-        if (PyCode_Check(c) &&
-            PyUnicode_CompareWithASCIIString(reinterpret_cast<PyCodeObject*>(c)->co_name, "__annotate__") == 0)
-            return Ref::borrow(c);
-    }
-    PyErr_SetString(PyExc_SystemError, "no __annotate__ compiled");
-    return Ref();
+    return compiled_code(text, "<annotate>", "__annotate__", CO_FUTURE_ANNOTATIONS);
 }
 
 static const GetterParts* getter_parts() {

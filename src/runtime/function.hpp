@@ -90,6 +90,11 @@ PyObject* dotted_name(const char* outer, const char* name) noexcept;
 PyObject* make_function(const Def& def, const char* class_name, PyObject* module_name,
                         PyObject* globals, PyObject* ns, const char* source, int line, PyObject* builtins = nullptr);
 
+// The code object named `name` (the first one when nullptr) among the constants
+// of the module text `text`, compiled as file `filename` with the compiler
+// flags `flags`; the text is compiled, never run. Empty with an exception set.
+Ref compiled_code(const char* text, const char* filename, const char* name = nullptr, int flags = 0);
+
 // Makes what a function's first call needs (its parameter names and the names
 // its body reads); -1 with an exception set.
 int complete_function(Function* f);

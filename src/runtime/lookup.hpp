@@ -29,23 +29,22 @@ inline size_t slot_of(unsigned int version, PyObject* key) {
     return (size_t(version) * 2654435761u ^ k) & (kEntries - 1);
 }
 
-// The remembered answer for (type, key), held, or empty when there is none.
-inline bool remembered_answer(RememberedLookup* table, PyTypeObject* type, PyObject* key, Ref& out) {
-    const unsigned int v = type->tp_version_tag;
-    if (!v) return false;
-    const RememberedLookup& e = table[slot_of(v, key)];
-    if (e.version != v || e.key != key) return false;
-    out = Ref::borrow(e.value);
-    return true;
-}
-
-// The same, borrowed: valid while no code runs.
+// The remembered answer for (type, key), borrowed (valid while no code runs);
+// false when there is none.
 inline bool remembered_borrowed(const RememberedLookup* table, PyTypeObject* type, PyObject* key, PyObject*& out) {
     const unsigned int v = type->tp_version_tag;
     if (!v) return false;
     const RememberedLookup& e = table[slot_of(v, key)];
     if (e.version != v || e.key != key) return false;
     out = e.value;
+    return true;
+}
+
+// The same, held.
+inline bool remembered_answer(const RememberedLookup* table, PyTypeObject* type, PyObject* key, Ref& out) {
+    PyObject* found;
+    if (!remembered_borrowed(table, type, key, found)) return false;
+    out = Ref::borrow(found);
     return true;
 }
 

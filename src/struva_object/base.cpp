@@ -18,8 +18,6 @@ PyObject* serialize_frame(Call& c) {
     if (!nm) return nullptr;
     // Our own table writer, reached as the host reaches it (the object's own
     // attributes first), writes straight into the frame.
-    // (The look-up holds the class while a key of its mapping compared on the way
-    // may give the object another class.)
     Ref hold_writer = Py_TYPE(self)->tp_getattro == PyObject_GenericGetAttr
                           ? type_lookup(Py_TYPE(self), id<"_serialize_properties">())
                           : Ref();
@@ -159,28 +157,25 @@ const ClassDecl NonLinearFunction{"NonLinearFunction", "StruvaObject", nullptr, 
 
 const ClassDecl Subsoil{"Subsoil", "StruvaObject", nullptr, {
     EnumDecl{"C1z", {{"FLEXIBLE", 0}, {"NONLINEAR_FUNCTION", 1}}},
-    [] {
-        Def d = init(notice("create_subsoil"), {
-            object_id,
-            name,
-            {"stiffness", "float", required, Pos, "stiffness"},
-            opt("c1x", "float", "c1x"),
-            opt("c1y", "float", "c1y"),
-            opt("c1z", "C1z", "c1z"),
-            opt("nonlinear_function", "NonLinearFunction", "_nonlinear_function"),
-            opt("c2x", "float", "c2x"),
-            opt("c2y", "float", "c2y"),
-            opt("is_drained", "bool", "is_drained"),
-            opt("water_air_in_clay_subgrade", "bool", "water_air_in_clay_subgrade"),
-            opt("specific_weight", "float", "specific_weight"),
-            opt("fi", "float", "fi"),
-            opt("sigma_oc", "float", "sigma_oc"),
-            opt("c", "float", "c"),
-            opt("cu", "float", "cu"),
-        }, subsoil_check);
-        d.stores_first = {"c1x", "c1y", "c1z"};  // the three c1 values come before the stiffness
-        return d;
-    }(),
+    // The three c1 values are stored before the stiffness.
+    stored_first({"c1x", "c1y", "c1z"}, init(notice("create_subsoil"), {
+        object_id,
+        name,
+        {"stiffness", "float", required, Pos, "stiffness"},
+        opt("c1x", "float", "c1x"),
+        opt("c1y", "float", "c1y"),
+        opt("c1z", "C1z", "c1z"),
+        opt("nonlinear_function", "NonLinearFunction", "_nonlinear_function"),
+        opt("c2x", "float", "c2x"),
+        opt("c2y", "float", "c2y"),
+        opt("is_drained", "bool", "is_drained"),
+        opt("water_air_in_clay_subgrade", "bool", "water_air_in_clay_subgrade"),
+        opt("specific_weight", "float", "specific_weight"),
+        opt("fi", "float", "fi"),
+        opt("sigma_oc", "float", "sigma_oc"),
+        opt("c", "float", "c"),
+        opt("cu", "float", "cu"),
+    }, subsoil_check)),
     prop("nonlinear_function", "Optional[NonLinearFunction]", "_nonlinear_function"),
     writer({
         {"stiffness", "stiffness"},

@@ -75,6 +75,11 @@ Def by_keyword(Def d) {
     return d;
 }
 
+Def stored_first(NameList names, Def d) {
+    d.stores_first = std::move(names);
+    return d;
+}
+
 Def prop(const char* name, const char* returns, const char* attr, const char* doc) {
     Def d{name, {}, returns, doc, Deco::Property, get_attr};
     d.attr = attr;

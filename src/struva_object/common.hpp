@@ -52,6 +52,8 @@ inline Param name{"name", "str"};
 Def init(const char* doc, std::vector<Param> params, CheckFn before = nullptr, CheckFn after = nullptr);
 // The same constructor, passing its base-constructor arguments by keyword.
 Def by_keyword(Def d);
+// The same constructor, storing the named parameters first, in this order (the others follow in parameter order).
+Def stored_first(NameList names, Def d);
 // A read-only property returning an attribute as stored.
 Def prop(const char* name, const char* returns, const char* attr, const char* doc = nullptr);
 // A read-only property returning a new list of an attribute's items.

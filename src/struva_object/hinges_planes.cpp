@@ -55,28 +55,6 @@ int hinge_on_plane_check(Call& c) {
     return 0;
 }
 
-// The four freedoms come before the four stiffnesses, although the parameters pair them.
-PyObject* hinge_on_plane_init(Call& c) {
-    if (call_super_args(c) < 0 || hinge_on_plane_check(c) < 0) return nullptr;
-    if (store_in_order(c, {
-            {id<"_edge">(), id<"edge">()},
-            {id<"_ux">(), id<"ux">()},
-            {id<"_uy">(), id<"uy">()},
-            {id<"_uz">(), id<"uz">()},
-            {id<"_fix">(), id<"fix">()},
-            {id<"_stiffness_ux">(), id<"stiffness_ux">()},
-            {id<"_stiffness_uy">(), id<"stiffness_uy">()},
-            {id<"_stiffness_uz">(), id<"stiffness_uz">()},
-            {id<"_stiffness_fix">(), id<"stiffness_fix">()},
-            {id<"_c_def">(), id<"c_def">()},
-            {id<"_position_x1">(), id<"position_x1">()},
-            {id<"_position_x2">(), id<"position_x2">()},
-            {id<"_origin">(), id<"origin">()},
-        }) < 0)
-        return nullptr;
-    Py_RETURN_NONE;
-}
-
 // "edge" first, then the keys of the table.
 PyObject* write_edge_then_keys(Call& c) {
     Ref edge(plane_edge::written(c));
@@ -196,23 +174,24 @@ const ClassDecl HingeOnPlane{"HingeOnPlane", "StruvaObject", nullptr, {
         {"FROM_START", "position is measured from the beginning of the plane edge"},
         {"FROM_END", "position is measured from the end of the plane edge"},
     })),
-    by_keyword(custom_init(notice_stop("create_hinge_on_plane"), {
+    // The four freedoms are stored before the four stiffnesses, although the parameters pair them.
+    stored_first({"edge", "ux", "uy", "uz", "fix"}, by_keyword(init(notice_stop("create_hinge_on_plane"), {
         object_id,
         name,
-        {"edge", "Union[Tuple['Plane', int], 'InternalEdge']"},
-        opt("ux", "Freedom"),
-        opt("stiffness_ux", "float"),
-        opt("uy", "Freedom"),
-        opt("stiffness_uy", "float"),
-        opt("uz", "Freedom"),
-        opt("stiffness_uz", "float"),
-        opt("fix", "Freedom"),
-        opt("stiffness_fix", "float"),
-        opt("c_def", "CDef"),
-        opt("position_x1", "float"),
-        opt("position_x2", "float"),
-        opt("origin", "Origin"),
-    }, hinge_on_plane_init)),
+        {"edge", "Union[Tuple['Plane', int], 'InternalEdge']", required, Pos, "_edge"},
+        opt("ux", "Freedom", "_ux"),
+        opt("stiffness_ux", "float", "_stiffness_ux"),
+        opt("uy", "Freedom", "_uy"),
+        opt("stiffness_uy", "float", "_stiffness_uy"),
+        opt("uz", "Freedom", "_uz"),
+        opt("stiffness_uz", "float", "_stiffness_uz"),
+        opt("fix", "Freedom", "_fix"),
+        opt("stiffness_fix", "float", "_stiffness_fix"),
+        opt("c_def", "CDef", "_c_def"),
+        opt("position_x1", "float", "_position_x1"),
+        opt("position_x2", "float", "_position_x2"),
+        opt("origin", "Origin", "_origin"),
+    }, nullptr, hinge_on_plane_check))),
     prop_fn("plane", "'Plane'", plane_edge::plane),
     [] {
         Def d = writer({

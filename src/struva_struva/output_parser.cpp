@@ -247,17 +247,10 @@ bool returns_its_value(PyObject* f) {
     PyObject* code = hold_code.get();
     if (code == known) return true;
     if (!pattern) {
-        // Compiled, never run (running it would be seen by a profiler): the
-        // function's code is the one code object among the module's constants.
-        Ref compiled(Py_CompileString("def cast(typ, val):\n    return val\n", "<cast>", Py_file_input));
-        Ref consts(compiled ? PyObject_GetAttrString(compiled.get(), "co_consts") : nullptr);
-        if (!consts || !PyTuple_CheckExact(consts.get())) {
-            PyErr_Clear();
-            return false;
-        }
-        for (Py_ssize_t i = 0; !pattern && i < PyTuple_GET_SIZE(consts.get()); ++i)
-            if (PyCode_Check(PyTuple_GET_ITEM(consts.get(), i))) pattern = Py_NewRef(PyTuple_GET_ITEM(consts.get(), i));
-        if (!pattern) return false;
+        // Compiled, never run (running it would be seen by a profiler).
+        Ref compiled = rt::compiled_code("def cast(typ, val):\n    return val\n", "<cast>", "cast");
+        if (!compiled) return PyErr_Clear(), false;
+        pattern = compiled.release();
         // A code given meanwhile (a collection may run code) is the one a call runs: called, not judged.
         if (PyFunction_GET_CODE(f) != code) return false;
     }
