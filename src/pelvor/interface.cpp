@@ -46,7 +46,7 @@ Ref next_id(Call& c) {
     Ref objects(read_attr(c.self(), id<"_objects">()));
     if (!objects) return Ref();
     Py_ssize_t n = PyObject_Size(objects.get());
-    return n < 0 ? Ref() : Ref(PyLong_FromSsize_t(n + 1));
+    return n < 0 ? Ref() : Ref(length_plus_one(n));
 }
 
 namespace {

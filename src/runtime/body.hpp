@@ -45,6 +45,9 @@ PyObject* write_new(Call& c, IntoFn into);
 Py_ssize_t key_count(Call& c);
 // A new dict with room for `expected` items.
 PyObject* new_dict(Py_ssize_t expected);
+// `len(x) + 1` for a length `n` the host gave (0 to sys.maxsize), as the host's int adds
+// it: sys.maxsize + 1 too, which no C size holds (an unsigned size does). New reference.
+inline PyObject* length_plus_one(Py_ssize_t n) { return PyLong_FromSize_t(size_t(n) + 1); }
 // Abstract bodies: NotImplementedError without a message.
 PyObject* not_implemented(Call& c);
 

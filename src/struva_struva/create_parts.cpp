@@ -14,7 +14,7 @@ PyObject* create_layer(Call& c) {
     if (!layers) return nullptr;
     Py_ssize_t n = PyObject_Size(layers.get());
     if (n < 0) return nullptr;
-    Ref oid(PyLong_FromSsize_t(n + 1));
+    Ref oid(length_plus_one(n));
     if (!oid) return nullptr;
     PyObject* given = c.arg<"name">();
     int t = PyObject_IsTrue(given);

@@ -43,7 +43,7 @@ PyObject* list_attr(List list) {
 
 PyObject* next_id_of(PyObject* l) {
     Py_ssize_t n = PyList_CheckExact(l) ? PyList_GET_SIZE(l) : PyObject_Size(l);
-    return n < 0 ? nullptr : PyLong_FromSsize_t(n + 1);
+    return n < 0 ? nullptr : length_plus_one(n);
 }
 
 PyObject* next_id(PyObject* model, List list) {
@@ -53,9 +53,10 @@ PyObject* next_id(PyObject* model, List list) {
 
 namespace {
 
-// prefix + v in decimal, for a prefix of ASCII text; nullptr without an
-// exception when the text does not fit that form (the caller then formats it).
-PyObject* ascii_name(const char* prefix, long long v) {
+// prefix + v in decimal (with a minus sign when `negative`), for a prefix of ASCII
+// text; nullptr without an exception when the text does not fit that form (the
+// caller then formats it).
+PyObject* ascii_name(const char* prefix, unsigned long long u, bool negative = false) {
     char text[64];
     size_t n = 0;
     for (; prefix[n]; ++n) {
@@ -64,12 +65,11 @@ PyObject* ascii_name(const char* prefix, long long v) {
     }
     char digits[24];
     int nd = 0;
-    unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
     do {
         digits[nd++] = char('0' + u % 10);
         u /= 10;
     } while (u);
-    if (v < 0) text[n++] = '-';
+    if (negative) text[n++] = '-';
     while (nd) text[n++] = digits[--nd];
     PyObject* s = PyUnicode_New(Py_ssize_t(n), 127);
     if (s) std::memcpy(PyUnicode_1BYTE_DATA(s), text, n);
@@ -84,7 +84,8 @@ PyObject* default_name(const char* prefix, PyObject* id) {
         int overflow = 0;
         long long v = PyLong_AsLongLongAndOverflow(id, &overflow);
         if (!overflow && !(v == -1 && PyErr_Occurred())) {
-            if (PyObject* s = ascii_name(prefix, v)) return s;
+            const unsigned long long u = static_cast<unsigned long long>(v);
+            if (PyObject* s = ascii_name(prefix, v < 0 ? 0ull - u : u, v < 0)) return s;
             if (PyErr_Occurred()) return nullptr;
         }
         PyErr_Clear();
@@ -257,12 +258,12 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     if (how.prepare && how.prepare(c, prepared) < 0) return nullptr;
     // Object id and name.
     Ref oid, name;
-    Py_ssize_t id = 0;
+    size_t id = 0;  // len(...) + 1 as the host adds it: sys.maxsize + 1 fits too
     if (plan->needs_id) {
         Ref l(read_attr(model, list_attr(how.list)));
         if (!l) return nullptr;
         Py_ssize_t n = PyList_CheckExact(l.get()) ? PyList_GET_SIZE(l.get()) : PyObject_Size(l.get());
-        if (n < 0 || !(oid = Ref(PyLong_FromSsize_t(id = n + 1)))) return nullptr;
+        if (n < 0 || !(oid = Ref(PyLong_FromSize_t(id = size_t(n) + 1)))) return nullptr;
     }
     auto make_name = [&]() -> PyObject* {
         PyObject* s = ascii_name(how.prefix, id);
