@@ -33,15 +33,27 @@ inline unsigned int version_of(PyTypeObject* type) {
     return v;
 }
 
+// Whether every key of `d` is an exact str: looking a text up in it then
+// compares nothing that runs code.
+bool text_keys_only(PyObject* d) {
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(d, &pos, &key, &value))
+        if (!PyUnicode_CheckExact(key)) return false;
+    return true;
+}
+
 // Looks `name` up along `mro` (held by the caller: a key's __eq__ may give the
 // class other bases) from `start` as the host's own look-up does, each class's
 // dict the one the host reads, static built-in types included. Sets `at` to
 // the place of the class whose dict held it. A look-up that raises ends the
-// walk with nothing found and the error set.
-int walk(PyObject* mro, Py_ssize_t start, PyObject* name, Ref& found, Py_ssize_t& at) {
+// walk with nothing found and the error set. With `quiet`, clears it when a
+// dict searched has a key that is not an exact str (its __eq__ may run).
+int walk(PyObject* mro, Py_ssize_t start, PyObject* name, Ref& found, Py_ssize_t& at, bool* quiet = nullptr) {
     for (Py_ssize_t i = start; i < PyTuple_GET_SIZE(mro); ++i) {
         Ref dict(PyType_GetDict(reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))));
         if (!dict) continue;
+        if (quiet && *quiet) *quiet = text_keys_only(dict.get());
         PyObject* v = nullptr;
         const int r = PyDict_GetItemRef(dict.get(), name, &v);
         if (r < 0) return -1;
@@ -54,11 +66,12 @@ int walk(PyObject* mro, Py_ssize_t start, PyObject* name, Ref& found, Py_ssize_t
     return 0;
 }
 
-// `find(mro, found, at)` for `type` (-1: failed, an error set; else what it
-// tells), remembered in `table` under the type's version tag and `key` (a text
-// key only when it is an exact str: releasing it when its entry is replaced must
-// run no code). A value found is borrowed by the entry: it is remembered only
-// while the class whose dict held it (at `at` in the MRO walked) has a tag.
+// `find(mro, found, at, keep)` for `type` (-1: failed, an error set; else what
+// it tells), remembered in `table` under the type's version tag and `key` (a
+// text key only when it is an exact str: releasing it when its entry is
+// replaced must run no code) unless `find` clears `keep`. A value found is
+// borrowed by the entry: it is remembered only while the class whose dict held
+// it (at `at` in the MRO walked) has a tag.
 template <class Find>
 inline int remembered(Entry* table, PyTypeObject* type, PyObject* key, bool text_key, Ref& found, Find find) {
     const unsigned int v = (!text_key || PyUnicode_CheckExact(key)) ? version_of(type) : 0;
@@ -75,8 +88,9 @@ inline int remembered(Entry* table, PyTypeObject* type, PyObject* key, bool text
     Ref hold = Ref::borrow(reinterpret_cast<PyObject*>(type));
     Ref mro = Ref::borrow(type->tp_mro);
     Py_ssize_t at = -1;
-    const int r = find(mro.get(), found, at);
-    if (r < 0 || !v || v != type->tp_version_tag || mro.get() != type->tp_mro) return r;
+    bool keep = true;
+    const int r = find(mro.get(), found, at, keep);
+    if (r < 0 || !keep || !v || v != type->tp_version_tag || mro.get() != type->tp_mro) return r;
     // (No code has run since the value was found: it is in the owner's dict.)
     const unsigned int owner_version =
         found ? version_of(reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro.get(), at))) : 0;
@@ -155,7 +169,8 @@ namespace detail {
 Ref type_lookup_missed(PyTypeObject* type, PyObject* name) {
     Ref found;
     // As the host's own look-up: an error raised on the way is cleared, and nothing is found.
-    if (remembered(g_lookups, type, name, true, found, [name](PyObject* mro, Ref& out, Py_ssize_t& at) {
+    // Remembered as the host's own cache remembers it, whatever the keys compared.
+    if (remembered(g_lookups, type, name, true, found, [name](PyObject* mro, Ref& out, Py_ssize_t& at, bool&) {
             return walk(mro, 0, name, out, at);
         }) < 0)
         PyErr_Clear();
@@ -163,12 +178,14 @@ Ref type_lookup_missed(PyTypeObject* type, PyObject* name) {
 }
 
 int next_init_missed(PyTypeObject* type, PyObject* after, Ref& out) {
-    return remembered(g_inits, type, after, false, out, [after](PyObject* mro, Ref& found, Py_ssize_t& at) {
+    // super() searches the dicts at every call: an answer that compared a key
+    // which may run code (and answer otherwise next time) is not remembered.
+    return remembered(g_inits, type, after, false, out, [after](PyObject* mro, Ref& found, Py_ssize_t& at, bool& keep) {
         Py_ssize_t i = 0, len = PyTuple_GET_SIZE(mro);
         while (i < len && PyTuple_GET_ITEM(mro, i) != after) ++i;
         if (i == len) return 0;
         at = i;  // where `after` stands, when nothing follows it
-        return walk(mro, i + 1, id<"__init__">(), found, at) < 0 ? -1 : 1;
+        return walk(mro, i + 1, id<"__init__">(), found, at, &keep) < 0 ? -1 : 1;
     });
 }
 
