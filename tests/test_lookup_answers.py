@@ -323,7 +323,7 @@ print("after:", made(2, "second"), [c.__name__ for c in D.__mro__])
 # before the class is given a new tag: the same tag, an MRO at the same address,
 # and the class that held the remembered __init__ freed with it.
 MRO_ADDRESS_REUSED = """
-import gc, warnings; warnings.simplefilter('ignore')
+import gc, warnings, weakref; warnings.simplefilter('ignore')
 from abc import ABCMeta
 import kelmora.external.struva.object as o
 
@@ -337,7 +337,7 @@ class Key:
             print('same address as the window MRO:', id(D.__mro__) == window_mro)
             d = D(3, 'third')
             print('third:', d._object_id, d._name)
-        type.__setattr__(Meta, 'bump', 0)
+        type.__setattr__(Meta, 'bump', 0)   # Meta's next look-up of `mro` compares again
         return False
 
 class Meta(ABCMeta):
@@ -359,7 +359,7 @@ class M(Meta):
         global stage, window_mro
         if stage == 'window':
             stage = None
-            D(1, "first")
+            D(1, "first")                  # remembers P2.__init__ after Layer
             window_mro = id(D.__mro__)
             raise RuntimeError('refused')
         return super().mro()
@@ -372,10 +372,12 @@ stage = 'window'
 try:
     D.__bases__ = (o.Layer, P2)
 except RuntimeError as e:
+    gone = weakref.ref(P2)
     del P2
-    gc.collect()
+    gc.collect(0)                    # P2 and its __init__ are freed (the free lists are kept)
+    print('P2 freed:', gone() is None)
     held = []
-    for i in range(10000):
+    for i in range(10000):           # the window MRO's memory next in line for a tuple of its size
         t = six(i)
         if id(t) == window_mro:
             del t
@@ -508,7 +510,7 @@ except Exception as e:
     (BASES_WINDOW, "P2.__init__\nsecond: 2 second\n['D', 'Layer', 'P2', 'StruvaObject', 'ABC', 'object']\n"),
     (BASES_ASSIGNMENT_FAILED, "window: TypeError Node.__init__() missing 3 required positional arguments: 'x', 'y', "
                               "and 'z'\nrefused\nafter: made 2 second ['D', 'Layer', 'StruvaObject', 'ABC', 'object']\n"),
-    (MRO_ADDRESS_REUSED, "P2.__init__\nsame address as the window MRO: True\nthird: 3 third\n"
+    (MRO_ADDRESS_REUSED, "P2.__init__\nP2 freed: True\nsame address as the window MRO: True\nthird: 3 third\n"
                          "['D', 'Layer', 'P3', 'StruvaObject', 'ABC', 'object']\n"),
     (CLASS_AS_SELF, "TypeError StruvaObject.__init__() missing 1 required positional argument: 'name'\n"),
 ], ids=["bases-changed-while-searched", "eq-raises", "builtin-in-mro", "value-class-assigned", "enum-get-replaced",
@@ -549,3 +551,71 @@ def test_the_class_name_is_read_as_python_reads_it(setup, python_prints):
                     "print(*o.Layer._serialize(Sub(1, 'm')))\n")
     assert out == python_prints + "\n"
 
+
+
+# ----- the base constructor's roads, for the leak check ----------------------
+
+class _Key:
+    """A class-dict key that super()'s search of `__init__` compares; raises when armed."""
+    armed = False
+
+    def __hash__(self):
+        return hash("__init__")
+
+    def __eq__(self, other):
+        if _Key.armed:
+            _Key.armed = False
+            raise RuntimeError("compared")
+        return False
+
+
+def _classes():
+    if not _classes.made:
+        import warnings
+        from abc import ABCMeta
+        import kelmora.external.struva.object as o
+
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            mid = type("Mid", (o.StruvaObject,), {_Key(): 1})
+            last = type("K", (), {_Key(): 1})
+
+        class R(ABCMeta):
+            def mro(cls):
+                return (cls, o.Layer, last) if cls.__name__ == "Nothing" else super().mro()
+
+        class M(o.Layer, ABCMeta):
+            pass
+
+        bound = type("P", (o.StruvaObject,), {"__init__": classmethod(lambda cls, *a: None)})
+        _classes.made = {
+            "layer": o.Layer,
+            "through": type("D", (o.Layer, mid, bound), {}),
+            "nothing": R("Nothing", (o.Layer,), {}),
+            "plain": type("E", (o.Layer,), {}),
+            "class": M.__new__(M, "X", (o.Layer,), {"_serialize_properties": lambda self: {}}),
+        }
+    return _classes.made
+
+
+_classes.made = None
+
+
+def _base_constructor_roads():
+    c = _classes()
+    c["through"](1, "x")                       # found past a key that may run code: bound, not remembered
+    _Key.armed = True
+    try:
+        c["through"](1, "x")                   # the key's error comes out
+    except RuntimeError:
+        pass
+    e = c["plain"](0, "e")
+    e.__class__ = c["nothing"]
+    for target in (e, c["class"]):             # nothing follows; a class as `self`
+        try:
+            c["layer"].__init__(target, 1, "x")
+        except TypeError:
+            pass
+
+
+LEAK_CASES = [_base_constructor_roads]
