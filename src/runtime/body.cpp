@@ -171,7 +171,7 @@ int find_base_init(Call& c, BaseInit& base) {
         if (r < 0) return -1;
         if (r > 0) return bind_base_init(cls, self, base);
     }
-    // `cls` is not in that MRO: super() itself refuses.
+    // `cls` is not in that MRO (super() itself refuses), or `self` is a class.
     PyObject* sargs[] = {cls, self};
     Ref sup(PyObject_Vectorcall(reinterpret_cast<PyObject*>(&PySuper_Type), sargs, 2, nullptr));
     base.init = sup ? Ref(PyObject_GetAttr(sup.get(), id<"__init__">())) : Ref();

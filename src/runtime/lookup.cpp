@@ -47,13 +47,14 @@ bool text_keys_only(PyObject* d) {
 // class other bases) from `start` as the host's own look-up does, each class's
 // dict the one the host reads, static built-in types included. Sets `at` to
 // the place of the class whose dict held it. A look-up that raises ends the
-// walk with nothing found and the error set. With `quiet`, clears it when a
-// dict searched has a key that is not an exact str (its __eq__ may run).
-int walk(PyObject* mro, Py_ssize_t start, PyObject* name, Ref& found, Py_ssize_t& at, bool* quiet = nullptr) {
+// walk with nothing found and the error set. `text_keys`, when given, is
+// cleared when a dict searched has a key that is not an exact str (comparing
+// it may run code).
+int walk(PyObject* mro, Py_ssize_t start, PyObject* name, Ref& found, Py_ssize_t& at, bool* text_keys = nullptr) {
     for (Py_ssize_t i = start; i < PyTuple_GET_SIZE(mro); ++i) {
         Ref dict(PyType_GetDict(reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))));
         if (!dict) continue;
-        if (quiet && *quiet) *quiet = text_keys_only(dict.get());
+        if (text_keys && *text_keys) *text_keys = text_keys_only(dict.get());
         PyObject* v = nullptr;
         const int r = PyDict_GetItemRef(dict.get(), name, &v);
         if (r < 0) return -1;

@@ -19,7 +19,10 @@ namespace detail {
 // owner's own tag. On a hit the class at that place of the class's current MRO
 // (held by it, so alive) must still carry that tag: a tag is never handed out
 // twice, and the host gives a class a new one before anything in its own dict
-// is released. A tag of 0 is never saved. A text key is held (releasing a str
+// is released. (The owner is not kept by address: the MRO compared may be
+// another tuple in the same memory, when a failed assignment's MRO was freed and
+// the next assignment's took its place, and code runs before that one gives the
+// class a new tag; the owner may be gone by then.) A tag of 0 is never saved. A text key is held (releasing a str
 // runs no code); a class key (the class an `__init__` follows) is compared only.
 // Replacing an entry therefore runs no code.
 struct RememberedLookup {
