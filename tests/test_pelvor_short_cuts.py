@@ -106,6 +106,40 @@ CASES = {
         other = m.lines.create(b, a)
         print(outcome(lambda: type(other.define_as_beam(mat, cs)).__name__))
         """),
+    # Where an interface's instructions go, remembered while a key of its class's
+    # mapping changes the class (its tag is then 0, and stays 0 once the class has
+    # used up its tags): a class property added later is where they go.
+    "no tag: the instruction list remembered while the class changed": ("", """
+        import warnings; warnings.simplefilter("ignore")
+        H = hash('_instructions')
+        state = {'armed': False}
+        class K:
+            def __hash__(self): return H
+            def __eq__(self, other):
+                if state['armed']:
+                    state['armed'] = False
+                    NL.tock = 1
+                return False
+        class NL(pv.LoadInterface):
+            vars()[K()] = 0
+        class Mem:
+            @property
+            def id(self):
+                NL.tick = 1
+                state['armed'] = True
+                return 7
+        m2 = pv.Model()
+        lc = m2.load_cases.create()
+        loads = NL()
+        loads.create_beam_self_weight(lc, Mem())
+        for i in range(1100):
+            NL.spin = i
+            NL.spin
+        other = pv._InstructionList()
+        NL._instructions = property(lambda self: other)
+        loads.create_domain_self_weight(lc, Mem())
+        print(other._functions, len(loads.__dict__['_instructions']._functions))
+        """),
     # ----- a metaclass assigned to a class (no watcher hears of it)
     "metaclass assigned: Node": (CALLING_META, """
         pv.Node.__class__ = Meta

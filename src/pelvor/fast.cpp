@@ -55,7 +55,7 @@ struct Entry {
     PyTypeObject* cls;        // held by `classes` or the recipes
     unsigned int tag;         // its version tag then (never 0)
     PyTypeObject* meta;       // Py_TYPE(cls) then (a strong reference, kept for the process)
-    unsigned int meta_tag;    // its tag then; 0 for a metaclass that cannot change (`type`)
+    unsigned int meta_tag;    // its tag then (never 0; one that cannot change, `type`'s, stays)
     std::vector<Slot> functions;
     bool handle = false;      // a handle class (its `id` returns `_id`)
     bool named = false;       // and its `name` returns `_name`
@@ -225,8 +225,7 @@ int start(Exec& x) {
         (void)_PyType_Lookup(tp, probe.get());
         (void)_PyType_Lookup(meta, probe.get());
         if (Py_TYPE(cls) != meta || tp->tp_version_tag == 0 || meta->tp_version_tag == 0) return 0;
-        Entry e{tp, tp->tp_version_tag, meta,
-                PyType_HasFeature(meta, Py_TPFLAGS_IMMUTABLETYPE) ? 0u : meta->tp_version_tag, {}};
+        Entry e{tp, tp->tp_version_tag, meta, meta->tp_version_tag, {}};
         for (const auto& [owner, slot] : g_found) {
             bool known = false;
             for (const Slot& k : e.functions) known |= k.where == slot.where;
@@ -293,7 +292,7 @@ bool entry_holds(const Entry& e, bool called) {
     if (e.cls->tp_version_tag != e.tag) return false;
     for (const Slot& s : e.functions)
         if (*s.where != s.value) return false;
-    if (called && (Py_TYPE(e.cls) != e.meta || (e.meta_tag && e.meta->tp_version_tag != e.meta_tag))) return false;
+    if (called && (Py_TYPE(e.cls) != e.meta || e.meta->tp_version_tag != e.meta_tag)) return false;
     return true;
 }
 

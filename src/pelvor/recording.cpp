@@ -37,7 +37,9 @@ namespace {
 struct Recorder {
     PyObject* self = nullptr;         // compared only
     PyObject* attr = nullptr;         // the interned name of the list attribute
-    PyTypeObject* type = nullptr;     // compared only, with its version tag
+    PyTypeObject* type = nullptr;     // compared only, with its version tag (never 0)
+    PyObject* mro = nullptr;          // and its MRO (a failed `__bases__` assignment puts
+                                      // the old one back under the same tag), compared only
     unsigned int tag = 0;
     PyObject* self_dict = nullptr;    // watched
     PyObject* list = nullptr;         // held by self_dict
@@ -81,7 +83,9 @@ PyObject* remembered_functions(PyObject* self, PyObject* attr, PyObject** list) 
     Recorder& r = recorder_of(self, attr);
     if (r.self != self || r.attr != attr) return nullptr;
     PyTypeObject* tp = Py_TYPE(self);
-    if (tp != r.type || tp->tp_version_tag != r.tag || attributes_of(self) != r.self_dict) return nullptr;
+    if (tp != r.type || !r.tag || tp->tp_version_tag != r.tag || tp->tp_mro != r.mro ||
+        attributes_of(self) != r.self_dict)
+        return nullptr;
     auto list_type = reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList);
     if (Py_TYPE(r.list) != list_type || !fast::holds(fast::classes.InstructionList, false) ||
         attributes_of(r.list) != r.list_dict)
@@ -98,9 +102,12 @@ void remember_functions(PyObject* self, PyObject* attr) {
     Ref hold_type = Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(self)));
     PyTypeObject* tp = Py_TYPE(self);
     auto list_type = reinterpret_cast<PyTypeObject*>(fast::classes.InstructionList);
-    if (tp->tp_getattro != PyObject_GenericGetAttr || !PyUnstable_Type_AssignVersionTag(tp) ||
-        _PyType_Lookup(tp, attr) || Py_TYPE(self) != tp)
-        return;
+    if (tp->tp_getattro != PyObject_GenericGetAttr || !PyUnstable_Type_AssignVersionTag(tp)) return;
+    // The tag the look-up is made under: a key of the class's mapping compared on the
+    // way may change the class (its tag is then 0, or another), and the MRO it reads.
+    const unsigned int tag = tp->tp_version_tag;
+    PyObject* mro = tp->tp_mro;
+    if (!tag || _PyType_Lookup(tp, attr) || Py_TYPE(self) != tp) return;
     // Each mapping is watched before it is read; what a change meanwhile would have
     // forgotten is checked once more at the end.
     PyObject* self_dict = attributes_of(self);
@@ -120,7 +127,8 @@ void remember_functions(PyObject* self, PyObject* attr) {
     if (!functions || !PyList_CheckExact(functions) || Py_TYPE(self) != tp || attributes_of(self) != self_dict ||
         own_item(self_dict, attr) != list || attributes_of(list) != list_dict)
         return;
-    r = Recorder{self, attr, tp, tp->tp_version_tag, self_dict, list, list_dict, functions};
+    if (tp->tp_version_tag != tag || tp->tp_mro != mro) return;
+    r = Recorder{self, attr, tp, mro, tag, self_dict, list, list_dict, functions};
 }
 
 PyObject* in_place() {

@@ -133,6 +133,27 @@ Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals, PyObject* built
 
 // ----- base constructor ------------------------------------------------------
 
+namespace {
+
+// The base constructor as super() gives it, from what super() would find: the
+// `__init__` found after `cls` (bound as super() binds it), or, when none
+// follows, super's own attribute.
+int bind_base_init(PyObject* cls, PyObject* self, BaseInit& base) {
+    if (!base.init) {
+        PyObject* sargs[] = {cls, self};
+        Ref sup(PyObject_Vectorcall(reinterpret_cast<PyObject*>(&PySuper_Type), sargs, 2, nullptr));
+        base.init = sup ? Ref(PyObject_GenericGetAttr(sup.get(), id<"__init__">())) : Ref();
+        return base.init ? 0 : -1;
+    }
+    base.ours = is_function(base.init.get());
+    if (base.ours) return 0;
+    if (descrgetfunc get = Py_TYPE(base.init.get())->tp_descr_get)
+        base.init = Ref(get(base.init.get(), self, reinterpret_cast<PyObject*>(Py_TYPE(self))));
+    return base.init ? 0 : -1;
+}
+
+}  // namespace
+
 int find_base_init(Call& c, BaseInit& base) {
     PyObject* cls = c.f->defining_class;
     if (!cls) {
@@ -141,13 +162,16 @@ int find_base_init(Call& c, BaseInit& base) {
         return -1;
     }
     PyObject* self = c.self();
-    // Fast path: the next __init__ along type(self).__mro__ is one of ours,
-    // found once per version of the class.
-    // (None follows when `cls` is not in that MRO: super() itself then refuses.)
-    base.init = next_init(Py_TYPE(self), cls);
-    base.ours = base.init && is_function(base.init.get());
-    if (base.ours) return 0;
-    // The general road, as super() itself takes it.
+    // The next __init__ along type(self).__mro__, found once per version of the
+    // class; each class dict is searched once, as super() searches it. (A class
+    // as `self` is searched through its own MRO by super(), when it derives from
+    // `cls`: super() itself is asked then.)
+    if (!PyType_Check(self)) {
+        const int r = next_init(Py_TYPE(self), cls, base.init);
+        if (r < 0) return -1;
+        if (r > 0) return bind_base_init(cls, self, base);
+    }
+    // `cls` is not in that MRO (super() itself refuses), or `self` is a class.
     PyObject* sargs[] = {cls, self};
     Ref sup(PyObject_Vectorcall(reinterpret_cast<PyObject*>(&PySuper_Type), sargs, 2, nullptr));
     base.init = sup ? Ref(PyObject_GetAttr(sup.get(), id<"__init__">())) : Ref();
@@ -171,18 +195,6 @@ int call_base_init(Call& c, const BaseInit& base, PyObject* const* args, Py_ssiz
 
 int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) {
     // (The arguments are read already, and reading them ran no code.)
-    PyObject* cls = c.f->defining_class;
-    if (cls && n <= kMaxParams) {
-        Ref init = next_init(Py_TYPE(c.self()), cls);
-        if (init && is_function(init.get())) {
-            PyObject* stack[kMaxParams + 1];
-            stack[0] = c.self();
-            for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
-            const Py_ssize_t npos = n - (kwnames ? PyTuple_GET_SIZE(kwnames) : 0);
-            Ref r(call_function(init.get(), stack, size_t(npos + 1), kwnames));
-            return r ? 0 : -1;
-        }
-    }
     BaseInit base;
     return find_base_init(c, base) < 0 ? -1 : call_base_init(c, base, args, n, kwnames);
 }

@@ -1,7 +1,9 @@
-// Remembered look-ups. A class look-up is kept under the class's version tag:
-// the host gives a class a new tag whenever it or a class of its MRO changes
-// (attributes, bases), and never hands out a tag twice, so a remembered result
-// stays right while the tag matches.
+// Remembered look-ups. A class look-up is kept under the class's version tag
+// and its MRO: the host gives a class a new tag whenever it or a registered
+// base changes (attributes, bases), and never hands out a tag twice. While
+// `__bases__` is assigned that falls short (see RememberedLookup): a value
+// found is therefore proven alive by its owner's tag too, never by the asking
+// class's tag alone.
 #include "lookup.hpp"
 #include "ptrmap.hpp"
 #include <cstdint>
@@ -31,49 +33,74 @@ inline unsigned int version_of(PyTypeObject* type) {
     return v;
 }
 
-// Looks `name` up along `mro` from `start` as the host's own look-up does: the
-// MRO is held for the walk (a key's __eq__ may give the class other bases) and
-// each class's dict is the one the host reads, static built-in types included.
-// A look-up that raises ends the walk with nothing found and `failed` set.
-Ref walk(PyObject* mro, Py_ssize_t start, PyObject* name, bool& failed) {
-    Ref hold = Ref::borrow(mro);
+// Whether every key of `d` is an exact str: looking a text up in it then
+// compares nothing that runs code.
+bool text_keys_only(PyObject* d) {
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(d, &pos, &key, &value))
+        if (!PyUnicode_CheckExact(key)) return false;
+    return true;
+}
+
+// Looks `name` up along `mro` (held by the caller: a key's __eq__ may give the
+// class other bases) from `start` as the host's own look-up does, each class's
+// dict the one the host reads, static built-in types included. Sets `at` to
+// the place of the class whose dict held it. A look-up that raises ends the
+// walk with nothing found and the error set. `text_keys`, when given, is
+// cleared when a dict searched has a key that is not an exact str (comparing
+// it may run code).
+int walk(PyObject* mro, Py_ssize_t start, PyObject* name, Ref& found, Py_ssize_t& at, bool* text_keys = nullptr) {
     for (Py_ssize_t i = start; i < PyTuple_GET_SIZE(mro); ++i) {
         Ref dict(PyType_GetDict(reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))));
         if (!dict) continue;
+        if (text_keys && *text_keys) *text_keys = text_keys_only(dict.get());
         PyObject* v = nullptr;
-        if (PyDict_GetItemRef(dict.get(), name, &v) < 0) {
-            PyErr_Clear();
-            failed = true;
-            return Ref();
+        const int r = PyDict_GetItemRef(dict.get(), name, &v);
+        if (r < 0) return -1;
+        if (r) {
+            found = Ref(v);
+            at = i;
+            return 1;
         }
-        if (v) return Ref(v);
     }
-    return Ref();
+    return 0;
 }
 
-// `find(mro, failed)` for `type`, remembered in `table` under the type's
-// version tag and `key` (a text key only when it is an exact str: releasing
-// it when its entry is replaced must run no code). The value is borrowed.
+// `find(mro, found, at, keep)` for `type` (-1: failed, an error set; else what
+// it tells), remembered in `table` under the type's version tag and `key` (a
+// text key only when it is an exact str: releasing it when its entry is
+// replaced must run no code) unless `find` clears `keep`. A value found is
+// borrowed by the entry: it is remembered only while the class whose dict held
+// it (at `at` in the MRO walked) has a tag.
 template <class Find>
-inline Ref remembered(Entry* table, PyTypeObject* type, PyObject* key, bool text_key, Find find) {
+inline int remembered(Entry* table, PyTypeObject* type, PyObject* key, bool text_key, Ref& found, Find find) {
     const unsigned int v = (!text_key || PyUnicode_CheckExact(key)) ? version_of(type) : 0;
     if (v) {
-        const Entry& e = table[slot_of(v, key)];
-        if (e.version == v && e.key == key) return Ref::borrow(e.value);
+        const Entry* e = detail::remembered_entry(table, type, key);
+        if (e) {
+            found = Ref::borrow(e->value);
+            return e->value || e->at >= 0 ? 1 : 0;
+        }
     }
-    PyObject* mro = type->tp_mro;
-    if (!mro) return Ref();
-    // A key's __eq__ may give the caller's object another class, releasing this one.
+    if (!type->tp_mro) return 0;
+    // A key's __eq__ may give the caller's object another class, releasing this
+    // one, or give the class other bases, releasing the MRO walked.
     Ref hold = Ref::borrow(reinterpret_cast<PyObject*>(type));
-    bool failed = false;
-    Ref found = find(mro, failed);
-    if (!failed && v && v == type->tp_version_tag) {
-        Entry& e = table[slot_of(v, key)];
-        PyObject* old = text_key ? e.key : nullptr;
-        e = {v, text_key ? Py_NewRef(key) : key, found.get()};
-        Py_XDECREF(old);  // an exact str: no code runs
-    }
-    return found;
+    Ref mro = Ref::borrow(type->tp_mro);
+    Py_ssize_t at = -1;
+    bool keep = true;
+    const int r = find(mro.get(), found, at, keep);
+    if (r < 0 || !keep || !v || v != type->tp_version_tag || mro.get() != type->tp_mro) return r;
+    // (No code has run since the value was found: it is in the owner's dict.)
+    const unsigned int owner_version =
+        found ? version_of(reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro.get(), at))) : 0;
+    if (found && !owner_version) return r;
+    Entry& e = table[slot_of(v, key)];
+    PyObject* old = text_key ? e.key : nullptr;
+    e = {v, owner_version, text_key ? Py_NewRef(key) : key, mro.get(), found.get(), at};
+    Py_XDECREF(old);  // an exact str: no code runs
+    return r;
 }
 
 std::unordered_set<PyTypeObject*> g_own_enums;  // each held by a strong reference
@@ -141,14 +168,25 @@ SharedWatcher* shared_watcher() {
 namespace detail {
 
 Ref type_lookup_missed(PyTypeObject* type, PyObject* name) {
-    return remembered(g_lookups, type, name, true, [name](PyObject* mro, bool& failed) { return walk(mro, 0, name, failed); });
+    Ref found;
+    // As the host's own look-up: an error raised on the way is cleared, and nothing is found.
+    // Remembered as the host's own cache remembers it, whatever the keys compared.
+    if (remembered(g_lookups, type, name, true, found, [name](PyObject* mro, Ref& out, Py_ssize_t& at, bool&) {
+            return walk(mro, 0, name, out, at);
+        }) < 0)
+        PyErr_Clear();
+    return found;
 }
 
-Ref next_init_missed(PyTypeObject* type, PyObject* after) {
-    return remembered(g_inits, type, after, false, [after](PyObject* mro, bool& failed) -> Ref {
+int next_init_missed(PyTypeObject* type, PyObject* after, Ref& out) {
+    // super() searches the dicts at every call: an answer that compared a key
+    // which may run code (and answer otherwise next time) is not remembered.
+    return remembered(g_inits, type, after, false, out, [after](PyObject* mro, Ref& found, Py_ssize_t& at, bool& keep) {
         Py_ssize_t i = 0, len = PyTuple_GET_SIZE(mro);
         while (i < len && PyTuple_GET_ITEM(mro, i) != after) ++i;
-        return i < len ? walk(mro, i + 1, id<"__init__">(), failed) : Ref();
+        if (i == len) return 0;
+        at = i;  // where `after` stands, when nothing follows it
+        return walk(mro, i + 1, id<"__init__">(), found, at, &keep) < 0 ? -1 : 1;
     });
 }
 
@@ -286,23 +324,28 @@ int note_own_enum(PyObject* cls) {
 PyObject* enum_value(PyObject* member) {
     // Whether a class is one of ours, read through with the generic look-up,
     // that finds Enum's own `value`: remembered per class version.
+    // (The tag and the MRO, by identity, as the look-ups' own entries: a class
+    // whose `__bases__` assignment failed has its old MRO back under the same tag.)
     struct Known {
         unsigned int version;
         bool own;
+        PyObject* mro;  // compared only
     };
     static Known known[256];
     PyTypeObject* type = Py_TYPE(member);
     unsigned int v = type->tp_version_tag;
     bool own;
     Ref hold;
-    if (v && known[v & 255].version == v) {
+    if (v && known[v & 255].version == v && known[v & 255].mro == type->tp_mro) {
         own = known[v & 255].own;
     } else {
         hold = Ref::borrow(reinterpret_cast<PyObject*>(type));  // a key's __eq__ may re-class the member
+        v = version_of(type);
+        PyObject* mro = type->tp_mro;
         own = g_value.descriptor && g_own_enums.count(type) && type->tp_getattro == PyObject_GenericGetAttr &&
               type_lookup(type, id<"value">()).get() == g_value.descriptor;
-        v = type->tp_version_tag;  // assigned by the look-up when it had none
-        if (v) known[v & 255] = {v, own};
+        // Remembered only when the look-up left the class as it found it.
+        if (v && v == type->tp_version_tag && mro == type->tp_mro) known[v & 255] = {v, own, mro};
     }
     // (A class given its own __getattribute__ has another tag: `own` is found again.)
     return own && Py_TYPE(member) == type && value_road_intact() ? read_attr(member, id<"_value_">()) : PyObject_GetAttr(member, id<"value">());
@@ -322,7 +365,8 @@ bool Snapshot::add_class(PyTypeObject* cls) {
     unsigned int v = version_of(cls), mv = version_of(meta);
     if (!v || !mv) return false;  // the host can no longer tell its changes
     classes_[nclasses_++] = {reinterpret_cast<PyTypeObject*>(Py_NewRef(cls)),
-                             reinterpret_cast<PyTypeObject*>(Py_NewRef(meta)), nullptr, v, mv};
+                             reinterpret_cast<PyTypeObject*>(Py_NewRef(meta)), nullptr, cls->tp_mro, meta->tp_mro, v,
+                             mv};
     return true;
 }
 
@@ -351,8 +395,9 @@ bool Snapshot::valid() const {
     if (!taken_ || epoch_ != g_epoch) return false;
     for (int i = 0; i < nclasses_; ++i) {
         const Class& c = classes_[i];
-        if (c.cls->tp_version_tag != c.version || Py_TYPE(c.cls) != c.meta ||
-            c.meta->tp_version_tag != c.meta_version || (c.instance && Py_TYPE(c.instance) != c.cls))
+        if (c.cls->tp_version_tag != c.version || c.cls->tp_mro != c.mro || Py_TYPE(c.cls) != c.meta ||
+            c.meta->tp_version_tag != c.meta_version || c.meta->tp_mro != c.meta_mro ||
+            (c.instance && Py_TYPE(c.instance) != c.cls))
             return false;
     }
     return true;

@@ -9,16 +9,30 @@ namespace rt {
 
 namespace detail {
 // A direct-mapped table: (version tag, key) -> value, as the host's own method
-// cache, and borrowing as it does: a class is given a new tag before anything
-// in its dict (or a dict of its MRO) is released, and a tag is never handed out
-// twice, so an entry whose tag a live class still carries points at live
-// objects. A text key is held (releasing a str runs no code); a class key
-// (the class an `__init__` follows) is one of the entry's class's MRO, alive
-// while that tag is. Replacing an entry therefore runs no code.
+// cache, and borrowing as it does: the value stays in the dict it was found in.
+// The asking class's tag alone does not prove that dict unchanged: while
+// `__bases__` is assigned, the class has its new MRO before it is a registered
+// subclass of its new bases (a change to one of them gives it no new tag), and
+// a failed assignment puts the old MRO back without a new tag. So an entry also
+// keeps the MRO it was found in (compared by identity: the class holds it) and
+// where in it the owner stands, the class whose dict held the value, with the
+// owner's own tag. On a hit the class at that place of the class's current MRO
+// (held by it, so alive) must still carry that tag: a tag is never handed out
+// twice, and the host gives a class a new one before anything in its own dict
+// is released. (The owner is not kept by address: the MRO compared may be
+// another tuple in the same memory, when a failed assignment's MRO was freed and
+// the next assignment's took its place, and code runs before that one gives the
+// class a new tag; the owner may be gone by then.) A tag of 0 is never saved. A text key is held (releasing a str
+// runs no code); a class key (the class an `__init__` follows) is compared only.
+// Replacing an entry therefore runs no code.
 struct RememberedLookup {
-    unsigned int version;
+    unsigned int version;        // the asking class's tag (never 0 in a used entry)
+    unsigned int owner_version;  // the owner's tag (never 0) when a value was found
     PyObject* key;
-    PyObject* value;
+    PyObject* mro;               // the asking class's MRO then, compared only
+    PyObject* value;             // borrowed from the owner's dict; nullptr: nothing found
+    Py_ssize_t at;               // the owner's place in `mro`; for next_init without
+                                 // a value, where the key stands (-1: not in it)
 };
 constexpr size_t kEntries = 1024;
 extern RememberedLookup g_lookups[kEntries];
@@ -29,46 +43,54 @@ inline size_t slot_of(unsigned int version, PyObject* key) {
     return (size_t(version) * 2654435761u ^ k) & (kEntries - 1);
 }
 
+// The remembered entry for (type, key) while it still holds, else nullptr. Its
+// value is borrowed (valid while no code runs).
+inline const RememberedLookup* remembered_entry(const RememberedLookup* table, PyTypeObject* type, PyObject* key) {
+    const unsigned int v = type->tp_version_tag;
+    if (!v) return nullptr;
+    const RememberedLookup& e = table[slot_of(v, key)];
+    PyObject* mro = type->tp_mro;
+    if (e.version != v || e.key != key || e.mro != mro) return nullptr;
+    if (e.value && (e.at >= PyTuple_GET_SIZE(mro) ||
+                    reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, e.at))->tp_version_tag != e.owner_version))
+        return nullptr;
+    return &e;
+}
+
 // The remembered answer for (type, key), borrowed (valid while no code runs);
 // false when there is none.
 inline bool remembered_borrowed(const RememberedLookup* table, PyTypeObject* type, PyObject* key, PyObject*& out) {
-    const unsigned int v = type->tp_version_tag;
-    if (!v) return false;
-    const RememberedLookup& e = table[slot_of(v, key)];
-    if (e.version != v || e.key != key) return false;
-    out = e.value;
-    return true;
-}
-
-// The same, held.
-inline bool remembered_answer(const RememberedLookup* table, PyTypeObject* type, PyObject* key, Ref& out) {
-    PyObject* found;
-    if (!remembered_borrowed(table, type, key, found)) return false;
-    out = Ref::borrow(found);
+    const RememberedLookup* e = remembered_entry(table, type, key);
+    if (!e) return false;
+    out = e->value;
     return true;
 }
 
 Ref type_lookup_missed(PyTypeObject* type, PyObject* name);
-Ref next_init_missed(PyTypeObject* type, PyObject* after);
+int next_init_missed(PyTypeObject* type, PyObject* after, Ref& out);
 }  // namespace detail
 
 // What `type` finds for `name` along its MRO, as the host's own attribute
 // look-up finds it; empty when no class of the MRO holds it or a look-up
-// raised (no exception is left set). Remembered per class version. Runs no
-// code of its own: only a class-dict key's __eq__ can run, as in the host's
-// own look-up.
+// raised (no exception is left set, as the host's look-up leaves none).
+// Remembered per class version. Runs no code of its own: only a class-dict
+// key's __eq__ can run, as in the host's own look-up.
 inline Ref type_lookup(PyTypeObject* type, PyObject* name) {
-    Ref found;
-    return detail::remembered_answer(detail::g_lookups, type, name, found) ? std::move(found)
-                                                                           : detail::type_lookup_missed(type, name);
+    PyObject* found;
+    return detail::remembered_borrowed(detail::g_lookups, type, name, found) ? Ref::borrow(found)
+                                                                             : detail::type_lookup_missed(type, name);
 }
 
-// The `__init__` that follows `after` in the MRO of `type`, empty when none
-// follows. Remembered per class version.
-inline Ref next_init(PyTypeObject* type, PyObject* after) {
-    Ref found;
-    return detail::remembered_answer(detail::g_inits, type, after, found) ? std::move(found)
-                                                                          : detail::next_init_missed(type, after);
+// The `__init__` that follows `after` in the MRO of `type`, as super() finds
+// it: 1 with `out` set to it (empty when none follows), 0 when `after` is not
+// in that MRO, -1 when a class-dict key's __eq__ raised (the error is left
+// set, as super() lets it out). Remembered per class version.
+inline int next_init(PyTypeObject* type, PyObject* after, Ref& out) {
+    if (const detail::RememberedLookup* e = detail::remembered_entry(detail::g_inits, type, after)) {
+        out = Ref::borrow(e->value);
+        return e->value || e->at >= 0 ? 1 : 0;
+    }
+    return detail::next_init_missed(type, after, out);
 }
 
 // obj.<name> as the host reads it, with the generic look-up called directly
@@ -104,9 +126,10 @@ PyObject* enum_value(PyObject* member);
 // lets it be checked. Every remembered answer of the four modules keeps one:
 //  - each class it read through is held with its version tag (the host gives a
 //    class a new tag whenever it or a class of its MRO changes, and a tag of 0
-//    when it no longer can: then nothing is remembered) and with its metaclass,
-//    compared by identity (assigning `__class__` on a class sends no event) and
-//    held with its own tag;
+//    when it no longer can: then nothing is remembered) and its MRO, compared by
+//    identity (a failed `__bases__` assignment puts the old one back without a
+//    new tag), and with its metaclass, compared by identity (assigning
+//    `__class__` on a class sends no event) and held with its own tag and MRO;
 //  - each dict it read is held and watched: an event of any kind, for any key,
 //    on any watched dict makes every snapshot taken before it stale;
 //  - each value found whose class decides the answer is held with that class,
@@ -150,6 +173,8 @@ private:
         PyTypeObject* cls;
         PyTypeObject* meta;
         PyObject* instance;  // a value that must keep `cls` as its class, or nullptr
+        PyObject* mro;       // the MROs of both, compared only
+        PyObject* meta_mro;
         unsigned int version;
         unsigned int meta_version;
     };

@@ -865,11 +865,15 @@ void remember_json(PyObject* json) {
     }
     bool ok = found == 3;
     for (Ref& f : fns) ok = ok && f && Py_IS_TYPE(f.get(), &PyFunction_Type);
-    ok = ok && PyUnstable_Type_AssignVersionTag(reinterpret_cast<PyTypeObject*>(enc_cls.get())) &&
-         PyUnstable_Type_AssignVersionTag(reinterpret_cast<PyTypeObject*>(dec_cls.get()));
+    auto* enc_type = reinterpret_cast<PyTypeObject*>(enc_cls.get());
+    auto* dec_type = reinterpret_cast<PyTypeObject*>(dec_cls.get());
+    ok = ok && PyUnstable_Type_AssignVersionTag(enc_type) && PyUnstable_Type_AssignVersionTag(dec_type);
+    // The tags the checks below are made under; a class changed meanwhile leaves the short cut off.
+    const unsigned int enc_tag = ok ? enc_type->tp_version_tag : 0, dec_tag = ok ? dec_type->tp_version_tag : 0;
     Ref own(ok ? own_accelerator() : nullptr);
     ok = ok && as_found_in_a_fresh_host(own.get(), json, encoder_mod.get(), decoder_mod.get(), fns, make_encoder.get(),
                                         encode_ascii.get(), scanner.get(), key_sep.get(), item_sep.get(), values);
+    ok = ok && enc_tag && dec_tag && enc_type->tp_version_tag == enc_tag && dec_type->tp_version_tag == dec_tag;
     Ref decoder_items(ok ? items_of(decoder_dict.get()) : nullptr);
     Ref constants_items(decoder_items ? items_of(constants.get()) : nullptr);
     if (!constants_items) {
@@ -891,8 +895,8 @@ void remember_json(PyObject* json) {
         f.defaults = Py_XNewRef(PyFunction_GET_DEFAULTS(f.fn));
         f.kwdefaults = Py_XNewRef(kw);
     }
-    g.encoder_tag = reinterpret_cast<PyTypeObject*>(enc_cls.get())->tp_version_tag;
-    g.decoder_tag = reinterpret_cast<PyTypeObject*>(dec_cls.get())->tp_version_tag;
+    g.encoder_tag = enc_tag;
+    g.decoder_tag = dec_tag;
     g.module = Py_NewRef(json);
     g.dumps = dumps.release();
     g.loads = loads.release();
