@@ -202,7 +202,10 @@ int set_annotate(PyObject* s, PyObject* v, void*) {
     }
     Function* f = as_fn(s);
     if (v == Py_None) {
+        // As for a def: the annotations read so far stay; those not read yet
+        // would come from the __annotate__ now gone, so there are none.
         f->annotate_pending = false;
+        f->annotations_pending = false;
         Py_XSETREF(f->annotate, Py_NewRef(v));
         return 0;
     }

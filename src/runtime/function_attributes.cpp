@@ -76,15 +76,7 @@ int set_kwdefaults(PyObject* s, PyObject* v, void*) {
     return 0;
 }
 
-PyObject* get_code(PyObject* s, void*) {
-    Function* f = as_fn(s);
-    if (!f->code) {
-        if (complete_function(f) < 0) return nullptr;
-        f->code = make_code(*f->def, f->varnames, f->code_qualname, f->argcount, f->kwonlycount, f->source, f->line);
-        if (!f->code) return nullptr;
-    }
-    return Py_NewRef(f->code);
-}
+PyObject* get_code(PyObject* s, void*) { return code_of(as_fn(s)); }
 PyObject* get_globals(PyObject* s, void*) { return Py_NewRef(as_fn(s)->globals); }
 PyObject* get_closure(PyObject*, void*) { Py_RETURN_NONE; }
 PyObject* get_type_params(PyObject* s, void*) {
@@ -100,6 +92,12 @@ int set_type_params(PyObject* s, PyObject* v, void*) {
     return 0;
 }
 PyObject* get_builtins(PyObject* s, void*) { return Py_NewRef(as_fn(s)->builtins); }
+// __globals__, __builtins__ and __closure__ refuse to be set or deleted with
+// the text of a def's, which are read-only members.
+int set_readonly(PyObject*, PyObject*, void*) {
+    PyErr_SetString(PyExc_AttributeError, "readonly attribute");
+    return -1;
+}
 
 }  // namespace
 
@@ -113,9 +111,9 @@ PyGetSetDef fn_getset[] = {
     {"__annotations__", get_annotations, set_annotations, nullptr, nullptr},
     {"__annotate__", get_annotate, set_annotate, nullptr, nullptr},
     {"__code__", get_code, nullptr, nullptr, nullptr},
-    {"__globals__", get_globals, nullptr, nullptr, nullptr},
-    {"__builtins__", get_builtins, nullptr, nullptr, nullptr},
-    {"__closure__", get_closure, nullptr, nullptr, nullptr},
+    {"__globals__", get_globals, set_readonly, nullptr, nullptr},
+    {"__builtins__", get_builtins, set_readonly, nullptr, nullptr},
+    {"__closure__", get_closure, set_readonly, nullptr, nullptr},
     {"__type_params__", get_type_params, set_type_params, nullptr, nullptr},
     {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -5,6 +5,7 @@
 #include "lookup.hpp"
 #include <cstdint>
 #include <cstring>
+#include <frameobject.h>
 
 namespace rt {
 
@@ -259,34 +260,43 @@ int as_tuple_and_dict(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames
     return 0;
 }
 
+// Whether calls of the class can go straight to its __init__ (one of ours):
+// the metaclass calls as type does, object.__new__ makes the instance, and it
+// would not refuse the class (abstract). Otherwise the host's road is taken,
+// refusing the call in its own order: an abstract class, or one that takes no
+// arguments, before any keyword that is not a text.
+bool calls_its_init(PyTypeObject* tp, Ref& init) {
+    if (Py_TYPE(tp)->tp_call != PyType_Type.tp_call || tp->tp_new != PyBaseObject_Type.tp_new ||
+        (tp->tp_flags & Py_TPFLAGS_IS_ABSTRACT))
+        return false;
+    init = type_lookup(tp, id<"__init__">());
+    return init && is_function(init.get());
+}
+
+// type.__call__ with a tuple and a mapping.
+PyObject* host_class_call(PyObject* callable, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    Ref tuple, kwargs;
+    if (as_tuple_and_dict(args, nargs, kwnames, tuple, kwargs) < 0) return nullptr;
+    return Py_TYPE(callable)->tp_call(callable, tuple.get(), kwargs.get());
+}
+
 // Calls a class the way type.__call__ does (__new__ of object, then __init__),
 // handing the arguments straight to our __init__ without a tuple or a dict.
-// Any other set-up (a replaced __new__, an __init__ that is not ours, a
-// metaclass with its own __call__) takes the host's road.
+// A class that no longer fits (see calls_its_init) loses this entry: the host
+// then calls it as any class, checking the keywords only where type.__call__
+// does.
 PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
     PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(callable);
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
     const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
     Ref init;
-    if (Py_TYPE(callable)->tp_call == PyType_Type.tp_call && tp->tp_new == PyBaseObject_Type.tp_new &&
-        nargs + nkw < kMaxParams)
-        init = type_lookup(tp, id<"__init__">());
-    if (!init || !is_function(init.get())) {
-        // The host's road: type.__call__ with a tuple and a mapping.
-        Ref tuple, kwargs;
-        if (as_tuple_and_dict(args, nargs, kwnames, tuple, kwargs) < 0) return nullptr;
-        return Py_TYPE(callable)->tp_call(callable, tuple.get(), kwargs.get());
+    if (!calls_its_init(tp, init)) {
+        tp->tp_vectorcall = nullptr;
+        return host_class_call(callable, args, nargs, kwnames);
     }
+    if (nargs + nkw >= kMaxParams) return host_class_call(callable, args, nargs, kwnames);
     const unsigned int version = tp->tp_version_tag;
-    Ref self;
-    if (tp->tp_flags & Py_TPFLAGS_IS_ABSTRACT) {
-        // object.__new__ refuses it with its own text, before any instance is made.
-        Ref empty(PyTuple_New(0));
-        if (!empty) return nullptr;
-        self = Ref(tp->tp_new(tp, empty.get(), nullptr));
-    } else {
-        self = Ref(tp->tp_alloc(tp, 0));
-    }
+    Ref self(tp->tp_alloc(tp, 0));
     if (!self) return nullptr;
     if (tp->tp_version_tag != version || !version) {
         // Code ran while the object was made (the collector) and changed the
@@ -319,12 +329,30 @@ PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObj
 
 void install_class_call(PyObject* cls) {
     PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(cls);
-    if (PyType_HasFeature(Py_TYPE(cls), Py_TPFLAGS_HAVE_VECTORCALL) && Py_TYPE(cls)->tp_call == PyType_Type.tp_call &&
-        !tp->tp_vectorcall)
+    Ref init;
+    if (PyType_HasFeature(Py_TYPE(cls), Py_TPFLAGS_HAVE_VECTORCALL) && !tp->tp_vectorcall && calls_its_init(tp, init))
         tp->tp_vectorcall = class_vectorcall;
 }
 
 // ----- the bound arguments ----------------------------------------------------
+
+void add_traceback_entry(const Call& c) {
+    PyObject* exc = PyErr_GetRaisedException();
+    Ref code(code_of(c.f));
+    PyFrameObject* frame =
+        code ? PyFrame_New(PyThreadState_Get(), reinterpret_cast<PyCodeObject*>(code.get()), c.f->globals, nullptr)
+             : nullptr;
+    Ref held(reinterpret_cast<PyObject*>(frame));
+    // The arguments as the frame's locals (through the frame's own mapping of them).
+    Ref locals(frame ? PyFrame_GetLocals(frame) : nullptr);
+    bool made = bool(locals);
+    const Py_ssize_t total = c.f->argcount + c.f->kwonlycount;
+    for (Py_ssize_t i = 0; made && i < total; ++i)
+        made = !c.a[i] || PyObject_SetItem(locals.get(), PyTuple_GET_ITEM(c.f->varnames, i), c.a[i]) == 0;
+    PyErr_Clear();  // an entry that cannot be made is left out
+    PyErr_SetRaisedException(exc);
+    if (made) PyTraceBack_Here(frame);
+}
 
 Py_ssize_t Call::index_of(PyObject* name) const {
     Py_ssize_t total = f->argcount + f->kwonlycount;

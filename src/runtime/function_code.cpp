@@ -240,6 +240,15 @@ PyObject* make_code(const Def& d, PyObject* varnames, PyObject* qualname, Py_ssi
         parts->linetable, parts->exceptiontable));
 }
 
+PyObject* code_of(Function* f) {
+    if (!f->code) {
+        if (complete_function(f) < 0) return nullptr;
+        f->code = make_code(*f->def, f->varnames, f->code_qualname, f->argcount, f->kwonlycount, f->source, f->line);
+        if (!f->code) return nullptr;
+    }
+    return Py_NewRef(f->code);
+}
+
 bool is_made_getter(PyObject* o, PyObject* globals) {
     return PyFunction_Check(o) && made_getters().count(o) && PyFunction_GET_GLOBALS(o) == globals;
 }

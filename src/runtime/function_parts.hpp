@@ -44,6 +44,8 @@ PyObject* annotate_function(PyObject* ann, PyObject* qualname, PyObject* globals
 
 // ----- code objects and host getters (function_code.cpp) ---------------------
 
+// The function's `__code__`, made on first use; new reference.
+PyObject* code_of(Function* f);
 // The code object of a function (never run): its parameters, names and place.
 PyObject* make_code(const Def& d, PyObject* varnames, PyObject* qualname, Py_ssize_t argc, Py_ssize_t kwc,
                     const char* source, int line);
