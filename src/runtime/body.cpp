@@ -156,7 +156,7 @@ Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals, PyObject* built
 Ref lookup_name(const Call& c, PyObject* name) {
     bool missing;
     Ref v = find_name(name, nullptr, c.f->globals, c.f->builtins, missing);
-    if (missing) add_traceback_entry(c);
+    if (missing) add_function_entry(c);
     return v;
 }
 

@@ -336,7 +336,7 @@ void install_class_call(PyObject* cls) {
 
 // ----- the bound arguments ----------------------------------------------------
 
-void add_traceback_entry(const Call& c) {
+void add_function_entry(const Call& c) {
     PyObject* exc = PyErr_GetRaisedException();
     Ref code(code_of(c.f));
     PyFrameObject* frame =
