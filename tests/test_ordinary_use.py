@@ -241,7 +241,8 @@ def test_attributes_are_set_and_deleted_as_a_defs(attr, values):
 # host adds to the last line is the one a def gets, whatever the caller's
 # namespace holds. Each against the module's plain twin in bench/.
 TWIN_MODULES = {"struva": ("kelmora.external.struva.struva", "struva_model_twin.py"),
-                "pelvor": ("kelmora.external.pelvor", "pelvor_plain.py")}
+                "pelvor": ("kelmora.external.pelvor", "pelvor_plain.py"),
+                "drivlo": ("kelmora.external.drivlo", "drivlo_twin.py")}
 NAME_ERRORS = {
     "output reader": ("struva", "del m.StruvaParsingError",
                       "m.OutputFileParser.get_result(io.BytesIO(b'<x/>'), 'T')"),
@@ -256,6 +257,9 @@ NAME_ERRORS = {
     "pelvor": ("pelvor", "del m.ModelError", "c = m.Model().load_cases; c.create('x'); c.create('x')"),
     "the instance's attribute": ("pelvor", "del m.ModelError; ModelErro = 1",
                                  "c = m.Model().load_cases; c.ModelError = 1; c.create('x'); c.create('x')"),
+    "drivlo": ("drivlo", "del m.BytesIO", "m.DrivloAnalysis(io.BytesIO(b'x'))._generate_job_content()"),
+    "drivlo, a standard module": ("drivlo", "del m.base64",
+                                  "m.DrivloAnalysis(io.BytesIO(b'x'))._generate_job_content()"),
 }
 
 
