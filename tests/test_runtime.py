@@ -285,7 +285,40 @@ def _introspection():
     o.Layer(1, "x")._serialize_properties()
 
 
-LEAK_CASES += [_binding_errors, _introspection]
+def _refused_as_a_def():
+    f = o.Layer.__init__
+    for name in "__globals__", "__builtins__", "__closure__":
+        for value in {}, None:
+            try:
+                setattr(f, name, value)
+            except AttributeError:
+                pass
+    for cls in o.StruvaObject, o.CrossSection, o.Node:
+        try:
+            cls(1, "x", **{1: 2})
+        except TypeError:
+            pass
+
+
+def _missing_global():
+    # The NameError with the function's traceback entry, its arguments held as locals.
+    import io
+    import kelmora.external.struva.struva as s
+    saved = s.StruvaParsingError
+    del s.StruvaParsingError
+    try:
+        s.OutputFileParser.get_result(io.BytesIO(b"<x/>"), "T")
+    except NameError as e:
+        last = e.__traceback__
+        while last.tb_next:
+            last = last.tb_next
+        assert e.name == "StruvaParsingError" and "file" in last.tb_frame.f_locals
+    finally:
+        s.StruvaParsingError = saved
+
+
+_missing_global.run_last = True  # takes the name out of the module and puts it back at the end
+LEAK_CASES += [_binding_errors, _introspection, _refused_as_a_def, _missing_global]
 
 
 @pytest.mark.parametrize("cls, args, expected", [

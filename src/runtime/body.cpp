@@ -108,7 +108,21 @@ PyObject* builtins_of(PyObject* globals) {
     return b ? b : Py_XNewRef(PyEval_GetBuiltins());
 }
 
-Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals, PyObject* builtins) {
+void raise_name_error(PyObject* name) {
+    // As the host raises it for LOAD_GLOBAL: the text, chained to what is being
+    // handled, then the name, which the traceback's suggestions read.
+    PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
+    PyObject* exc = PyErr_GetRaisedException();
+    if (PyErr_GivenExceptionMatches(exc, PyExc_NameError) && PyObject_SetAttr(exc, id<"name">(), name) < 0)
+        PyErr_Clear();
+    PyErr_SetRaisedException(exc);
+}
+
+namespace {
+
+// lookup_name, telling whether the name was missing (the NameError raised here).
+Ref find_name(PyObject* name, PyObject* ns, PyObject* globals, PyObject* builtins, bool& missing) {
+    missing = false;
     PyObject* v = nullptr;
     if (ns) {
         if (PyMapping_GetOptionalItem(ns, name, &v) < 0) return Ref();
@@ -127,8 +141,23 @@ Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals, PyObject* built
                                      : PyMapping_GetOptionalItem(builtins, name, &v)) < 0)
         return Ref();
     if (v) return Ref(v);
-    PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
+    missing = true;
+    raise_name_error(name);
     return Ref();
+}
+
+}  // namespace
+
+Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals, PyObject* builtins) {
+    bool missing;
+    return find_name(name, ns, globals, builtins, missing);
+}
+
+Ref lookup_name(const Call& c, PyObject* name) {
+    bool missing;
+    Ref v = find_name(name, nullptr, c.f->globals, c.f->builtins, missing);
+    if (missing) add_function_entry(c);
+    return v;
 }
 
 // ----- base constructor ------------------------------------------------------
@@ -452,7 +481,7 @@ Ref global(Call& c, std::initializer_list<const char*> path) {
     PyObject* held = nullptr;
     if (PyDict_GetItemRef(globals, first, &held) < 0) return Ref();
     remember = remember && held;
-    Ref obj = held ? Ref(held) : lookup_name(first, nullptr, globals, c.f->builtins);
+    Ref obj = held ? Ref(held) : lookup_name(c, first);
     for (++it; obj && it != path.end(); ++it) {
         PyObject* attr = static_name(*it);
         if (!attr) return Ref();

@@ -14,6 +14,12 @@ PyObject* body_consts(const Def& d);
 // nullptr, those a def made now in that module would read); NameError when
 // none holds it.
 Ref lookup_name(PyObject* name, PyObject* ns, PyObject* globals, PyObject* builtins = nullptr);
+// The same, read by the body of the call `c`: its function's module globals,
+// then its built-ins. The NameError, as a def's, has the function's entry in
+// its traceback, the bound arguments as its locals.
+Ref lookup_name(const Call& c, PyObject* name);
+// The host's NameError for a missing global `name`, its `.name` set.
+void raise_name_error(PyObject* name);
 // The built-ins of a def made in the module whose dict is `globals`, as the
 // host fixes them when it makes the def: the module's `__builtins__` (the dict
 // of a module given there), else the running frame's. New reference.

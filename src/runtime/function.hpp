@@ -105,6 +105,12 @@ PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObj
 // Lets calls of a class created from declarations reach its __init__ directly.
 void install_class_call(PyObject* cls);
 
+// Adds the entry of the call's function to the traceback of the pending
+// exception, as a def's frame: at the def's line in its source, with the
+// module's globals and the bound arguments as its locals. The exception stays
+// as it is when the entry cannot be made.
+void add_function_entry(const Call& c);
+
 // The host's error texts for argument binding.
 void too_many_positional(Function* f, Py_ssize_t given, Py_ssize_t kwonly_given, PyObject* defaults);
 

@@ -88,7 +88,7 @@ Ref execution_error(Call& c) {
     if (held && ns == globals && epoch == globals_epoch()) return Ref::borrow(held);
     PyObject* found = nullptr;
     if (PyDict_GetItemRef(ns, id<"ExecutionError">(), &found) < 0) return Ref();
-    if (!found) return lookup_name(id<"ExecutionError">(), nullptr, ns, c.f->builtins);
+    if (!found) return lookup_name(c, id<"ExecutionError">());
     if (is_watched(ns)) {
         PyObject* old = held;
         held = Py_NewRef(found);

@@ -29,7 +29,7 @@ Ref read_name(rt::Call& c, NameCache& k, PyObject* name) {
     if (PyDict_CheckExact(builtins)) rt::watch_globals(builtins);
     // The epoch is noted before the read: a read may run code (a key's __eq__).
     uint64_t before = rt::globals_epoch();
-    Ref v = rt::lookup_name(name, nullptr, globals, builtins);
+    Ref v = rt::lookup_name(c, name);
     if (v && rt::is_watched(globals) && rt::is_watched(builtins) && rt::globals_epoch() == before) {
         PyObject* old = k.value;
         k.value = Py_NewRef(v.get());
