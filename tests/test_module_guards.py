@@ -6,6 +6,7 @@ import json
 import shutil
 import subprocess
 import textwrap
+import types
 
 import pytest
 
@@ -186,10 +187,15 @@ def test_enumerations_as_a_class_statement_makes_them(module):
         ns = enum.EnumType.__prepare__(e.__name__, (enum.Enum,))
         ns["__module__"] = e.__module__
         ns["__qualname__"] = e.__qualname__
+        ns["__firstlineno__"] = e.__firstlineno__
         if e.__dict__.get("__doc__") is not None:
             ns["__doc__"] = e.__doc__
         ns["__annotations__"] = dict(e.__dict__.get("__annotations__", {}))
         for name, member in e.__members__.items():
             ns[name] = member.value
+        # As the body ends: its __annotate__, the attributes stored on self (none) and the class dict's cell.
+        ns["__annotate_func__"] = e.__annotate__
+        ns["__static_attributes__"] = ()
+        ns["__classdictcell__"] = types.CellType()
         made = enum.EnumType(e.__name__, (enum.Enum,), ns)
         assert _tables(made) == _tables(e), e.__qualname__

@@ -12,7 +12,13 @@ Each entry: the file name the code objects carry, then the text of the def as th
 runtime compiles it (a getter's own attribute written as `__attr__`); for
 "<annotate>", the `__annotate__` code of the def instead.
 
-Run: python precompile.py OUTPUT
+The second output holds the `__annotate__` code of a class body that annotates
+each of its names with one and the same text, as the annotated enumerations'
+bodies do: one code per number of names that the modules' enumerations have
+(`CLASS_ANNOTATE_SIZES`), the names and the text as placeholders. Other sizes
+are compiled at import.
+
+Run: python precompile.py OUTPUT CLASS_OUTPUT
 """
 import __future__
 import importlib.util
@@ -51,6 +57,23 @@ TEXTS = [
     ("<annotate>", "def _() -> _annotation_0_: pass\n"),
 ]
 
+# The numbers of names the annotated enumerations of the modules have.
+CLASS_ANNOTATE_SIZES = [1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 13, 15, 25, 26, 40]
+
+
+def class_annotate_text(n):
+    """A class body annotating `n` names with one text; the runtime writes the same text."""
+    return "class _:\n" + "".join(f"    _annotation_{i + 1}_: '_annotation_0_'\n" for i in range(n))
+
+
+def class_annotate_code(n):
+    module = compile(class_annotate_text(n), "<class annotate>", "exec", dont_inherit=True)
+    body = [c for c in module.co_consts if isinstance(c, types.CodeType)]
+    codes = [c for c in body[0].co_consts if isinstance(c, types.CodeType) and c.co_name == "__annotate__"]
+    if len(body) != 1 or len(codes) != 1:
+        raise ValueError(f"no one __annotate__ in the class of {n} names")
+    return codes[0]
+
 
 def c_text(s):
     out = []
@@ -78,7 +101,18 @@ def def_code(source, text):
     return codes[0]
 
 
-def main(output):
+def write(output, text):
+    try:
+        with open(output) as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(output, "w") as f:
+        f.write(text)
+
+
+def main(output, class_output):
     magic = int.from_bytes(importlib.util.MAGIC_NUMBER, "little")
     lines = ["// Written by precompile.py at build time.", f"static constexpr long kPrecompiledMagic = {magic}L;"]
     entries = []
@@ -90,16 +124,19 @@ def main(output):
     lines.append("static const PrecompiledDef kPrecompiled[] = {")
     lines.extend(entries)
     lines.append("};")
-    text = "\n".join(lines) + "\n"
-    try:
-        with open(output) as f:
-            if f.read() == text:
-                return
-    except OSError:
-        pass
-    with open(output, "w") as f:
-        f.write(text)
+    write(output, "\n".join(lines) + "\n")
+
+    lines = ["// Written by precompile.py at build time.", f"static constexpr long kClassAnnotateMagic = {magic}L;"]
+    entries = []
+    for n in CLASS_ANNOTATE_SIZES:
+        data = marshal.dumps(class_annotate_code(n))
+        lines.append(f"static const unsigned char kClassAnnotateCode{n}[] = {{{','.join(str(b) for b in data)}}};")
+        entries.append(f"    {{{n}, kClassAnnotateCode{n}, sizeof kClassAnnotateCode{n}}},")
+    lines.append("static const ClassAnnotateCode kClassAnnotate[] = {")
+    lines.extend(entries)
+    lines.append("};")
+    write(class_output, "\n".join(lines) + "\n")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2])
