@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
-#include <marshal.h>
 #include "module.hpp"
 #include "lookup.hpp"
 
@@ -359,32 +359,25 @@ slow:
 
 namespace {
 
+// The parts of a class `__annotate__` as the build wrote them (precompile.py).
 struct ClassAnnotateCode {
     int names;
     const unsigned char* code;
-    size_t size;
+    size_t code_size;
+    const unsigned char* lines;
+    size_t lines_size;
+    const unsigned char* exceptions;
+    size_t exceptions_size;
+    const long* consts;  // a placeholder `_annotation_<i>_` as -1 - i, an integer as itself
+    size_t nconsts;
+    int argcount, posonly, kwonly, nlocals, stacksize, flags;
 };
 #include "precompiled_class_annotate.inc"
 
 // The `__annotate__` code the compiler makes for a class body that annotates
-// `n` names with one text, the names and the text standing as placeholders
-// among its constants: the one the build compiled while the host reads
-// bytecode of the build's magic, else compiled from the same text.
-Ref class_annotate_code(Py_ssize_t n) {
-    static const long magic = [] {
-        long m = PyImport_GetMagicNumber();
-        if (m == -1) PyErr_Clear();
-        return m;
-    }();
-    if (magic == kClassAnnotateMagic) {
-        for (const ClassAnnotateCode& c : kClassAnnotate) {
-            if (c.names != n) continue;
-            Ref code(PyMarshal_ReadObjectFromString(reinterpret_cast<const char*>(c.code), Py_ssize_t(c.size)));
-            if (code && PyCode_Check(code.get())) return code;
-            PyErr_Clear();
-            break;
-        }
-    }
+// `n` names with one text, compiled now; the names and the text stand as
+// placeholders `_annotation_<i>_` (the text 0) among its constants.
+Ref compiled_class_annotate(Py_ssize_t n) {
     std::string text = "class _:\n";
     for (Py_ssize_t i = 1; i <= n; ++i) text += "    _annotation_" + std::to_string(i) + "_: '_annotation_0_'\n";
     Ref body = compiled_code(text.c_str(), "<class annotate>");
@@ -400,10 +393,26 @@ Ref class_annotate_code(Py_ssize_t n) {
     return Ref();
 }
 
-std::string placeholder(Py_ssize_t i) { return "_annotation_" + std::to_string(i) + "_"; }
+// The number of placeholder `_annotation_<i>_`, or -1 for any other constant.
+Py_ssize_t placeholder_number(PyObject* c) {
+    if (!PyUnicode_CheckExact(c)) return -1;
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(c, &size);
+    if (!text) return PyErr_Clear(), -1;
+    constexpr std::string_view prefix = "_annotation_";
+    std::string_view t(text, size_t(size));
+    if (t.size() < prefix.size() + 2 || t.substr(0, prefix.size()) != prefix || t.back() != '_') return -1;
+    Py_ssize_t n = 0;
+    for (char ch : t.substr(prefix.size(), t.size() - prefix.size() - 1)) {
+        if (ch < '0' || ch > '9' || n > 100000) return -1;
+        n = n * 10 + (ch - '0');
+    }
+    return n;
+}
 
-// A compiled class `__annotate__` of some number of names, in parts, and where
-// its placeholders lie among its constants.
+// A class `__annotate__` of some number of names, in the parts each
+// enumeration's code is made of, and where the placeholders lie among its
+// constants (whose other entries the template holds).
 struct ClassAnnotateShape {
     PyObject* consts = nullptr;  // each held for the life of the process
     PyObject* bytecode = nullptr;
@@ -418,48 +427,102 @@ struct ClassAnnotateShape {
     std::vector<Py_ssize_t> name_at;  // the constant of each name, in annotation order
 };
 
-// The shape for `n` names, read once per number; nullptr with an exception set.
+// Notes placeholder `k` at constant `i`; false when it is out of range.
+bool place(ClassAnnotateShape& shape, Py_ssize_t k, Py_ssize_t i) {
+    if (k == 0) shape.text_at = i;
+    else if (k > 0 && size_t(k) <= shape.name_at.size()) shape.name_at[size_t(k - 1)] = i;
+    else return false;
+    return true;
+}
+
+// The shape of the compiled code `code` of `n` names.
+ClassAnnotateShape* shape_of_code(Py_ssize_t n, PyObject* code) {
+    auto* co = reinterpret_cast<PyCodeObject*>(code);
+    ClassAnnotateShape shape;
+    shape.name_at.assign(size_t(n), -1);
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(co->co_consts); ++i) {
+        const Py_ssize_t k = placeholder_number(PyTuple_GET_ITEM(co->co_consts, i));
+        if (k >= 0) place(shape, k, i);
+    }
+    shape.consts = Py_NewRef(co->co_consts);
+    shape.bytecode = PyCode_GetCode(co);
+    shape.names = Py_NewRef(co->co_names);
+    shape.varnames = PyCode_GetVarnames(co);
+    shape.freevars = PyCode_GetFreevars(co);
+    shape.cellvars = PyCode_GetCellvars(co);
+    shape.linetable = Py_NewRef(co->co_linetable);
+    shape.exceptiontable = Py_NewRef(co->co_exceptiontable);
+    shape.argcount = co->co_argcount;
+    shape.posonly = co->co_posonlyargcount;
+    shape.kwonly = co->co_kwonlyargcount;
+    shape.nlocals = co->co_nlocals;
+    shape.stacksize = co->co_stacksize;
+    shape.flags = co->co_flags;
+    return new ClassAnnotateShape(std::move(shape));
+}
+
+// The shape the build wrote for `c.names` names.
+ClassAnnotateShape* shape_of_parts(const ClassAnnotateCode& c) {
+    ClassAnnotateShape shape;
+    shape.name_at.assign(size_t(c.names), -1);
+    // (A part not made is left empty: the caller checks them all.)
+    shape.consts = PyTuple_New(Py_ssize_t(c.nconsts));
+    for (size_t i = 0; shape.consts && i < c.nconsts; ++i) {
+        PyObject* v = c.consts[i] >= 0 ? PyLong_FromLong(c.consts[i]) : Py_NewRef(Py_None);
+        if (!v) {
+            Py_CLEAR(shape.consts);
+            break;
+        }
+        PyTuple_SET_ITEM(shape.consts, Py_ssize_t(i), v);
+        if (c.consts[i] < 0) place(shape, -1 - c.consts[i], Py_ssize_t(i));
+    }
+    shape.bytecode = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(c.code), Py_ssize_t(c.code_size));
+    shape.linetable = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(c.lines), Py_ssize_t(c.lines_size));
+    shape.exceptiontable =
+        PyBytes_FromStringAndSize(reinterpret_cast<const char*>(c.exceptions), Py_ssize_t(c.exceptions_size));
+    shape.names = PyTuple_New(0);
+    shape.cellvars = PyTuple_New(0);
+    shape.varnames = PyTuple_Pack(1, id<"format">());
+    shape.freevars = PyTuple_Pack(1, id<"__classdict__">());
+    shape.argcount = c.argcount;
+    shape.posonly = c.posonly;
+    shape.kwonly = c.kwonly;
+    shape.nlocals = c.nlocals;
+    shape.stacksize = c.stacksize;
+    shape.flags = c.flags;
+    return new ClassAnnotateShape(std::move(shape));
+}
+
+// The shape for `n` names, made once per number; nullptr with an exception set.
 const ClassAnnotateShape* class_annotate_shape(Py_ssize_t n) {
     static std::vector<ClassAnnotateShape*> shapes;
     if (Py_ssize_t(shapes.size()) > n && shapes[n]) return shapes[n];
-    Ref code = class_annotate_code(n);
-    if (!code) return nullptr;
-    auto* co = reinterpret_cast<PyCodeObject*>(code.get());
-    Ref bytecode(PyCode_GetCode(co));
-    Ref varnames(PyCode_GetVarnames(co));
-    Ref freevars(PyCode_GetFreevars(co));
-    Ref cellvars(PyCode_GetCellvars(co));
-    if (!bytecode || !varnames || !freevars || !cellvars) return nullptr;
-    std::vector<Py_ssize_t> name_at(size_t(n), -1);
-    Py_ssize_t text_at = -1;
-    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(co->co_consts); ++i) {
-        PyObject* c = PyTuple_GET_ITEM(co->co_consts, i);
-        if (!PyUnicode_CheckExact(c)) continue;
-        if (PyUnicode_EqualToUTF8(c, "_annotation_0_")) text_at = i;
-        for (Py_ssize_t k = 0; k < n; ++k)
-            if (PyUnicode_EqualToUTF8(c, placeholder(k + 1).c_str())) name_at[size_t(k)] = i;
+    static const long magic = [] {
+        long m = PyImport_GetMagicNumber();
+        if (m == -1) PyErr_Clear();
+        return m;
+    }();
+    ClassAnnotateShape* shape = nullptr;
+    for (const ClassAnnotateCode& c : kClassAnnotate)
+        if (magic == kClassAnnotateMagic && c.names == n) shape = shape_of_parts(c);
+    if (!shape) {
+        Ref code = compiled_class_annotate(n);
+        if (code) shape = shape_of_code(n, code.get());
     }
-    if (text_at < 0 || std::count(name_at.begin(), name_at.end(), -1)) {
-        PyErr_SetString(PyExc_SystemError, "<class annotate>: a placeholder is missing from the constants");
+    if (!shape) return nullptr;
+    // Every part made and every placeholder found, or the shape is not used.
+    bool complete = shape->consts && shape->bytecode && shape->names && shape->varnames && shape->freevars &&
+                    shape->cellvars && shape->linetable && shape->exceptiontable && shape->text_at >= 0 &&
+                    !std::count(shape->name_at.begin(), shape->name_at.end(), -1);
+    if (!complete) {
+        for (PyObject* o : {shape->consts, shape->bytecode, shape->names, shape->varnames, shape->freevars,
+                            shape->cellvars, shape->linetable, shape->exceptiontable})
+            Py_XDECREF(o);
+        delete shape;
+        if (!PyErr_Occurred())
+            PyErr_SetString(PyExc_SystemError, "<class annotate>: a placeholder is missing from the constants");
         return nullptr;
     }
-    auto* shape = new ClassAnnotateShape;
-    shape->consts = Py_NewRef(co->co_consts);
-    shape->bytecode = bytecode.release();
-    shape->names = Py_NewRef(co->co_names);
-    shape->varnames = varnames.release();
-    shape->freevars = freevars.release();
-    shape->cellvars = cellvars.release();
-    shape->linetable = Py_NewRef(co->co_linetable);
-    shape->exceptiontable = Py_NewRef(co->co_exceptiontable);
-    shape->argcount = co->co_argcount;
-    shape->posonly = co->co_posonlyargcount;
-    shape->kwonly = co->co_kwonlyargcount;
-    shape->nlocals = co->co_nlocals;
-    shape->stacksize = co->co_stacksize;
-    shape->flags = co->co_flags;
-    shape->text_at = text_at;
-    shape->name_at = std::move(name_at);
     if (Py_ssize_t(shapes.size()) <= n) shapes.resize(size_t(n) + 1, nullptr);
     return shapes[n] = shape;
 }
@@ -480,11 +543,19 @@ Ref class_annotate(Exec& x, PyObject* qualname, PyObject* names, PyObject* text,
     for (Py_ssize_t k = 0; k < n; ++k)
         Py_SETREF(PyTuple_GET_ITEM(consts.get(), shape->name_at[size_t(k)]), Py_NewRef(PyTuple_GET_ITEM(names, k)));
     Ref code_qualname(PyUnicode_Concat(qualname, id<".__annotate__">()));
-    Ref filename(PyUnicode_InternFromString(x.decl->source));
-    if (!code_qualname || !filename) return Ref();
+    // The module's source file, interned once per module (interned texts live as long as the process).
+    static const char* source = nullptr;
+    static PyObject* filename = nullptr;
+    if (source != x.decl->source) {
+        PyObject* made = PyUnicode_InternFromString(x.decl->source);
+        if (!made) return Ref();
+        Py_XSETREF(filename, made);
+        source = x.decl->source;
+    }
+    if (!code_qualname) return Ref();
     Ref code(reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
         shape->argcount, shape->posonly, shape->kwonly, shape->nlocals, shape->stacksize, shape->flags,
-        shape->bytecode, consts.get(), shape->names, shape->varnames, shape->freevars, shape->cellvars, filename.get(),
+        shape->bytecode, consts.get(), shape->names, shape->varnames, shape->freevars, shape->cellvars, filename,
         id<"__annotate__">(), code_qualname.get(), line, shape->linetable, shape->exceptiontable)));
     if (!code) return Ref();
     Ref f(PyFunction_New(code.get(), x.dict));

@@ -15,8 +15,11 @@ runtime compiles it (a getter's own attribute written as `__attr__`); for
 The second output holds the `__annotate__` code of a class body that annotates
 each of its names with one and the same text, as the annotated enumerations'
 bodies do: one code per number of names that the modules' enumerations have
-(`CLASS_ANNOTATE_SIZES`), the names and the text as placeholders. Other sizes
-are compiled at import.
+(`CLASS_ANNOTATE_SIZES`), the names and the text as placeholders. It is written
+as the parts the runtime makes each enumeration's code of (bytecode, location
+and exception tables, sizes, flags, and its constants as numbers: a placeholder
+`_annotation_<i>_` as -1 - i, an integer as itself), read without unmarshalling
+anything. Other sizes are compiled at import.
 
 Run: python precompile.py OUTPUT CLASS_OUTPUT
 """
@@ -129,9 +132,24 @@ def main(output, class_output):
     lines = ["// Written by precompile.py at build time.", f"static constexpr long kClassAnnotateMagic = {magic}L;"]
     entries = []
     for n in CLASS_ANNOTATE_SIZES:
-        data = marshal.dumps(class_annotate_code(n))
-        lines.append(f"static const unsigned char kClassAnnotateCode{n}[] = {{{','.join(str(b) for b in data)}}};")
-        entries.append(f"    {{{n}, kClassAnnotateCode{n}, sizeof kClassAnnotateCode{n}}},")
+        code = class_annotate_code(n)
+        if (code.co_varnames, code.co_freevars, code.co_cellvars, code.co_names) != (("format",), ("__classdict__",), (), ()):
+            raise ValueError(f"the class __annotate__ of {n} names has other names: {code!r}")
+        consts = []
+        for c in code.co_consts:
+            if type(c) is int and 0 <= c < 2**31:
+                consts.append(c)
+            elif type(c) is str and c.startswith("_annotation_") and c.endswith("_") and c[12:-1].isdigit():
+                consts.append(-1 - int(c[12:-1]))
+            else:
+                raise ValueError(f"the class __annotate__ of {n} names has the constant {c!r}")
+        for part, data in (("Code", code.co_code), ("Lines", code.co_linetable), ("Exceptions", code.co_exceptiontable)):
+            lines.append(f"static const unsigned char kClassAnnotate{part}{n}[] = {{{','.join(str(b) for b in data) or '0'}}};")
+        lines.append(f"static const long kClassAnnotateConsts{n}[] = {{{','.join(str(c) for c in consts)}}};")
+        entries.append(f"    {{{n}, kClassAnnotateCode{n}, {len(code.co_code)}, kClassAnnotateLines{n}, "
+                       f"{len(code.co_linetable)}, kClassAnnotateExceptions{n}, {len(code.co_exceptiontable)}, "
+                       f"kClassAnnotateConsts{n}, {len(consts)}, {code.co_argcount}, {code.co_posonlyargcount}, "
+                       f"{code.co_kwonlyargcount}, {code.co_nlocals}, {code.co_stacksize}, {code.co_flags}}},")
     lines.append("static const ClassAnnotateCode kClassAnnotate[] = {")
     lines.extend(entries)
     lines.append("};")
