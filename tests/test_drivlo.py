@@ -98,8 +98,9 @@ def test_class_declaration():
     assert DrivloAnalysis.__bases__ == (external_program.ExternalProgram,)
     assert type(DrivloAnalysis) is type(external_program.ExternalProgram)
     assert DrivloAnalysis.__module__ == "kelmora.external.drivlo" and DrivloAnalysis.__qualname__ == "DrivloAnalysis"
-    own = [k for k in vars(DrivloAnalysis) if k not in ("__module__", "__qualname__", "__doc__", "__dict__",
-                                                          "__weakref__", "__abstractmethods__", "_abc_impl")]
+    own = [k for k in vars(DrivloAnalysis) if k not in ("__module__", "__qualname__", "__firstlineno__", "__doc__",
+                                                          "__static_attributes__", "__dict__", "__weakref__",
+                                                          "__abstractmethods__", "_abc_impl")]
     assert own == ["__init__", "_handle_execution_error", "_generate_job_content", "get_output_file"]
     assert "_multipart_job_content" not in vars(DrivloAnalysis)
     assert DrivloAnalysis._handle_execution_error.__doc__ is None

@@ -12,7 +12,8 @@ def test_importing_the_four_modules_compiles_no_getter_text():
         import sys
         compiled = []
         def hook(event, args):
-            if event == "compile" and isinstance(args[1], str) and (args[1] in ("<getter>", "<annotate>") or args[1].endswith(".cpp")):
+            if event == "compile" and isinstance(args[1], str) and (
+                    args[1] in ("<getter>", "<annotate>", "<class annotate>") or args[1].endswith(".cpp")):
                 compiled.append((args[1], args[0].decode() if isinstance(args[0], bytes) else str(args[0])))
         sys.addaudithook(hook)
         import kelmora.external.struva.object, kelmora.external.struva.struva

@@ -3,13 +3,17 @@ object, and a set-up that failed on a missing name runs again on the next import
 import enum
 import importlib
 import json
+import os
 import shutil
 import subprocess
+import sys
 import textwrap
+import types
 
 import pytest
 
 from fresh import run_python
+from twins import BENCH
 
 # module, its short name, one of its classes, a name its set-up imports (from module, name), and what the module
 # set up again after the failure shows (code run with the module as `m` and the name as `saved`, and its output)
@@ -186,10 +190,135 @@ def test_enumerations_as_a_class_statement_makes_them(module):
         ns = enum.EnumType.__prepare__(e.__name__, (enum.Enum,))
         ns["__module__"] = e.__module__
         ns["__qualname__"] = e.__qualname__
+        ns["__firstlineno__"] = e.__firstlineno__
         if e.__dict__.get("__doc__") is not None:
             ns["__doc__"] = e.__doc__
         ns["__annotations__"] = dict(e.__dict__.get("__annotations__", {}))
         for name, member in e.__members__.items():
             ns[name] = member.value
+        # As the body ends: its __annotate__, the attributes stored on self (none) and the class dict's cell.
+        ns["__annotate_func__"] = e.__annotate__
+        ns["__static_attributes__"] = ()
+        ns["__classdictcell__"] = types.CellType()
         made = enum.EnumType(e.__name__, (enum.Enum,), ns)
         assert _tables(made) == _tables(e), e.__qualname__
+
+
+# Each module with the plain twin in bench/ that makes the same imports in the same order.
+PLAIN_TWINS = {"kelmora.external.struva.object": "plain", "kelmora.external.struva.struva": "struva_model_twin",
+               "kelmora.external.pelvor": "pelvor_plain", "kelmora.external.drivlo": "drivlo_twin"}
+
+
+def _run_script(folder, text, env=None):
+    script = folder / "main.py"
+    script.write_text(textwrap.dedent(text))
+    return subprocess.run([sys.executable, str(script)], capture_output=True, text=True, timeout=60, env=env)
+
+
+def _twin_env():
+    return dict(os.environ, PYTHONPATH=os.pathsep.join([str(BENCH)] + ([os.environ["PYTHONPATH"]]
+                                                                        if os.environ.get("PYTHONPATH") else [])))
+
+
+@pytest.mark.parametrize("module", [m for m in PLAIN_TWINS if m not in NAME_ONLY])
+def test_import_error_of_a_shadowed_standard_module_is_the_hosts(module, tmp_path):
+    """A user's own typing.py beside the script: the module's `from typing import ...` fails with the host's
+    ImportError, text (with its hint that the user's module shadows the standard one), name and path, as the
+    same import statement of the plain twin fails; the traceback ends in the module's own entry."""
+    (tmp_path / "typing.py").write_text("# a user's own module that happens to be named typing\n")
+    script = '''
+        import traceback
+        try:
+            import {name}
+        except ImportError as e:
+            print(type(e).__name__, str(e).replace({folder!r}, "<dir>"))
+            print(e.name, e.name_from, e.path.replace({folder!r}, "<dir>"))
+            print([entry.name for entry in traceback.extract_tb(e.__traceback__)][1:])
+    '''
+    ours = _run_script(tmp_path, script.format(name=module, folder=str(tmp_path)))
+    plain = _run_script(tmp_path, script.format(name=PLAIN_TWINS[module], folder=str(tmp_path)), _twin_env())
+    assert ours.returncode == 0 and plain.returncode == 0, ours.stderr + plain.stderr
+    assert ours.stdout.splitlines()[:2] == plain.stdout.splitlines()[:2]
+    assert "consider renaming '<dir>/typing.py' since it has the same name as the standard library module named " \
+           "'typing' and prevents importing that standard library module" in ours.stdout
+    assert ours.stdout.splitlines()[1].startswith("typing ")
+    assert ours.stdout.splitlines()[2] == f"['init {module}']"
+
+
+# Code run while the module is imported switches the collector: before the import, the code, and the collector
+# after the import as Python leaves it.
+COLLECTOR_CODE = {
+    "an import hook turns it off": ("", "gc.disable()"),
+    "an import hook turns it on": ("gc.disable()", "gc.enable()"),
+    "a class creation turns it off": ("", "gc.disable()"),
+    "nothing runs, it stays off": ("gc.disable()", ""),
+}
+
+
+@pytest.mark.parametrize("module", list(PLAIN_TWINS), ids=IDS)
+@pytest.mark.parametrize("case", list(COLLECTOR_CODE))
+def test_import_leaves_the_collector_as_code_run_during_it_left_it(module, case, tmp_path):
+    before, switch = COLLECTOR_CODE[case]
+    script = f'''
+        import enum, gc, sys
+        import kelmora.external.external_program as ep
+        armed = False
+        def switch():
+            global armed
+            if armed:
+                armed = False
+                {switch or "pass"}
+        class Hook:
+            def find_spec(self, name, path=None, target=None):
+                if name == "typing":
+                    switch()
+                return None
+        if {case.startswith("an import hook")!r}:
+            sys.modules.pop("typing", None)
+            sys.meta_path.insert(0, Hook())
+        if {case.startswith("a class creation")!r}:
+            enum_new = enum.EnumType.__new__
+            def new(*args, **kwargs):
+                switch()
+                return enum_new(*args, **kwargs)
+            enum.EnumType.__new__ = new
+            ep.ExternalProgram.__init_subclass__ = classmethod(lambda cls, **kwargs: switch())
+        {before}
+        armed = True
+        import {{name}}
+        print(armed, gc.isenabled())
+    '''
+    ours = _run_script(tmp_path, script.format(name=module))
+    plain = _run_script(tmp_path, script.format(name=PLAIN_TWINS[module]), _twin_env())
+    assert ours.returncode == 0 and plain.returncode == 0, ours.stderr + plain.stderr
+    enabled = {"gc.disable()": False, "gc.enable()": True, "": not before}[switch]
+    assert ours.stdout == plain.stdout == f"{not switch} {enabled}\n"
+
+
+@pytest.mark.skipif(not os.environ.get("KELMORA_DEBUG_PYTHON"), reason="KELMORA_DEBUG_PYTHON names no debug interpreter")
+def test_a_failing_from_import_holds_nothing_of_its_own():
+    # The host's from-import that makes the error, run on every failed set-up: the references counted after many
+    # failed imports stop growing (the import system's own caches settle first).
+    run = subprocess.run([os.environ["KELMORA_DEBUG_PYTHON"], "-c", textwrap.dedent('''
+        import gc, sys
+        import kelmora.errors as errors
+        del errors.ExecutionError
+        def attempt():
+            try:
+                import kelmora.external.drivlo
+            except ImportError as e:
+                assert e.name_from == "ExecutionError" and "from 'kelmora.errors'" in str(e), e
+        for _ in range(400):
+            attempt()
+        growth = []
+        for _ in range(4):
+            gc.collect()
+            before = sys.gettotalrefcount()
+            for _ in range(400):
+                attempt()
+            gc.collect()
+            growth.append(sys.gettotalrefcount() - before)
+        print(min(growth))
+    ''')], capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    assert int(run.stdout) <= 40

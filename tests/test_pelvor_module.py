@@ -136,7 +136,8 @@ _NAMED = [("__init__", "method"), ("name", "property")]
     ("NodeSupport", []), ("LineSupport", []), ("Load", []), ("_Calculation", []),
 ])
 def test_class_body(cls, members):
-    bookkeeping = {"__module__", "__doc__", "__dict__", "__weakref__", "__abstractmethods__", "_abc_impl"}
+    bookkeeping = {"__module__", "__firstlineno__", "__doc__", "__static_attributes__", "__dict__", "__weakref__",
+                   "__abstractmethods__", "_abc_impl"}
     body = [(k, _kind(v)) for k, v in vars(getattr(P, cls)).items()
             if k not in bookkeeping and not isinstance(v, enum.EnumType)]
     assert body == members

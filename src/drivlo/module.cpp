@@ -369,7 +369,7 @@ const ClassDecl DrivloAnalysis{"DrivloAnalysis", "ExternalProgram",
                "        :param as_file: return as BytesIO (default) or File\n"
                "        ",
                get_output_file),
-    }};
+    }, {"input_file"}};
 
 ModuleDecl make_module() {
     ModuleDecl decl{

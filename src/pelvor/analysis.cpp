@@ -65,7 +65,7 @@ const ClassDecl PelvorAnalysis{"PelvorAnalysis", "ExternalProgram", analysis_doc
                    ":meth:`~.ExternalProgram.execute`).",
                    {":param as_file: return as BytesIO (default) or File."}),
         Deco::None, get_result_file},
-}};
+}, {"_model", "_report_template", "_return_model", "_return_results"}};
 
 }  // namespace
 

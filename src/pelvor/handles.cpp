@@ -102,7 +102,7 @@ const ClassDecl MemberHandle{"Member", "Object", handle_doc, {
         d.calls_super = true;
         return d;
     }(),
-}};
+}, {"_line", "_type"}};
 
 // self._interface.generate_mesh_on_domains([self], mesh_geometry, mesh_size, **options)
 PyObject* domain_generate_mesh(Call& c) {

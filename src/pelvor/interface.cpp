@@ -557,7 +557,7 @@ std::vector<Member> interface_members() {
     return m;
 }
 
-const ClassDecl Interface{"_Interface", "ABC", nullptr, interface_members()};
+const ClassDecl Interface{"_Interface", "ABC", nullptr, interface_members(), {"_instructions", "_objects"}};
 
 }  // namespace
 

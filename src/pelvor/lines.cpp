@@ -324,7 +324,7 @@ const ClassDecl LineInterface{"LineInterface", "_Interface", interface_doc("line
             Deco::None, line_split_by_number},
         Def{"_set_reference", {{"line", "Line"}, {"reference", "Reference"}}, "None", nullptr, Deco::None,
             line_set_reference},
-    })};
+    }), {"_members"}};
 
 }  // namespace
 

@@ -41,7 +41,7 @@ const ClassDecl CalculationInterface{"_CalculationInterface", nullptr, nullptr, 
     Def{"__init__", {}, "None", nullptr, Deco::None, calculations_init},
     Def{"create_linear_analysis", {}, "None", nullptr, Deco::None, create_linear_analysis},
     Def{"_serialize", {}, "dict", nullptr, Deco::None, calculations_serialize},
-}};
+}, {"instructions"}};
 
 // ----- Model ------------------------------------------------------------------------------
 
@@ -177,6 +177,10 @@ const ClassDecl Model{"Model", nullptr, nullptr, {
     interface_prop("results", "ResultInterface", "_results",
                    "requesting results from the worker (only requested results are returned)"),
     Def{"_serialize", {}, "dict", nullptr, Deco::None, model_serialize},
+}, {
+    "_calculations", "_cross_sections", "_domains", "_line_supports", "_lines", "_load_cases",
+    "_load_combinations", "_loads", "_materials", "_node_supports", "_nodes", "_references", "_results",
+    "_sections"
 }};
 
 }  // namespace

@@ -109,7 +109,7 @@ const ClassDecl InstructionList{"_InstructionList", nullptr, nullptr, {
     Def{"add_function", {{"name", "str"}, {"parameters", "dict"}}, "None", nullptr, Deco::None, list_add_function},
     Def{"add_property", {{"name", "str"}, {"value", "Any"}}, "None", nullptr, Deco::None, list_add_property},
     Def{"serialize", {}, "dict", nullptr, Deco::None, list_serialize},
-}};
+}, {"_functions", "_properties"}};
 
 }  // namespace
 

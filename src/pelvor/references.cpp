@@ -21,7 +21,7 @@ const ClassDecl Reference{"Reference", "Object", handle_doc, {
     EnumDecl{"_Type", {{"POINT", 1}, {"VECTOR", 2}, {"AXIS", 3}, {"PLANE", 4}, {"ANGLE", 5}}},
     Def{"_type", {}, "'_Type'", nullptr, Deco::AbstractProperty, not_implemented},
     Def{"_serialize", {}, "dict", nullptr, Deco::Abstract, not_implemented},
-}, "ABC"};
+}, {}, "ABC"};
 
 // _ReferenceData(<part>=self).serialize()
 template <Literal Part>
@@ -173,7 +173,7 @@ const ClassDecl ReferenceData{"_ReferenceData", nullptr, nullptr, {
                      {"angle", "_ReferenceAngle", none}},
         nullptr, nullptr, Deco::None, data_init},
     Def{"serialize", {}, "dict", nullptr, Deco::None, data_serialize},
-}};
+}, {"angle", "axis", "plane", "point", "vector"}};
 
 }  // namespace
 

@@ -69,6 +69,8 @@ const ClassDecl ResultInterface{"ResultInterface", nullptr, nullptr, {
     section_request("section_surface_stresses", "Request surface stresses on sections.",
                     section_surface_stresses),
     Def{"_serialize", {}, "dict", nullptr, Deco::None, results_serialize},
+}, {
+    "_nodes", "_node_supports", "_lines", "_sections", "_force_instructions", "_displacement_instructions"
 }};
 
 }  // namespace

@@ -56,7 +56,7 @@ const ClassDecl NodeSupportInterface{"NodeSupportInterface", "_Interface", inter
                         ":param non_linearity_yy: rotational non-linearity around local y-direction.",
                         ":param non_linearity_zz: rotational non-linearity around local z-direction."}),
             Deco::None, create_relative_to_member},
-    })};
+    }), {"_lines"}};
 
 const ClassDecl LineSupportInterface{"LineSupportInterface", "_Interface", interface_doc("line_supports"),
     with_container("LineSupport", {

@@ -2,7 +2,9 @@
 // __prepare__, members in definition order, then the metaclass call.
 #include "body.hpp"
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "module.hpp"
 #include "lookup.hpp"
@@ -179,7 +181,7 @@ int store_dunder(PyObject* ns, PyObject* key, PyObject* value, bool plain) {
     return plain ? PyDict_SetItem(ns, key, value) : PyObject_SetItem(ns, key, value);
 }
 
-Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_name, PyObject* qualname,
+Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_name, PyObject* qualname, int line,
             const char* doc, bool* plain_dunders) {
     Ref ns;
     if (meta == reinterpret_cast<PyObject*>(&PyType_Type) && PyTuple_GET_SIZE(bases) == 0) {
@@ -195,6 +197,8 @@ Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_na
     if (plain_dunders) *plain_dunders = plain;
     if (store_dunder(ns.get(), id<"__module__">(), module_name, plain) < 0) return Ref();
     if (store_dunder(ns.get(), id<"__qualname__">(), qualname, plain) < 0) return Ref();
+    Ref first_line(PyLong_FromLong(line));
+    if (!first_line || store_dunder(ns.get(), id<"__firstlineno__">(), first_line.get(), plain) < 0) return Ref();
     if (doc) {
         Ref d(code_text(doc));
         if (!d || store_dunder(ns.get(), id<"__doc__">(), d.get(), plain) < 0) return Ref();
@@ -294,7 +298,7 @@ int open_class(Exec& x, int line, const char* base, const char* base2, const cha
     c.hold_meta = Ref::borrow(c.meta);
     c.name = Ref(intern(name));
     if (!c.name) return -1;
-    c.ns = prepare(c.meta, c.name.get(), c.bases.get(), x.name, c.name.get(), doc);
+    c.ns = prepare(c.meta, c.name.get(), c.bases.get(), x.name, c.name.get(), line, doc);
     if (!c.ns) return -1;
     c.cells = Ref(PyList_New(0));
     return c.cells ? 0 : -1;
@@ -351,6 +355,231 @@ slow:
     return PyObject_SetItem(ns, key, value);
 }
 
+// ----- the end of an annotated enumeration's body ------------------------------
+
+namespace {
+
+// The parts of a class `__annotate__` as the build wrote them (precompile.py).
+struct ClassAnnotateCode {
+    int names;
+    const unsigned char* code;
+    size_t code_size;
+    const unsigned char* lines;
+    size_t lines_size;
+    const unsigned char* exceptions;
+    size_t exceptions_size;
+    const long* consts;  // a placeholder `_annotation_<i>_` as -1 - i, an integer as itself
+    size_t nconsts;
+    int argcount, posonly, kwonly, nlocals, stacksize, flags;
+};
+#include "precompiled_class_annotate.inc"
+
+// The `__annotate__` code the compiler makes for a class body that annotates
+// `n` names with one text, compiled now; the names and the text stand as
+// placeholders `_annotation_<i>_` (the text 0) among its constants.
+Ref compiled_class_annotate(Py_ssize_t n) {
+    std::string text = "class _:\n";
+    for (Py_ssize_t i = 1; i <= n; ++i) text += "    _annotation_" + std::to_string(i) + "_: '_annotation_0_'\n";
+    Ref body = compiled_code(text.c_str(), "<class annotate>");
+    if (!body) return Ref();
+    // The body's own constants hold its __annotate__.
+    PyObject* consts = reinterpret_cast<PyCodeObject*>(body.get())->co_consts;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(consts); ++i) {
+        PyObject* c = PyTuple_GET_ITEM(consts, i);
+        if (PyCode_Check(c) && PyUnicode_EqualToUTF8(reinterpret_cast<PyCodeObject*>(c)->co_name, "__annotate__"))
+            return Ref::borrow(c);
+    }
+    PyErr_SetString(PyExc_SystemError, "<class annotate>: no __annotate__ in the class body");
+    return Ref();
+}
+
+// The number of placeholder `_annotation_<i>_`, or -1 for any other constant.
+Py_ssize_t placeholder_number(PyObject* c) {
+    if (!PyUnicode_CheckExact(c)) return -1;
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(c, &size);
+    if (!text) return PyErr_Clear(), -1;
+    constexpr std::string_view prefix = "_annotation_";
+    std::string_view t(text, size_t(size));
+    if (t.size() < prefix.size() + 2 || t.substr(0, prefix.size()) != prefix || t.back() != '_') return -1;
+    Py_ssize_t n = 0;
+    for (char ch : t.substr(prefix.size(), t.size() - prefix.size() - 1)) {
+        if (ch < '0' || ch > '9' || n > 100000) return -1;
+        n = n * 10 + (ch - '0');
+    }
+    return n;
+}
+
+// A class `__annotate__` of some number of names, in the parts each
+// enumeration's code is made of, and where the placeholders lie among its
+// constants (whose other entries the template holds).
+struct ClassAnnotateShape {
+    PyObject* consts = nullptr;  // each held for the life of the process
+    PyObject* bytecode = nullptr;
+    PyObject* names = nullptr;
+    PyObject* varnames = nullptr;
+    PyObject* freevars = nullptr;
+    PyObject* cellvars = nullptr;
+    PyObject* linetable = nullptr;
+    PyObject* exceptiontable = nullptr;
+    int argcount = 0, posonly = 0, kwonly = 0, nlocals = 0, stacksize = 0, flags = 0;
+    Py_ssize_t text_at = -1;
+    std::vector<Py_ssize_t> name_at;  // the constant of each name, in annotation order
+};
+
+// Notes placeholder `k` at constant `i`; false when it is out of range.
+bool place(ClassAnnotateShape& shape, Py_ssize_t k, Py_ssize_t i) {
+    if (k == 0) shape.text_at = i;
+    else if (k > 0 && size_t(k) <= shape.name_at.size()) shape.name_at[size_t(k - 1)] = i;
+    else return false;
+    return true;
+}
+
+// The shape of the compiled code `code` of `n` names.
+ClassAnnotateShape* shape_of_code(Py_ssize_t n, PyObject* code) {
+    auto* co = reinterpret_cast<PyCodeObject*>(code);
+    ClassAnnotateShape shape;
+    shape.name_at.assign(size_t(n), -1);
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(co->co_consts); ++i) {
+        const Py_ssize_t k = placeholder_number(PyTuple_GET_ITEM(co->co_consts, i));
+        if (k >= 0) place(shape, k, i);
+    }
+    shape.consts = Py_NewRef(co->co_consts);
+    shape.bytecode = PyCode_GetCode(co);
+    shape.names = Py_NewRef(co->co_names);
+    shape.varnames = PyCode_GetVarnames(co);
+    shape.freevars = PyCode_GetFreevars(co);
+    shape.cellvars = PyCode_GetCellvars(co);
+    shape.linetable = Py_NewRef(co->co_linetable);
+    shape.exceptiontable = Py_NewRef(co->co_exceptiontable);
+    shape.argcount = co->co_argcount;
+    shape.posonly = co->co_posonlyargcount;
+    shape.kwonly = co->co_kwonlyargcount;
+    shape.nlocals = co->co_nlocals;
+    shape.stacksize = co->co_stacksize;
+    shape.flags = co->co_flags;
+    return new ClassAnnotateShape(std::move(shape));
+}
+
+// The shape the build wrote for `c.names` names.
+ClassAnnotateShape* shape_of_parts(const ClassAnnotateCode& c) {
+    ClassAnnotateShape shape;
+    shape.name_at.assign(size_t(c.names), -1);
+    // (A part not made is left empty: the caller checks them all.)
+    shape.consts = PyTuple_New(Py_ssize_t(c.nconsts));
+    for (size_t i = 0; shape.consts && i < c.nconsts; ++i) {
+        PyObject* v = c.consts[i] >= 0 ? PyLong_FromLong(c.consts[i]) : Py_NewRef(Py_None);
+        if (!v) {
+            Py_CLEAR(shape.consts);
+            break;
+        }
+        PyTuple_SET_ITEM(shape.consts, Py_ssize_t(i), v);
+        if (c.consts[i] < 0) place(shape, -1 - c.consts[i], Py_ssize_t(i));
+    }
+    shape.bytecode = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(c.code), Py_ssize_t(c.code_size));
+    shape.linetable = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(c.lines), Py_ssize_t(c.lines_size));
+    shape.exceptiontable =
+        PyBytes_FromStringAndSize(reinterpret_cast<const char*>(c.exceptions), Py_ssize_t(c.exceptions_size));
+    shape.names = PyTuple_New(0);
+    shape.cellvars = PyTuple_New(0);
+    shape.varnames = PyTuple_Pack(1, id<"format">());
+    shape.freevars = PyTuple_Pack(1, id<"__classdict__">());
+    shape.argcount = c.argcount;
+    shape.posonly = c.posonly;
+    shape.kwonly = c.kwonly;
+    shape.nlocals = c.nlocals;
+    shape.stacksize = c.stacksize;
+    shape.flags = c.flags;
+    return new ClassAnnotateShape(std::move(shape));
+}
+
+// The shape for `n` names, made once per number; nullptr with an exception set.
+const ClassAnnotateShape* class_annotate_shape(Py_ssize_t n) {
+    static std::vector<ClassAnnotateShape*> shapes;
+    if (Py_ssize_t(shapes.size()) > n && shapes[n]) return shapes[n];
+    static const long magic = [] {
+        long m = PyImport_GetMagicNumber();
+        if (m == -1) PyErr_Clear();
+        return m;
+    }();
+    ClassAnnotateShape* shape = nullptr;
+    for (const ClassAnnotateCode& c : kClassAnnotate)
+        if (magic == kClassAnnotateMagic && c.names == n) shape = shape_of_parts(c);
+    if (!shape) {
+        Ref code = compiled_class_annotate(n);
+        if (code) shape = shape_of_code(n, code.get());
+    }
+    if (!shape) return nullptr;
+    // Every part made and every placeholder found, or the shape is not used.
+    bool complete = shape->consts && shape->bytecode && shape->names && shape->varnames && shape->freevars &&
+                    shape->cellvars && shape->linetable && shape->exceptiontable && shape->text_at >= 0 &&
+                    !std::count(shape->name_at.begin(), shape->name_at.end(), -1);
+    if (!complete) {
+        for (PyObject* o : {shape->consts, shape->bytecode, shape->names, shape->varnames, shape->freevars,
+                            shape->cellvars, shape->linetable, shape->exceptiontable})
+            Py_XDECREF(o);
+        delete shape;
+        if (!PyErr_Occurred())
+            PyErr_SetString(PyExc_SystemError, "<class annotate>: a placeholder is missing from the constants");
+        return nullptr;
+    }
+    if (Py_ssize_t(shapes.size()) <= n) shapes.resize(size_t(n) + 1, nullptr);
+    return shapes[n] = shape;
+}
+
+// The class body's `__annotate__` for `names` (a tuple of texts) annotated
+// with `text`: the shape's code with the names, the text, the class's
+// qualified name and line, as a function of the module closing over `cell`.
+Ref class_annotate(Exec& x, PyObject* qualname, PyObject* names, PyObject* text, int line, PyObject* cell) {
+    const Py_ssize_t n = PyTuple_GET_SIZE(names);
+    const ClassAnnotateShape* shape = class_annotate_shape(n);
+    if (!shape) return Ref();
+    const Py_ssize_t nconsts = PyTuple_GET_SIZE(shape->consts);
+    Ref consts(PyTuple_New(nconsts));
+    if (!consts) return Ref();
+    for (Py_ssize_t i = 0; i < nconsts; ++i)
+        PyTuple_SET_ITEM(consts.get(), i, Py_NewRef(PyTuple_GET_ITEM(shape->consts, i)));
+    Py_SETREF(PyTuple_GET_ITEM(consts.get(), shape->text_at), Py_NewRef(text));
+    for (Py_ssize_t k = 0; k < n; ++k)
+        Py_SETREF(PyTuple_GET_ITEM(consts.get(), shape->name_at[size_t(k)]), Py_NewRef(PyTuple_GET_ITEM(names, k)));
+    Ref code_qualname(PyUnicode_Concat(qualname, id<".__annotate__">()));
+    // The module's source file, interned once per module (interned texts live as long as the process).
+    static const char* source = nullptr;
+    static PyObject* filename = nullptr;
+    if (source != x.decl->source) {
+        PyObject* made = PyUnicode_InternFromString(x.decl->source);
+        if (!made) return Ref();
+        Py_XSETREF(filename, made);
+        source = x.decl->source;
+    }
+    if (!code_qualname) return Ref();
+    Ref code(reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
+        shape->argcount, shape->posonly, shape->kwonly, shape->nlocals, shape->stacksize, shape->flags,
+        shape->bytecode, consts.get(), shape->names, shape->varnames, shape->freevars, shape->cellvars, filename,
+        id<"__annotate__">(), code_qualname.get(), line, shape->linetable, shape->exceptiontable)));
+    if (!code) return Ref();
+    Ref f(PyFunction_New(code.get(), x.dict));
+    Ref closure(f ? PyTuple_Pack(1, cell) : nullptr);
+    if (!closure || PyFunction_SetClosure(f.get(), closure.get()) < 0) return Ref();
+    return f;
+}
+
+}  // namespace
+
+int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, PyObject* text, int line, bool plain,
+                  const MemberState& state) {
+    // Whether the dunders still go straight in: code ran since it was decided
+    // when a member went through __setitem__ and was not decided again after.
+    if (plain && !(state.read && state.usable)) plain = stores_dunders_plainly(ns);
+    // The cell holds the namespace while the body runs, as the body's own does.
+    Ref cell(PyCell_New(ns));
+    if (!cell) return -1;
+    Ref annotate = class_annotate(x, qualname, names, text, line, cell.get());
+    if (!annotate || store_dunder(ns, id<"__annotate_func__">(), annotate.get(), plain) < 0) return -1;
+    Ref none(PyTuple_New(0));
+    if (!none || store_dunder(ns, id<"__static_attributes__">(), none.get(), plain) < 0) return -1;
+    return store_dunder(ns, id<"__classdictcell__">(), cell.get(), plain);
+}
 
 namespace {
 
@@ -365,7 +594,7 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
     Ref qualname(dotted_name(outer, e.name));
     if (!name || !qualname) return -1;
     bool plain = false;
-    Ref ns = prepare(meta, name.get(), bases.get(), x.name, qualname.get(), e.doc, &plain);
+    Ref ns = prepare(meta, name.get(), bases.get(), x.name, qualname.get(), e.line, e.doc, &plain);
     if (!ns) return -1;
     Ref ann(PyDict_New());
     Ref text(e.annotation ? code_text(e.annotation) : PyUnicode_FromFormat("'%U'", qualname.get()));
@@ -385,6 +614,7 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
         Ref v(PyLong_FromLongLong(m.value));
         if (!v || store_member(ns.get(), PyTuple_GET_ITEM(keys.get(), i++), v.get(), plain, state) < 0) return -1;
     }
+    if (end_enum_body(x, ns.get(), qualname.get(), keys.get(), text.get(), e.line, plain, state) < 0) return -1;
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
     if (!cls) return -1;
     if (made_as_asked(cls.get(), meta, name.get(), bases.get()) && note_own_enum(cls.get()) < 0) return -1;
@@ -418,23 +648,27 @@ int bind_attr(Exec& x, const ClassAttr& a, PyObject* ns) {
     return PyObject_SetItem(ns, key.get(), v.get());
 }
 
-// `__static_attributes__` as the compiler sets it at the end of a class body: the
-// names in sorted order, each once.
-int set_static_attributes(const ClassDecl& cls, PyObject* ns) {
-    std::vector<std::string> names(cls.static_attributes.begin(), cls.static_attributes.end());
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+}  // namespace
+
+void add_stores(const Def& d, std::vector<const char*>& names) {
+    for (const Param& p : d.params)
+        if (p.store) names.push_back(p.store);
+}
+
+int set_static_attributes(PyObject* ns, std::vector<const char*> names) {
+    // Sorted as the host sorts texts (by code point: these are ASCII), each once.
+    std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+    names.erase(std::unique(names.begin(), names.end(), [](const char* a, const char* b) { return !std::strcmp(a, b); }),
+                names.end());
     Ref t(PyTuple_New(Py_ssize_t(names.size())));
     if (!t) return -1;
     for (size_t i = 0; i < names.size(); ++i) {
-        PyObject* name = intern(names[i].c_str());
+        PyObject* name = intern(names[i]);
         if (!name) return -1;
         PyTuple_SET_ITEM(t.get(), Py_ssize_t(i), name);
     }
     return PyObject_SetItem(ns, id<"__static_attributes__">(), t.get());
 }
-
-}  // namespace
 
 int create_class(Exec& x, const ClassDecl& cls) {
     OpenClass c;
@@ -445,7 +679,10 @@ int create_class(Exec& x, const ClassDecl& cls) {
                                                         : bind_def(x, cls, std::get<Def>(m), c.ns.get(), c.cells.get());
         if (rc < 0) return -1;
     }
-    if (!cls.static_attributes.empty() && set_static_attributes(cls, c.ns.get()) < 0) return -1;
+    std::vector<const char*> stored = cls.static_attributes;
+    for (const Member& m : cls.members)
+        if (const Def* d = std::get_if<Def>(&m)) add_stores(*d, stored);
+    if (set_static_attributes(c.ns.get(), std::move(stored)) < 0) return -1;
     return close_class(x, c) ? 0 : -1;
 }
 

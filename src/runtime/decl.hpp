@@ -117,12 +117,14 @@ struct EnumMember {
     long long value;
 };
 
-// A nested enumeration (base Enum, integer values).
+// A nested enumeration (base Enum, integer values). Its body annotates every
+// member with one text.
 struct EnumDecl {
     const char* name;
     std::vector<EnumMember> members;
     const char* doc = nullptr;
     const char* annotation = nullptr;  // member annotation text, when not the qualified name in quotes
+    int line = std::source_location::current().line();
 };
 
 // A class attribute bound while the class body runs, from a dotted name looked
@@ -141,13 +143,14 @@ struct ClassDecl {
     const char* base;
     const char* doc;
     std::vector<Member> members;
-    const char* base2 = nullptr;  // a second base, after `base`
-    int line = std::source_location::current().line();
-    // The attributes the methods store on `self`, as the compiler lists them in
-    // `__static_attributes__` (left out when empty). The host lays out the
+    // The attributes the methods store on `self` besides the `store` columns of
+    // the class's own defs: together they make `__static_attributes__`, as the
+    // compiler lists them at the end of every class body. The host lays out the
     // instances of a class by them: the attributes named there are the ones it
     // keeps in the object itself and reads by its specialised attribute reads.
     std::vector<const char*> static_attributes = {};
+    const char* base2 = nullptr;  // a second base, after `base`
+    int line = std::source_location::current().line();
 };
 
 // What a module imports and binds before its classes: module name, then names.

@@ -166,10 +166,9 @@ int module_exec(PyObject* module) {
     g_module = Py_NewRef(module);
     int line = 0;
     bool constants_ready = false;
-    // The set-up makes no garbage: no collection needs to run while it builds.
-    int collecting = PyGC_Disable();
+    // The collector is left as it is: the set-up runs code of other modules
+    // (imports, metaclasses, base classes), which may switch it on or off.
     int rc = run_procedure(module, decl, line, constants_ready);
-    if (collecting) PyGC_Enable();
     if (rc == 0) return 0;
     if (constants_ready) add_traceback_entry(decl, line);
     Py_CLEAR(g_module);
@@ -191,6 +190,49 @@ PyModuleDef_Slot g_slots_reusing[] = {
     {0, nullptr},
 };
 
+// The `__import__` of the statement below: hands back the module it was made with.
+PyObject* give_module(PyObject* mod, PyObject* const*, Py_ssize_t, PyObject*) { return Py_NewRef(mod); }
+PyMethodDef g_give_module = {"__import__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(give_module)),
+                             METH_FASTCALL | METH_KEYWORDS, nullptr};
+
+// `from <mod> import <n>` run by the host on the module object `mod` itself (the
+// statement's `__import__` hands it back), so that the host takes the name or
+// raises its own ImportError, with every attribute and hint it gives. Only the
+// entry of the statement itself is left out of the traceback.
+Ref host_from_import(PyObject* mod, PyObject* n) {
+    Ref text_code(Py_CompileString("from _module_ import _name_\n", "<from-import>", Py_file_input));
+    if (!text_code) return Ref();
+    Ref names(PyTuple_Pack(2, id<"_module_">(), n));
+    Ref replace(names ? PyObject_GetAttr(text_code.get(), id<"replace">()) : nullptr);
+    Ref no_args(PyTuple_New(0));
+    Ref kwargs(Py_BuildValue("{sO}", "co_names", names.get()));
+    Ref code(replace && no_args && kwargs ? PyObject_Call(replace.get(), no_args.get(), kwargs.get()) : nullptr);
+    Ref importer(code ? PyCFunction_New(&g_give_module, mod) : nullptr);
+    Ref builtins(importer ? Py_BuildValue("{sO}", "__import__", importer.get()) : nullptr);
+    Ref globals(builtins ? Py_BuildValue("{sO}", "__builtins__", builtins.get()) : nullptr);
+    Ref locals(PyDict_New());
+    if (!globals || !locals) return Ref();
+    Ref done(PyEval_EvalCode(code.get(), globals.get(), locals.get()));
+    if (!done) {
+        PyObject* exc = PyErr_GetRaisedException();
+        PyObject* tb = PyException_GetTraceback(exc);
+        PyObject* next = nullptr;
+        if (tb && PyObject_GetOptionalAttr(tb, id<"tb_next">(), &next) >= 0)
+            PyException_SetTraceback(exc, next ? next : Py_None);
+        PyErr_Clear();
+        Py_XDECREF(next);
+        Py_XDECREF(tb);
+        PyErr_SetRaisedException(exc);
+        return Ref();
+    }
+    Ref v;
+    PyObject* found = nullptr;
+    if (PyDict_GetItemRef(locals.get(), n, &found) < 0) return Ref();
+    v = Ref(found);
+    if (!v) PyErr_SetString(PyExc_SystemError, "from-import bound no name");
+    return v;
+}
+
 }  // namespace
 
 Ref from_import(PyObject* mod, PyObject* n, ModuleDecl::ImportText text) {
@@ -211,36 +253,8 @@ Ref from_import(PyObject* mod, PyObject* n, ModuleDecl::ImportText text) {
         PyErr_Format(PyExc_ImportError, "cannot import name %S", n);
         return Ref();
     }
-    if (!pkgname || !PyUnicode_Check(pkgname)) {
-        hold_name = Ref(PyUnicode_FromString("<unknown module name>"));
-        if (!(pkgname = hold_name.get())) return Ref();
-    }
-    // Otherwise the host's ImportError, with its texts and attributes.
-    Ref path(PyModule_Check(mod) ? PyModule_GetFilenameObject(mod) : nullptr);
-    if (!path) PyErr_Clear();
-    bool initializing = false;
-    PyObject* found_by = nullptr;
-    if (path && PyObject_GetOptionalAttr(mod, id<"__spec__">(), &found_by) < 0) return Ref();
-    if (found_by) {
-        Ref hold_found_by(found_by);
-        PyObject* flag = nullptr;
-        if (PyObject_GetOptionalAttr(found_by, id<"_initializing">(), &flag) < 0) return Ref();
-        Ref hold_flag(flag);
-        int t = flag ? PyObject_IsTrue(flag) : 0;
-        if (t < 0) return Ref();
-        initializing = t;
-    }
-    Ref msg(!path ? PyUnicode_FromFormat("cannot import name %R from %R (unknown location)", n, pkgname)
-            : initializing ? PyUnicode_FromFormat("cannot import name %R from partially initialized module %R "
-                                                  "(most likely due to a circular import) (%S)",
-                                                  n, pkgname, path.get())
-                           : PyUnicode_FromFormat("cannot import name %R from %R (%S)", n, pkgname, path.get()));
-    Ref kwnames(Py_BuildValue("(sss)", "name", "path", "name_from"));
-    if (!msg || !kwnames) return Ref();
-    PyObject* args[] = {msg.get(), pkgname, path ? path.get() : Py_None, n};
-    Ref exc(PyObject_Vectorcall(PyExc_ImportError, args, 1, kwnames.get()));
-    if (exc) PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exc.get())), exc.get());
-    return Ref();
+    // Otherwise the host's own from-import of that name, which raises its ImportError.
+    return host_from_import(mod, n);
 }
 
 PyObject* module_init(PyModuleDef* def, const ModuleDecl* decl) {

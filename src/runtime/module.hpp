@@ -52,9 +52,10 @@ int create_class(Exec& x, const ClassDecl& cls);
 // nullptr) and the metaclass the class statement would pick.
 int class_bases(Exec& x, const char* base, const char* base2, Ref& bases, PyObject*& meta);
 // The namespace for a class of metaclass `meta`: __prepare__(name, bases), or a
-// new dict for a plain class; with __module__, __qualname__ and __doc__ set.
+// new dict for a plain class; with __module__, __qualname__, __firstlineno__
+// (`line`) and __doc__ set, as a class body begins.
 // `plain_dunders` (when given) receives stores_dunders_plainly of it.
-Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_name, PyObject* qualname,
+Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_name, PyObject* qualname, int line,
             const char* doc, bool* plain_dunders = nullptr);
 // Whether storing a dunder name into class namespace `ns` through its own
 // __setitem__ does what storing it into the dict does: `ns` is a dict, or
@@ -83,6 +84,19 @@ struct MemberState {
 // dict's) goes through the namespace's own __setitem__, which stores the same
 // or raises what it raises.
 int store_member(PyObject* ns, PyObject* key, PyObject* value, bool plain, MemberState& state);
+// Ends the body of an enumeration of qualified name `qualname` (at `line`)
+// that annotates each of `names` (a tuple) with `text`, as the compiler ends
+// such a body: `__annotate_func__`, the body's `__annotate__` (a function of the
+// module closing over the namespace), `__static_attributes__` (none) and
+// `__classdictcell__`, the cell type.__new__ fills with the class dict. `plain`
+// and `state`: as the members were stored (store_member).
+int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, PyObject* text, int line, bool plain,
+                  const MemberState& state);
+// Appends the attributes that def `d` stores (its `store` columns) to `names`.
+void add_stores(const Def& d, std::vector<const char*>& names);
+// Sets `__static_attributes__` of a class body that stores `names` on `self`:
+// sorted, each once, as the compiler sets it at the end of every class body.
+int set_static_attributes(PyObject* ns, std::vector<const char*> names);
 // metaclass(name, bases, namespace).
 Ref make_class(PyObject* meta, PyObject* name, PyObject* bases, PyObject* ns);
 // The function for def `d` of class `class_name`, decorated as declared

@@ -12,7 +12,16 @@ Each entry: the file name the code objects carry, then the text of the def as th
 runtime compiles it (a getter's own attribute written as `__attr__`); for
 "<annotate>", the `__annotate__` code of the def instead.
 
-Run: python precompile.py OUTPUT
+The second output holds the `__annotate__` code of a class body that annotates
+each of its names with one and the same text, as the annotated enumerations'
+bodies do: one code per number of names that the modules' enumerations have
+(`CLASS_ANNOTATE_SIZES`), the names and the text as placeholders. It is written
+as the parts the runtime makes each enumeration's code of (bytecode, location
+and exception tables, sizes, flags, and its constants as numbers: a placeholder
+`_annotation_<i>_` as -1 - i, an integer as itself), read without unmarshalling
+anything. Other sizes are compiled at import.
+
+Run: python precompile.py OUTPUT CLASS_OUTPUT
 """
 import __future__
 import importlib.util
@@ -51,6 +60,23 @@ TEXTS = [
     ("<annotate>", "def _() -> _annotation_0_: pass\n"),
 ]
 
+# The numbers of names the annotated enumerations of the modules have.
+CLASS_ANNOTATE_SIZES = [1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 13, 15, 25, 26, 40]
+
+
+def class_annotate_text(n):
+    """A class body annotating `n` names with one text; the runtime writes the same text."""
+    return "class _:\n" + "".join(f"    _annotation_{i + 1}_: '_annotation_0_'\n" for i in range(n))
+
+
+def class_annotate_code(n):
+    module = compile(class_annotate_text(n), "<class annotate>", "exec", dont_inherit=True)
+    body = [c for c in module.co_consts if isinstance(c, types.CodeType)]
+    codes = [c for c in body[0].co_consts if isinstance(c, types.CodeType) and c.co_name == "__annotate__"]
+    if len(body) != 1 or len(codes) != 1:
+        raise ValueError(f"no one __annotate__ in the class of {n} names")
+    return codes[0]
+
 
 def c_text(s):
     out = []
@@ -78,7 +104,18 @@ def def_code(source, text):
     return codes[0]
 
 
-def main(output):
+def write(output, text):
+    try:
+        with open(output) as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(output, "w") as f:
+        f.write(text)
+
+
+def main(output, class_output):
     magic = int.from_bytes(importlib.util.MAGIC_NUMBER, "little")
     lines = ["// Written by precompile.py at build time.", f"static constexpr long kPrecompiledMagic = {magic}L;"]
     entries = []
@@ -90,16 +127,34 @@ def main(output):
     lines.append("static const PrecompiledDef kPrecompiled[] = {")
     lines.extend(entries)
     lines.append("};")
-    text = "\n".join(lines) + "\n"
-    try:
-        with open(output) as f:
-            if f.read() == text:
-                return
-    except OSError:
-        pass
-    with open(output, "w") as f:
-        f.write(text)
+    write(output, "\n".join(lines) + "\n")
+
+    lines = ["// Written by precompile.py at build time.", f"static constexpr long kClassAnnotateMagic = {magic}L;"]
+    entries = []
+    for n in CLASS_ANNOTATE_SIZES:
+        code = class_annotate_code(n)
+        if (code.co_varnames, code.co_freevars, code.co_cellvars, code.co_names) != (("format",), ("__classdict__",), (), ()):
+            raise ValueError(f"the class __annotate__ of {n} names has other names: {code!r}")
+        consts = []
+        for c in code.co_consts:
+            if type(c) is int and 0 <= c < 2**31:
+                consts.append(c)
+            elif type(c) is str and c.startswith("_annotation_") and c.endswith("_") and c[12:-1].isdigit():
+                consts.append(-1 - int(c[12:-1]))
+            else:
+                raise ValueError(f"the class __annotate__ of {n} names has the constant {c!r}")
+        for part, data in (("Code", code.co_code), ("Lines", code.co_linetable), ("Exceptions", code.co_exceptiontable)):
+            lines.append(f"static const unsigned char kClassAnnotate{part}{n}[] = {{{','.join(str(b) for b in data) or '0'}}};")
+        lines.append(f"static const long kClassAnnotateConsts{n}[] = {{{','.join(str(c) for c in consts)}}};")
+        entries.append(f"    {{{n}, kClassAnnotateCode{n}, {len(code.co_code)}, kClassAnnotateLines{n}, "
+                       f"{len(code.co_linetable)}, kClassAnnotateExceptions{n}, {len(code.co_exceptiontable)}, "
+                       f"kClassAnnotateConsts{n}, {len(consts)}, {code.co_argcount}, {code.co_posonlyargcount}, "
+                       f"{code.co_kwonlyargcount}, {code.co_nlocals}, {code.co_stacksize}, {code.co_flags}}},")
+    lines.append("static const ClassAnnotateCode kClassAnnotate[] = {")
+    lines.extend(entries)
+    lines.append("};")
+    write(class_output, "\n".join(lines) + "\n")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2])

@@ -60,20 +60,24 @@ int create_text_enum(Exec& x, const TextEnum& e) {
     Ref name(intern(e.name));
     if (!name) return -1;
     bool plain = false;
-    Ref ns = prepare(meta, name.get(), bases.get(), x.name, name.get(), e.doc, &plain);
+    Ref ns = prepare(meta, name.get(), bases.get(), x.name, name.get(), e.line, e.doc, &plain);
     if (!ns) return -1;
     Ref ann(PyDict_New());
     Ref text(PyUnicode_FromFormat("'%s'", e.name));
-    if (!ann || !text) return -1;
+    Ref keys(PyTuple_New(Py_ssize_t(e.members.size())));
+    if (!ann || !text || !keys) return -1;
     if (store_dunder(ns.get(), id<"__annotations__">(), ann.get(), plain) < 0) return -1;
     MemberState state;
+    Py_ssize_t i = 0;
     for (const TextMember& m : e.members) {
-        Ref key(intern(m.name));
+        PyObject* key = intern(m.name);
+        if (!key) return -1;
+        PyTuple_SET_ITEM(keys.get(), i++, key);
         Ref v(code_text(m.value));
-        if (!key || !v || PyDict_SetItem(ann.get(), key.get(), text.get()) < 0 ||
-            store_member(ns.get(), key.get(), v.get(), plain, state) < 0)
+        if (!v || PyDict_SetItem(ann.get(), key, text.get()) < 0 || store_member(ns.get(), key, v.get(), plain, state) < 0)
             return -1;
     }
+    if (end_enum_body(x, ns.get(), name.get(), keys.get(), text.get(), e.line, plain, state) < 0) return -1;
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
     if (!cls) return -1;
     if (made_as_asked(cls.get(), meta, name.get(), bases.get()) && note_own_enum(cls.get()) < 0) return -1;
@@ -83,6 +87,7 @@ int create_text_enum(Exec& x, const TextEnum& e) {
 int run_class_statement(Exec& x, const ClassStatement& cls, Ref* made) {
     OpenClass c;
     if (open_class(x, cls.line, cls.base, nullptr, cls.name, cls.doc, c) < 0) return -1;
+    std::vector<const char*> stored = cls.static_attributes;
     for (const Item& item : cls.items) {
         Ref key, value;
         if (const Attr* a = std::get_if<Attr>(&item)) {
@@ -90,11 +95,13 @@ int run_class_statement(Exec& x, const ClassStatement& cls, Ref* made) {
             value = Ref(a->make());
         } else {
             const Def& d = std::get<Method>(item).def;
+            add_stores(d, stored);
             key = Ref(intern(d.name));
             value = make_method(x, d, cls.name, cls.line, c.ns.get(), c.cells.get());
         }
         if (!key || !value || PyObject_SetItem(c.ns.get(), key.get(), value.get()) < 0) return -1;
     }
+    if (set_static_attributes(c.ns.get(), std::move(stored)) < 0) return -1;
     Ref out = close_class(x, c);
     if (!out) return -1;
     if (made) *made = std::move(out);

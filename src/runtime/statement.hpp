@@ -51,6 +51,9 @@ struct ClassStatement {
     const char* base;  // module global naming the one base, or nullptr for a plain class
     const char* doc;
     std::vector<Item> items;
+    // The attributes the methods store on `self` besides the `store` columns of
+    // the defs (see ClassDecl::static_attributes).
+    std::vector<const char*> static_attributes = {};
     int line = std::source_location::current().line();
 };
 // Runs the class statement and binds the class in the module dict; `made`

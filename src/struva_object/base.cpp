@@ -232,7 +232,7 @@ const ClassDecl Orthotropy{"Orthotropy", "StruvaObject", nullptr, {
         {"kxy", "kxy", IfNotNone},
         {"kyx", "kyx", IfNotNone},
     }),
-}};
+}, {"_type"}};
 
 const ClassDecl Selection{"Selection", "StruvaObject", nullptr, {
     init(notice("create_selection"), {

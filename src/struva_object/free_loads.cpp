@@ -125,7 +125,7 @@ const ClassDecl FreeLoad{"FreeLoad", "StruvaObject", " Abstract base class of al
         return d;
     }(),
     prop("load_case", "LoadCase", "_load_case"),
-}};
+}, {"_load_case", "direction", "_validity", "_load_type", "_select", "_c_sys"}};
 
 const ClassDecl FreeLineLoad{"FreeLineLoad", "FreeLoad", nullptr, {
     Distribution(),

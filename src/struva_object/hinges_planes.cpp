@@ -162,7 +162,7 @@ const ClassDecl HingeOnBeam{"HingeOnBeam", "StruvaObject", nullptr, {
         d.body = hinge_on_beam_write;
         return d;
     }(),
-}};
+}, {"_freedom", "_stiffness"}};
 
 const ClassDecl HingeOnPlane{"HingeOnPlane", "StruvaObject", nullptr, {
     CDef(enum_doc({
@@ -265,6 +265,9 @@ const ClassDecl Plane{"Plane", "StruvaObject", nullptr, {
         {"vertex_node", "_vertex_node", IfNotNone, Id},
         {"axis", "_axis", IfNotNone, ListCopy},
     }),
+}, {
+    "_layer", "material", "plane_type", "thickness", "_corner_nodes", "_internal_nodes", "_swap_orientation",
+    "_lcs_rotation", "_fem_model", "_orthotropy", "_center_node", "_vertex_node", "_axis"
 }};
 
 const Group hinges_planes_classes{&HingeOnBeam, &HingeOnPlane, &Plane};

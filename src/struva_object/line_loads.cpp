@@ -291,6 +291,9 @@ const ClassDecl LineForceSurface{"LineForceSurface", "StruvaObject", nullptr, {
         {"position_x2", "_position_x2", IfNotNone},
         {"origin", "_origin", IfNotNone, Value},
     }),
+}, {
+    "_c_def", "_c_sys", "_edge", "_load_case", "_location", "_origin", "_position_x1", "_position_x2",
+    "direction", "p1", "p2"
 }};
 
 const Group line_loads_classes{&LineLoad, &LineMomentOnBeam, &LineMomentOnPlane, &LineForceSurface};

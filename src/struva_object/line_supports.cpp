@@ -423,6 +423,10 @@ const ClassDecl LineSupport{"LineSupport", "StruvaObject", " Abstract base class
     prop("function_rx", "Optional[NonLinearFunction]", "_function_rx"),
     prop("function_ry", "Optional[NonLinearFunction]", "_function_ry"),
     prop("function_rz", "Optional[NonLinearFunction]", "_function_rz"),
+}, {
+    "_x", "_y", "_z", "_rx", "_ry", "_rz", "_stiffness_x", "_stiffness_y", "_stiffness_z", "_stiffness_rx",
+    "_stiffness_ry", "_stiffness_rz", "_function_x", "_function_y", "_function_z", "_function_rx",
+    "_function_ry", "_function_rz", "c_sys", "c_def", "position_x1", "position_x2", "origin"
 }};
 
 const ClassDecl LineSupportLine{"LineSupportLine", "LineSupport", nullptr, {

@@ -299,7 +299,7 @@ const ClassDecl LoadGroup{"LoadGroup", "StruvaObject", nullptr, {
     prop("relation", "Optional['LoadGroup.RelationOption']", "_relation"),
     prop("load_type", "Optional['LoadGroup.LoadTypeOption']", "_load_type"),
     writer_fn(load_group_write),
-}};
+}, {"_relation", "_load_type"}};
 
 const ClassDecl LoadCase{"LoadCase", "StruvaObject", " Abstract base class of all load cases. ", {
     EnumDecl{"ActionType", {{"PERMANENT", 0}, {"VARIABLE", 1}}},
@@ -346,7 +346,7 @@ const ClassDecl LoadCase{"LoadCase", "StruvaObject", " Abstract base class of al
     abstract_prop("duration", "Optional['LoadCase.Duration']"),
     abstract_prop("master", "Optional[str]"),
     abstract_prop("primary_effect", "Optional['LoadCase']"),
-}};
+}, {"description", "_load_group", "action_type"}};
 
 const ClassDecl PermanentLoadCase{"PermanentLoadCase", "LoadCase", nullptr, {
     init_fn(notice("create_permanent_load_case"), {
@@ -372,7 +372,7 @@ const ClassDecl PermanentLoadCase{"PermanentLoadCase", "LoadCase", nullptr, {
         {"direction", "direction", IfNotNone, Value},
         {"primary_effect", "primary_effect", IfNotNone, Id},
     }),
-}};
+}, {"_load_type", "_direction", "_primary_effect"}};
 
 const ClassDecl VariableLoadCase{"VariableLoadCase", "LoadCase", nullptr, {
     init_fn(notice("create_variable_load_case"), {
@@ -402,7 +402,7 @@ const ClassDecl VariableLoadCase{"VariableLoadCase", "LoadCase", nullptr, {
         {"master", "master", IfNotNone},
         {"primary_effect", "primary_effect", IfNotNone, Id},
     }),
-}};
+}, {"_load_type", "_master", "_primary_effect", "_duration", "_specification"}};
 
 const ClassDecl LoadCombination{"LoadCombination", "StruvaObject", nullptr, {
     EnumDecl{"Type", {

@@ -241,7 +241,7 @@ const ClassDecl PointSupport{"PointSupport", "StruvaObject", nullptr, {
         {"c_sys", "c_sys", Always, Value},
         {"angle", "_angle", IfTrue},
     }),
-}};
+}, {"_node", "spring_type", "freedom", "stiffness", "default_size", "c_sys", "_angle"}};
 
 const ClassDecl PointSupportLine{"PointSupportLine", "StruvaObject", nullptr, {
     Freedom(freedom_doc()),
@@ -281,6 +281,10 @@ const ClassDecl PointSupportLine{"PointSupportLine", "StruvaObject", nullptr, {
         {"repeat", "_repeat", IfNotNone},
         {"delta_x", "_delta_x", IfNotNone},
     }),
+}, {
+    "_beam", "_x", "_y", "_z", "_rx", "_ry", "_rz", "_stiffness_x", "_stiffness_y", "_stiffness_z",
+    "_stiffness_rx", "_stiffness_ry", "_stiffness_rz", "_default_size", "_c_sys", "_c_def", "_position_x",
+    "_origin", "_repeat", "_delta_x"
 }};
 
 const ClassDecl RigidArm{"RigidArm", "StruvaObject", nullptr, {

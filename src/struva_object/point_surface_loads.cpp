@@ -227,7 +227,7 @@ const ClassDecl ThermalSurfaceLoad{"ThermalSurfaceLoad", "StruvaObject", nullptr
         {"top_delta", "top_delta"},
         {"bottom_delta", "bottom_delta"},
     }),
-}};
+}, {"_distribution"}};
 
 const Group point_surface_loads_classes{&PointLoadNode, &PointLoad, &PointMomentNode,
                                         &SurfaceLoad, &ThermalLoad, &ThermalSurfaceLoad};

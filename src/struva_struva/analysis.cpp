@@ -444,6 +444,8 @@ const ClassStatement struva_analysis_class{"StruvaAnalysis", "ExternalProgram",
         Method{getter("get_xml_output_file", "output .xml file", get_result<"output_xml">)},
         Method{getter("get_updated_esa_model", "updated project file (.esa)", get_result<"esa_model">)},
         Method{getter("get_engineering_report", "engineering report (.pdf)", get_result<"engineering_report">)},
-    }};
+    },
+    {"input_file", "xml_def_file", "struva_model", "calculation_setting", "xml_doc_name", "_result_type",
+     "_output_document"}};
 
 }  // namespace struva
