@@ -335,8 +335,10 @@ int write_keys_to(Call& c, PyObject* out) {
     for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(keys); ++i) {
         PyObject* k = PyTuple_GET_ITEM(keys, i);
         const Key& rule = d.keys[size_t(i)];
-        Ref v(read_attr(self, PyTuple_GET_ITEM(k, 1)));
-        if (!v) return -1;
+        // A key tested on an attribute of its own reads that one first, and
+        // reads the written value only once the test lets the key in.
+        Ref v(rule.test ? nullptr : read_attr(self, PyTuple_GET_ITEM(k, 1)));
+        if (!v && !rule.test) return -1;
         if (rule.when != Always) {
             Ref tested = rule.test ? Ref(read_attr(self, PyTuple_GET_ITEM(k, 2))) : Ref::borrow(v.get());
             if (!tested) return -1;
@@ -350,6 +352,7 @@ int write_keys_to(Call& c, PyObject* out) {
             }
             if (skip) continue;
         }
+        if (rule.test && !(v = Ref(read_attr(self, PyTuple_GET_ITEM(k, 1))))) return -1;
         if (rule.as == Plain) {
             if (PyDict_SetItem(out, PyTuple_GET_ITEM(k, 0), v.get()) < 0) return -1;
             continue;
@@ -473,6 +476,14 @@ int equals(PyObject* a, PyObject* b) {
 }
 
 int contains(PyObject* container, PyObject* value) { return PySequence_Contains(container, value); }
+
+int in_items(PyObject* value, std::initializer_list<PyObject*> items) {
+    for (PyObject* item : items) {
+        int r = PyObject_RichCompareBool(item, value, Py_EQ);
+        if (r != 0) return r;
+    }
+    return 0;
+}
 
 int set_attr(Call& c, PyObject* name, PyObject* value) {
     return name ? store_attr(c.self(), name, value) : -1;

@@ -71,6 +71,11 @@ Ref global(Call& c, std::initializer_list<const char*> path);
 int equals(PyObject* a, PyObject* b);
 // `value in container` as the host tests it; -1 on error.
 int contains(PyObject* container, PyObject* value);
+// `value in (a, b, ...)` for a tuple display: each item in turn, by identity
+// first, then `item == value` with the item on the left, its truth taken;
+// 1, 0, or -1 on error. The items are all read before the test, as the
+// display builds its tuple first.
+int in_items(PyObject* value, std::initializer_list<PyObject*> items);
 // Sets self.<name> = value; -1 on error.
 int set_attr(Call& c, PyObject* name, PyObject* value);
 // Raises ValueError with a fixed text and returns -1.
