@@ -1,8 +1,9 @@
 """Bodies test, search and merge as their plain text does: `x in (A, B, C)` by
-identity first and then `item == x` with the item on the left, `==` as `==`; a
-merge of a mapping the text iterates through its `items()`; a value that the
-text reads only after a test read only then; an object taken out of a list found
-by identity wherever it stands, in any sequence. Each script runs in a fresh
+identity first and then `item == x` with the item on the left, `==` as `==` and
+`!=` as `!=`; `isinstance` a name read where the text reads it; a merge of a
+mapping the text iterates through its `items()`; a value that the text reads
+only after a test read only then; an object taken out of a list found by
+identity wherever it stands, in any sequence. Each script runs in a fresh
 interpreter, once against the modules and once against the plain twins of
 bench/ put in their place, and both must print what plain Python prints
 (written beside each script)."""
@@ -187,6 +188,106 @@ CASES = {
         Distribution.POINTS ValueError: q2 should be defined with distribution = Distribution.POINTS. ['DIR_X == POINTS', 'DIR_Y == POINTS']
         Distribution.UNIFORM accepted ['DIR_X == UNIFORM', 'DIR_Y == UNIFORM', 'POINTS == UNIFORM']
         """),
+    # `c_sys == LOCAL and location != LENGTH`: `!=` asked as such, not as `not ==`.
+    "unequal as !=": (OBJECT, """
+        import kelmora.external.struva.object as o
+        LFS = o.LineForceSurface
+        class LC:
+            object_id = 3
+        class Edge:
+            object_id = 9
+        class Length:
+            # equal to nothing, and yet never unequal either
+            def __eq__(self, other):
+                print("  eq", type(other).__name__)
+                return False
+            def __ne__(self, other):
+                print("  ne", type(other).__name__)
+                return False
+            __hash__ = object.__hash__
+        for location in (Length(), LFS.Location.PROJECTION, None):
+            try:
+                LFS(1, "f", Edge(), LC(), 1.0, location=location, c_sys=LFS.CSys.LOCAL)
+                print("accepted")
+            except ValueError as e:
+                print("ValueError:", e)
+        """, """\
+          ne Location
+        accepted
+        ValueError: location must be Location.LENGTH with c_sys = CSys.LOCAL.
+        ValueError: location must be Location.LENGTH with c_sys = CSys.LOCAL.
+        """),
+    # isinstance(edge, tuple) of the plane edges: `isinstance` is a name the text reads.
+    "plane edges ask isinstance": (OBJECT, """
+        import builtins
+        import kelmora.external.struva.object as o
+        real = builtins.isinstance
+        seen = []
+        def logged(obj, cls):
+            seen.append(f"{type(obj).__name__}/{getattr(cls, '__name__', cls)}")
+            return real(obj, cls)
+        class P:
+            corner_nodes = [1, 2, 3, 4]
+            _corner_nodes = corner_nodes
+            object_id = 7
+        class E:
+            object_id = 9
+            plane = P()
+        class LC:
+            object_id = 3
+        builtins.isinstance = logged
+        try:
+            h = o.HingeOnPlane(1, "h", (P(), 2))
+            print(h._serialize_properties()["edge"], type(h.plane).__name__)
+            s = o.LineSupportSurface(1, "s", E())
+            print(s._serialize_properties()["edge"], type(s.plane).__name__)
+            m = o.LineMomentOnPlane(1, "m", (P(), 3), LC(), 1.0)
+            print(m._serialize_properties()["edge"])
+            f = o.LineForceSurface(1, "f", E(), LC(), 1.0)
+            print(f._serialize_properties()["edge"])
+        finally:
+            builtins.isinstance = real
+        print(seen)
+        """, """\
+        (7, 2) P
+        9 P
+        [7, 3]
+        9
+        ['tuple/tuple', 'tuple/tuple', 'tuple/tuple', 'E/tuple', 'E/tuple', 'E/tuple', 'tuple/tuple', 'tuple/tuple', 'E/tuple', 'E/tuple']
+        """),
+    # pelvor's isinstance tests: the reference of a line, the report template.
+    "pelvor asks isinstance": (PELVOR, """
+        import builtins, io
+        from kelmora.external import pelvor as pv
+        real = builtins.isinstance
+        seen = []
+        def logged(obj, cls):
+            seen.append(f"{type(obj).__name__}/{getattr(cls, '__name__', cls)}")
+            return real(obj, cls)
+        m = pv.Model()
+        a, b = m.nodes.create(0, 0, 0), m.nodes.create(1, 0, 0)
+        line = m.lines.create(a, b)
+        vector = m.references.create_vector((0, 0, 0), (0, 0, 1))
+        point = m.references.create_point(0, 0, 0)
+        job = pv.PelvorAnalysis(m, report_template=io.BytesIO(b"t"))
+        builtins.isinstance = logged
+        try:
+            for ref in (vector, point):
+                try:
+                    m.lines._set_reference(line, ref)
+                    print("set")
+                except Exception as e:
+                    print(type(e).__name__, e)
+            print(job._generate_job_content().to_dict()["report_template"])
+        finally:
+            builtins.isinstance = real
+        print(seen)
+        """, """\
+        set
+        ModelError reference must be of type 'vector'
+        dA==
+        ['_ReferenceVector/_ReferenceVector', '_ReferencePoint/_ReferenceVector', 'BytesIO/BytesIO']
+        """),
 }
 
 
@@ -198,3 +299,93 @@ def test_bodies_answer_as_their_text(name, road):
     run = run_python(prelude + textwrap.dedent(code))
     assert run.returncode == 0, run.stderr
     assert run.stdout == textwrap.dedent(expected)
+
+
+# ----- the same roads in-process, for the leak check ------------------------------------
+
+def _leak_results_merged_from_items():
+    from kelmora.external.pelvor import Model, PelvorAnalysis
+
+    class Filtered(dict):
+        def items(self):
+            return [(k, v) for k, v in super().items() if k != "Sections"] + [("Extra", [])]
+
+    class Triples:
+        def items(self):
+            return [("Forces", 1, 2)]
+
+    for wrap in (Filtered, dict, lambda d: list(d.items()), lambda d: Triples()):
+        model = Model()
+        model.nodes.create(0, 0, 0)
+        model.results.nodal_displacements()
+        real = model.results._serialize
+        model._results = type("Results", (), {"_serialize": lambda self: wrap(real())})()
+        try:
+            PelvorAnalysis(model)._generate_job_content()
+        except (AttributeError, ValueError):
+            pass
+
+
+def _leak_refused_circular_plane():
+    from kelmora.external.struva.object import Material, Plane
+    from kelmora.external.struva.struva import Model
+
+    class Unsized(list):
+        armed = False
+
+        def append(self, node):
+            super().append(node)
+            self.armed = node.name.endswith("_vertex")
+
+        def __len__(self):
+            if self.armed:
+                raise LookupError("no length")
+            return super().__len__()
+
+    for nodes in (None, type("Tracked", (list,), {})(), Unsized()):
+        model = Model()
+        if nodes is not None:
+            model._nodes = nodes
+        center = model.create_node("c", 0, 0, 0)
+        try:
+            model.create_circular_plane(center, 2, 0.2, material=Material(1, "C"),
+                                        fem_model=Plane.FEMModel.ORTHOTROPIC)
+        except (ValueError, LookupError):
+            pass
+
+
+def _leak_free_surface_load_checks():
+    import kelmora.external.struva.object as o
+    FSL = o.FreeSurfaceLoad
+    points = [(0, 0), (1, 0), (1, 1)]
+    for d in (None, FSL.Distribution.DIR_X, FSL.Distribution.UNIFORM):
+        for q2, q3 in ((None, None), (1.0, None), (1.0, 2.0)):
+            try:
+                load = FSL(1, "f", None, FSL.Direction.Z, 1.0, q2, q3, points, d)
+                load._distribution = None
+                load._serialize_properties()
+            except (ValueError, AttributeError):
+                pass
+
+
+def _leak_isinstance_asked():
+    import builtins
+
+    import kelmora.external.struva.object as o
+    real = builtins.isinstance
+
+    class P:
+        corner_nodes = _corner_nodes = [1, 2, 3, 4]
+        object_id = 7
+
+    builtins.isinstance = lambda obj, cls: real(obj, cls)
+    try:
+        hinge = o.HingeOnPlane(1, "h", (P(), 2))
+        hinge._serialize_properties()
+        hinge.plane
+    finally:
+        builtins.isinstance = real
+
+
+LEAK_CASES = [_leak_results_merged_from_items, _leak_refused_circular_plane, _leak_free_surface_load_checks,
+              _leak_isinstance_asked]

@@ -92,11 +92,11 @@ PyObject* generate_job_content(Call& c) {
     if (has_template < 0) return nullptr;
     Ref text;
     if (has_template) {
-        Ref template_(read_attr(self, id<"_report_template">()));
+        // isinstance(self._report_template, BytesIO): the function's name is read first.
+        Ref test = global(c, {"isinstance"});
+        Ref template_(test ? read_attr(self, id<"_report_template">()) : nullptr);
         if (!template_) return nullptr;
-        Ref bytes_io = global(c, {"BytesIO"});
-        if (!bytes_io) return nullptr;
-        int is_stream = PyObject_IsInstance(template_.get(), bytes_io.get());
+        int is_stream = isinstance_with(c, test.get(), template_.get(), "BytesIO");
         if (is_stream < 0) return nullptr;
         Ref again(read_attr(self, id<"_report_template">()));
         Ref data = again ? call_method(again.get(), is_stream ? id<"getvalue">() : id<"getvalue_binary">()) : Ref();

@@ -475,7 +475,34 @@ int equals(PyObject* a, PyObject* b) {
     return r ? PyObject_IsTrue(r.get()) : -1;
 }
 
+int differs(PyObject* a, PyObject* b) {
+    Ref r(PyObject_RichCompare(a, b, Py_NE));
+    return r ? PyObject_IsTrue(r.get()) : -1;
+}
+
 int contains(PyObject* container, PyObject* value) { return PySequence_Contains(container, value); }
+
+int isinstance_with(Call& c, PyObject* test, PyObject* obj, const char* cls) {
+    Ref hold_test = Ref::borrow(test), hold_obj = Ref::borrow(obj);  // reading the class may run code
+    Ref type = global(c, {cls});
+    if (!type) return -1;
+    // The built-in function, once found to be one (held: compared by identity).
+    static PyObject* builtin = nullptr;
+    if (test != builtin) {
+        if (!is_c_function(test, "builtins", "isinstance")) {
+            PyObject* args[] = {obj, type.get()};
+            Ref r(PyObject_Vectorcall(test, args, 2, nullptr));
+            return r ? PyObject_IsTrue(r.get()) : -1;
+        }
+        Py_XSETREF(builtin, Py_NewRef(test));
+    }
+    return PyObject_IsInstance(obj, type.get());
+}
+
+int isinstance_of(Call& c, PyObject* obj, const char* cls) {
+    Ref test = global(c, {"isinstance"});
+    return test ? isinstance_with(c, test.get(), obj, cls) : -1;
+}
 
 int in_items(PyObject* value, std::initializer_list<PyObject*> items) {
     for (PyObject* item : items) {

@@ -69,6 +69,9 @@ int store_params(Call& c);
 Ref global(Call& c, std::initializer_list<const char*> path);
 // The host's `a == b`, as a truth value; -1 on error.
 int equals(PyObject* a, PyObject* b);
+// The host's `a != b`, as a truth value (not the negation of `a == b`: a class may
+// answer the two otherwise); -1 on error.
+int differs(PyObject* a, PyObject* b);
 // `value in container` as the host tests it; -1 on error.
 int contains(PyObject* container, PyObject* value);
 // `value in (a, b, ...)` for a tuple display: each item in turn, by identity
@@ -76,6 +79,15 @@ int contains(PyObject* container, PyObject* value);
 // 1, 0, or -1 on error. The items are all read before the test, as the
 // display builds its tuple first.
 int in_items(PyObject* value, std::initializer_list<PyObject*> items);
+// `isinstance(obj, <cls>)` as the text runs it: the names `isinstance` and then
+// `cls` read as module globals are (the module's dict, then its built-ins),
+// the host's own test used when `isinstance` is the built-in one, anything
+// else called and its result's truth taken; 1, 0, or -1 on error. `cls` must
+// have static storage (a literal).
+int isinstance_of(Call& c, PyObject* obj, const char* cls);
+// The same where the object is read after the function's name (`isinstance(self.x, C)`):
+// `test` is what `isinstance` named when it was read.
+int isinstance_with(Call& c, PyObject* test, PyObject* obj, const char* cls);
 // Sets self.<name> = value; -1 on error.
 int set_attr(Call& c, PyObject* name, PyObject* value);
 // Raises ValueError with a fixed text and returns -1.
