@@ -288,6 +288,23 @@ CASES = {
         dA==
         ['_ReferenceVector/_ReferenceVector', '_ReferencePoint/_ReferenceVector', 'BytesIO/BytesIO']
         """),
+    # `name in self._layers`, read after the name's truth was taken.
+    "layer name tested in the mapping read after the name": (MODEL, """
+        from kelmora.external.struva.struva import Model
+        m = Model()
+        class Name(str):
+            def __bool__(self):
+                # the name's truth gives the model another layer mapping, which already holds it
+                m._layers = {"L": "taken"}
+                return True
+        try:
+            m.create_layer(Name("L"))
+            print("made", list(m._layers))
+        except ValueError as e:
+            print("ValueError:", e)
+        """, """\
+        ValueError: Layer 'L' already exists in current model.
+        """),
 }
 
 
