@@ -311,7 +311,8 @@ def test_line_force_surface_forms():
 def _leak_refused_member():
     try:
         o.LineForceSurface = stand_in(LFS, ("Location",))
-        pytest.raises(LookupError, LFS, 1, "F", INTERNAL, LC, 1.0)
+        pytest.raises(LookupError, LFS, 1, "F", INTERNAL, LC, 1.0, c_sys=LFS.CSys.LOCAL)
+        LFS(1, "F", INTERNAL, LC, 1.0)
     finally:
         o.LineForceSurface = LFS
 

@@ -250,11 +250,12 @@ def _leak_replaced_names():
     finally:
         pv.ModelError = kept
     model = pv.Model()
-    for requests in ([("Forces", 1)], None):
+    pairs = type("Pairs", (), {"items": lambda self: [("Forces", 1)]})
+    for requests in (pairs(), [("Forces", 1)], None):
         model._results = type("Results", (), {"_serialize": lambda self: requests})()
         try:
             pv.PelvorAnalysis(model)._generate_job_content()
-        except TypeError:
+        except AttributeError:
             pass
 
 
