@@ -93,7 +93,7 @@ PyObject* generate_job_content(Call& c) {
     Ref text;
     if (has_template) {
         // isinstance(self._report_template, BytesIO): the function's name is read first.
-        Ref test = global(c, {"isinstance"});
+        Ref test = isinstance_name(c);
         Ref template_(test ? read_attr(self, id<"_report_template">()) : nullptr);
         if (!template_) return nullptr;
         int is_stream = isinstance_with(c, test.get(), template_.get(), "BytesIO");

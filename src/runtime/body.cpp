@@ -482,9 +482,68 @@ int differs(PyObject* a, PyObject* b) {
 
 int contains(PyObject* container, PyObject* value) { return PySequence_Contains(container, value); }
 
+namespace {
+
+// A name read as a module global is read: the def's module dict, then its
+// built-ins. What it gave is remembered while both dicts are watched and no
+// watched dict has changed since (the built-ins are watched once read here).
+struct NameRead {
+    PyObject* globals = nullptr;   // compared only
+    PyObject* builtins = nullptr;  // compared only
+    uint64_t epoch = 0;
+    PyObject* value = nullptr;     // held
+};
+
+Ref read_name(Call& c, NameRead& k, PyObject* name) {
+    if (!name) return Ref();
+    PyObject* globals = c.f->globals;
+    PyObject* builtins = c.f->builtins;
+    if (k.value && k.globals == globals && k.builtins == builtins && k.epoch == globals_epoch())
+        return Ref::borrow(k.value);
+    if (builtins && PyDict_CheckExact(builtins)) watch_globals(builtins);
+    // The epoch is taken before the read: the read may run code (a key's __eq__).
+    const uint64_t before = globals_epoch();
+    Ref v = lookup_name(name, nullptr, globals, builtins);
+    if (v && builtins && is_watched(globals) && is_watched(builtins) && globals_epoch() == before) {
+        PyObject* old = k.value;
+        k.value = Py_NewRef(v.get());
+        k.globals = globals;
+        k.builtins = builtins;
+        k.epoch = before;
+        Py_XDECREF(old);  // last: releasing may run code
+    }
+    return v;
+}
+
+// One remembered read per class name (texts of static storage), a few at most.
+NameRead* class_read(const char* cls, PyObject*& name) {
+    struct Slot {
+        const char* text = nullptr;
+        PyObject* name = nullptr;  // kept for the process
+        NameRead read;
+    };
+    static Slot slots[8];
+    for (Slot& slot : slots) {
+        if (!slot.text) {
+            if (!(slot.name = intern(cls))) return nullptr;
+            slot.text = cls;
+        }
+        if (slot.text == cls) {
+            name = slot.name;
+            return &slot.read;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int isinstance_with(Call& c, PyObject* test, PyObject* obj, const char* cls) {
     Ref hold_test = Ref::borrow(test), hold_obj = Ref::borrow(obj);  // reading the class may run code
-    Ref type = global(c, {cls});
+    PyObject* name = nullptr;
+    NameRead* remembered = class_read(cls, name);
+    if (!remembered && PyErr_Occurred()) return -1;
+    Ref type = remembered ? read_name(c, *remembered, name) : global(c, {cls});
     if (!type) return -1;
     // The built-in function, once found to be one (held: compared by identity).
     static PyObject* builtin = nullptr;
@@ -499,8 +558,13 @@ int isinstance_with(Call& c, PyObject* test, PyObject* obj, const char* cls) {
     return PyObject_IsInstance(obj, type.get());
 }
 
+Ref isinstance_name(Call& c) {
+    static NameRead remembered;
+    return read_name(c, remembered, id<"isinstance">());
+}
+
 int isinstance_of(Call& c, PyObject* obj, const char* cls) {
-    Ref test = global(c, {"isinstance"});
+    Ref test = isinstance_name(c);
     return test ? isinstance_with(c, test.get(), obj, cls) : -1;
 }
 

@@ -86,7 +86,8 @@ int in_items(PyObject* value, std::initializer_list<PyObject*> items);
 // have static storage (a literal).
 int isinstance_of(Call& c, PyObject* obj, const char* cls);
 // The same where the object is read after the function's name (`isinstance(self.x, C)`):
-// `test` is what `isinstance` named when it was read.
+// `test` is what `isinstance_name` gave when it was read.
+Ref isinstance_name(Call& c);
 int isinstance_with(Call& c, PyObject* test, PyObject* obj, const char* cls);
 // Sets self.<name> = value; -1 on error.
 int set_attr(Call& c, PyObject* name, PyObject* value);
