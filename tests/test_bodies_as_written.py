@@ -235,6 +235,7 @@ CASES = {
             plane = P()
         class LC:
             object_id = 3
+        o.HingeOnPlane(1, "h0", (P(), 1)).plane  # read before the built-in is replaced
         builtins.isinstance = logged
         try:
             h = o.HingeOnPlane(1, "h", (P(), 2))
@@ -247,6 +248,7 @@ CASES = {
             print(f._serialize_properties()["edge"])
         finally:
             builtins.isinstance = real
+        o.HingeOnPlane(1, "h0", (P(), 1)).plane  # and after it is put back
         print(seen)
         """, """\
         (7, 2) P

@@ -96,7 +96,7 @@ PyObject* generate_job_content(Call& c) {
         Ref test = isinstance_name(c);
         Ref template_(test ? read_attr(self, id<"_report_template">()) : nullptr);
         if (!template_) return nullptr;
-        int is_stream = isinstance_with(c, test.get(), template_.get(), "BytesIO");
+        int is_stream = isinstance_with(c, test.get(), template_.get(), id<"BytesIO">());
         if (is_stream < 0) return nullptr;
         Ref again(read_attr(self, id<"_report_template">()));
         Ref data = again ? call_method(again.get(), is_stream ? id<"getvalue">() : id<"getvalue_binary">()) : Ref();

@@ -494,78 +494,78 @@ struct NameRead {
     PyObject* value = nullptr;     // held
 };
 
-Ref read_name(Call& c, NameRead& k, PyObject* name) {
-    if (!name) return Ref();
+// Whether what was read while the epoch was `before` may be remembered.
+bool rememberable(PyObject* globals, PyObject* builtins, uint64_t before) {
+    return builtins && is_watched(globals) && is_watched(builtins) && globals_epoch() == before;
+}
+
+// The built-in isinstance, once found to be one (held: compared by identity).
+bool builtin_isinstance(PyObject* test) {
+    static PyObject* builtin = nullptr;
+    if (test == builtin) return true;
+    if (!is_c_function(test, "builtins", "isinstance")) return false;
+    Py_XSETREF(builtin, Py_NewRef(test));
+    return true;
+}
+
+int run_test(PyObject* test, bool builtin, PyObject* obj, PyObject* type) {
+    if (builtin) return Py_IS_TYPE(obj, reinterpret_cast<PyTypeObject*>(type)) ? 1 : PyObject_IsInstance(obj, type);
+    PyObject* args[] = {obj, type};
+    Ref r(PyObject_Vectorcall(test, args, 2, nullptr));
+    return r ? PyObject_IsTrue(r.get()) : -1;
+}
+
+}  // namespace
+
+int isinstance_named(Call& c, InstanceTest& k, PyObject* obj, PyObject* cls) {
+    PyObject* globals = c.f->globals;
+    PyObject* builtins = c.f->builtins;
+    if (k.test && k.globals == globals && k.builtins == builtins && k.epoch == globals_epoch()) {
+        if (k.builtin) return run_test(k.test, true, obj, k.type);
+        // The call may run code that replaces what is remembered: both held.
+        Ref test = Ref::borrow(k.test), type = Ref::borrow(k.type), hold = Ref::borrow(obj);
+        return run_test(test.get(), false, obj, type.get());
+    }
+    if (!cls) return -1;
+    if (builtins && PyDict_CheckExact(builtins)) watch_globals(builtins);
+    // The epoch is taken before the reads: a read may run code (a key's __eq__).
+    const uint64_t before = globals_epoch();
+    Ref hold = Ref::borrow(obj);
+    Ref test = lookup_name(id<"isinstance">(), nullptr, globals, builtins);
+    Ref type = test ? lookup_name(cls, nullptr, globals, builtins) : Ref();
+    if (!type) return -1;
+    const bool builtin = builtin_isinstance(test.get());
+    if (rememberable(globals, builtins, before)) {
+        PyObject *old_test = k.test, *old_type = k.type;
+        k = {globals, builtins, before, Py_NewRef(test.get()), Py_NewRef(type.get()), builtin};
+        Py_XDECREF(old_test);  // last: releasing may run code
+        Py_XDECREF(old_type);
+    }
+    return run_test(test.get(), builtin, obj, type.get());
+}
+
+Ref isinstance_name(Call& c) {
+    static NameRead k;
     PyObject* globals = c.f->globals;
     PyObject* builtins = c.f->builtins;
     if (k.value && k.globals == globals && k.builtins == builtins && k.epoch == globals_epoch())
         return Ref::borrow(k.value);
     if (builtins && PyDict_CheckExact(builtins)) watch_globals(builtins);
-    // The epoch is taken before the read: the read may run code (a key's __eq__).
     const uint64_t before = globals_epoch();
-    Ref v = lookup_name(name, nullptr, globals, builtins);
-    if (v && builtins && is_watched(globals) && is_watched(builtins) && globals_epoch() == before) {
+    Ref v = lookup_name(id<"isinstance">(), nullptr, globals, builtins);
+    if (v && rememberable(globals, builtins, before)) {
         PyObject* old = k.value;
-        k.value = Py_NewRef(v.get());
-        k.globals = globals;
-        k.builtins = builtins;
-        k.epoch = before;
+        k = {globals, builtins, before, Py_NewRef(v.get())};
         Py_XDECREF(old);  // last: releasing may run code
     }
     return v;
 }
 
-// One remembered read per class name (texts of static storage), a few at most.
-NameRead* class_read(const char* cls, PyObject*& name) {
-    struct Slot {
-        const char* text = nullptr;
-        PyObject* name = nullptr;  // kept for the process
-        NameRead read;
-    };
-    static Slot slots[8];
-    for (Slot& slot : slots) {
-        if (!slot.text) {
-            if (!(slot.name = intern(cls))) return nullptr;
-            slot.text = cls;
-        }
-        if (slot.text == cls) {
-            name = slot.name;
-            return &slot.read;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-int isinstance_with(Call& c, PyObject* test, PyObject* obj, const char* cls) {
-    Ref hold_test = Ref::borrow(test), hold_obj = Ref::borrow(obj);  // reading the class may run code
-    PyObject* name = nullptr;
-    NameRead* remembered = class_read(cls, name);
-    if (!remembered && PyErr_Occurred()) return -1;
-    Ref type = remembered ? read_name(c, *remembered, name) : global(c, {cls});
-    if (!type) return -1;
-    // The built-in function, once found to be one (held: compared by identity).
-    static PyObject* builtin = nullptr;
-    if (test != builtin) {
-        if (!is_c_function(test, "builtins", "isinstance")) {
-            PyObject* args[] = {obj, type.get()};
-            Ref r(PyObject_Vectorcall(test, args, 2, nullptr));
-            return r ? PyObject_IsTrue(r.get()) : -1;
-        }
-        Py_XSETREF(builtin, Py_NewRef(test));
-    }
-    return PyObject_IsInstance(obj, type.get());
-}
-
-Ref isinstance_name(Call& c) {
-    static NameRead remembered;
-    return read_name(c, remembered, id<"isinstance">());
-}
-
-int isinstance_of(Call& c, PyObject* obj, const char* cls) {
-    Ref test = isinstance_name(c);
-    return test ? isinstance_with(c, test.get(), obj, cls) : -1;
+int isinstance_with(Call& c, PyObject* test, PyObject* obj, PyObject* cls) {
+    // Reading the class may run code: what the test needs is held.
+    Ref hold_test = Ref::borrow(test), hold_obj = Ref::borrow(obj);
+    Ref type = cls ? lookup_name(cls, nullptr, c.f->globals, c.f->builtins) : Ref();
+    return type ? run_test(test, builtin_isinstance(test), obj, type.get()) : -1;
 }
 
 int in_items(PyObject* value, std::initializer_list<PyObject*> items) {

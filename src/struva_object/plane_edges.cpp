@@ -22,7 +22,7 @@ Py_ssize_t corner_count(PyObject* plane) {
 int is_pair(Call& c, PyObject* edge) {
     // The names `isinstance` and `tuple` read as the text reads them; an edge that is
     // no tuple may still claim to be one through its `__class__`, which the test reads.
-    return isinstance_of(c, edge, "tuple");
+    return isinstance_of<"tuple">(c, edge);
 }
 
 PyObject* item(PyObject* edge, Py_ssize_t i) {
