@@ -69,7 +69,8 @@ class PelvorAnalysis(ExternalProgram):
             "LoadCombinations": [c.id for c in self._model.load_combinations],
             "LoadCases": [c.id for c in self._model.load_cases],
         }
-        results.update(self._model.results._serialize())
+        for key, value in self._model.results._serialize().items():
+            results[key] = value
         if self._report_template:
             if isinstance(self._report_template, BytesIO):
                 data = self._report_template.getvalue()

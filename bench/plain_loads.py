@@ -566,10 +566,11 @@ class FreeSurfaceLoad(FreeLoad):
         self._distribution = distribution
         self._location = location
         self._selection = selection
-        D = FreeSurfaceLoad.Distribution
-        if q2 is None and self.distribution in (D.DIR_X, D.DIR_Y, D.POINTS):
+        if q2 is None and self.distribution in (FreeSurfaceLoad.Distribution.DIR_X,
+                                                FreeSurfaceLoad.Distribution.DIR_Y,
+                                                FreeSurfaceLoad.Distribution.POINTS):
             raise ValueError(f"q2 should be defined with distribution = {distribution}.")
-        if q3 is None and self.distribution == D.POINTS:
+        if q3 is None and self.distribution == FreeSurfaceLoad.Distribution.POINTS:
             raise ValueError(f"q3 should be defined with distribution = {distribution}.")
 
     @property

@@ -1033,12 +1033,21 @@ class Model:
         c = center_node
         axis_point = (c.x + axis.x, c.y + axis.y, c.z + axis.z)
         vertex = self.create_node(c.name + "_vertex", c.x + radius.x, c.y + radius.y, c.z + radius.z)
-        object_id = len(self._planes) + 1
-        plane = Plane(object_id, name if name else f"S{object_id}", thickness, material, plane_type=plane_type,
-                      layer=layer, center_node=center_node, vertex_node=vertex, axis=axis_point,
-                      internal_nodes=internal_nodes, swap_orientation=swap_orientation, lcs_rotation=lcs_rotation,
-                      fem_model=fem_model, orthotropy=orthotropy)
-        self._planes.append(plane)
+        try:
+            object_id = len(self._planes) + 1
+            plane = Plane(object_id, name if name else f"S{object_id}", thickness, material, plane_type=plane_type,
+                          layer=layer, center_node=center_node, vertex_node=vertex, axis=axis_point,
+                          internal_nodes=internal_nodes, swap_orientation=swap_orientation, lcs_rotation=lcs_rotation,
+                          fem_model=fem_model, orthotropy=orthotropy)
+            self._planes.append(plane)
+        except BaseException:
+            # a refused plane leaves the model as it was: its vertex node is taken out again
+            nodes = self._nodes
+            for i in range(len(nodes) - 1, -1, -1):
+                if nodes[i] is vertex:
+                    del nodes[i]
+                    break
+            raise
         return plane
 
     def create_open_slab(self, name: str, plane: Plane, corner_nodes: List[Node]) -> OpenSlab:

@@ -209,13 +209,24 @@ def test_accepted(make):
     make()
 
 
-@pytest.mark.parametrize("refused", [("CSys",), ("Location",), ("CSys", "Location")])
-def test_a_refused_member_look_up_is_raised_as_it_is(monkeypatch, refused):
-    # The members are looked up in turn; the first that fails is the error, the next is not looked up.
+@pytest.mark.parametrize("refused, c_sys, error", [
+    (("CSys",), None, "CSys"),
+    (("CSys", "Location"), LFS.CSys.LOCAL, "CSys"),
+    (("Location",), LFS.CSys.LOCAL, "Location"),
+    (("Location",), None, None),
+    (("Location",), LFS.CSys.GLOBAL, None),
+])
+def test_a_refused_member_look_up_is_raised_as_it_is(monkeypatch, refused, c_sys, error):
+    # `c_sys == LineForceSurface.CSys.LOCAL and location != LineForceSurface.Location.LENGTH`: the
+    # members are looked up in turn, the first that fails is the error, and Location.LENGTH is
+    # looked up only when c_sys is LOCAL.
     monkeypatch.setattr(o, "LineForceSurface", stand_in(LFS, refused))
+    if error is None:
+        assert LFS(1, "F", INTERNAL, LC, 1.0, c_sys=c_sys)._c_sys is c_sys
+        return
     with pytest.raises(LookupError) as err:
-        LFS(1, "F", INTERNAL, LC, 1.0)
-    assert err.value.args == (refused[0],)
+        LFS(1, "F", INTERNAL, LC, 1.0, c_sys=c_sys)
+    assert err.value.args == (error,)
 
 
 def test_malformed_tuple_edges_fail_with_host_errors():
@@ -300,7 +311,8 @@ def test_line_force_surface_forms():
 def _leak_refused_member():
     try:
         o.LineForceSurface = stand_in(LFS, ("Location",))
-        pytest.raises(LookupError, LFS, 1, "F", INTERNAL, LC, 1.0)
+        pytest.raises(LookupError, LFS, 1, "F", INTERNAL, LC, 1.0, c_sys=LFS.CSys.LOCAL)
+        LFS(1, "F", INTERNAL, LC, 1.0)
     finally:
         o.LineForceSurface = LFS
 

@@ -189,13 +189,23 @@ class Reads:
          pv.ModelError = made
          print(outcome(lambda: model.node_supports._find_node_member(nodes[0])))
      """, "TypeError\nKeyError"),
-    # the requests of a replaced result interface are merged as dict.update merges them
+    # the requests of a replaced result interface are merged pair by pair from their items()
     ("""
-     for requests in ([("Forces", 1)], None, [("Forces", 1, 2)]):
+     class Pairs:
+         def __init__(self, pairs):
+             self.pairs = pairs
+         def items(self):
+             return self.pairs
+     class Filtered(dict):
+         def items(self):
+             return [(k, v) for k, v in super().items() if k != "Sections"]
+     for requests in (Pairs([("Forces", 1)]), [("Forces", 1)], None, Pairs([("Forces", 1, 2)]),
+                      Filtered(Forces=3, Sections=4)):
          model = pv.Model()
          model._results = type("Results", (), {"_serialize": lambda self: requests})()
          print(outcome(lambda: pv.PelvorAnalysis(model)._generate_job_content().Results))
-     """, "{'LoadCombinations': [], 'LoadCases': [], 'Forces': 1}\nTypeError\nValueError"),
+     """, "{'LoadCombinations': [], 'LoadCases': [], 'Forces': 1}\nAttributeError\nAttributeError\nValueError\n"
+          "{'LoadCombinations': [], 'LoadCases': [], 'Forces': 3}"),
 ])
 @pytest.mark.parametrize("road", ["in place", "looked up"])
 def test_calls_that_run_code_on_both_roads(case, expected, road):
@@ -240,11 +250,12 @@ def _leak_replaced_names():
     finally:
         pv.ModelError = kept
     model = pv.Model()
-    for requests in ([("Forces", 1)], None):
+    pairs = type("Pairs", (), {"items": lambda self: [("Forces", 1)]})
+    for requests in (pairs(), [("Forces", 1)], None):
         model._results = type("Results", (), {"_serialize": lambda self: requests})()
         try:
             pv.PelvorAnalysis(model)._generate_job_content()
-        except TypeError:
+        except AttributeError:
             pass
 
 

@@ -24,3 +24,24 @@ def own_copy(filename, as_name):
     module = importlib.util.module_from_spec(found)
     found.loader.exec_module(module)
     return module
+
+
+def as_twin(target, *twins):
+    """Code that, run first in a fresh interpreter, puts in place of module `target`
+    a copy of it whose classes are those of the bench twins named (the classes each
+    twin defines itself): what a script then imports from `target` is the plain text."""
+    return (
+        "import importlib, sys, types\n"
+        f"sys.path.insert(0, {str(BENCH)!r})\n"
+        f"_real = importlib.import_module({target!r})\n"
+        f"_twin = types.ModuleType({target!r})\n"
+        "_twin.__dict__.update({k: v for k, v in vars(_real).items() if not k.startswith('__')})\n"
+        f"for _name in {list(twins)!r}:\n"
+        "    _plain = importlib.import_module(_name)\n"
+        "    for _k, _v in vars(_plain).items():\n"
+        "        if isinstance(_v, type) and _v.__module__ == _name and hasattr(_real, _k):\n"
+        "            setattr(_twin, _k, _v)\n"
+        f"sys.modules[{target!r}] = _twin\n"
+        f"setattr(sys.modules[{target.rpartition('.')[0]!r}], {target.rpartition('.')[2]!r}, _twin)\n"
+        f"sys.path.remove({str(BENCH)!r})\n"
+    )

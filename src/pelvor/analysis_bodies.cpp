@@ -17,16 +17,22 @@ Ref ids_from_model(PyObject* self, PyObject* attr) {
     return interface ? ids_of(interface.get()) : Ref();
 }
 
-// The truth of self.<name>: 1, 0, or -1 on error.
-// d.update(arg): a mapping (anything with `keys`) merged by its keys, anything
-// else as an iterable of key-value pairs.
-int update(PyObject* d, PyObject* arg) {
-    if (PyDict_CheckExact(arg)) return PyDict_Merge(d, arg, 1);
-    int has_keys = PyObject_HasAttrWithError(arg, id<"keys">());
-    if (has_keys < 0) return -1;
-    return has_keys ? PyDict_Merge(d, arg, 1) : PyDict_MergeFromSeq2(d, arg, 1);
+// for key, value in entries.items(): d[key] = value
+// An exact dict's items are its own (no code of anyone's gives them): merged at once.
+int merge_items(PyObject* d, PyObject* entries) {
+    if (PyDict_CheckExact(entries)) return PyDict_Merge(d, entries, 1);
+    Ref items(PyObject_VectorcallMethod(id<"items">(), &entries, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    Ref it(items ? PyObject_GetIter(items.get()) : nullptr);
+    if (!it) return -1;
+    while (PyObject* pair = PyIter_Next(it.get())) {
+        Ref hold(pair);
+        Ref key, value;
+        if (unpack_pair(pair, key, value) < 0 || PyObject_SetItem(d, key.get(), value.get()) < 0) return -1;
+    }
+    return PyErr_Occurred() ? -1 : 0;
 }
 
+// The truth of self.<name>: 1, 0, or -1 on error.
 int flag(PyObject* self, PyObject* name) {
     Ref v(read_attr(self, name));
     return v ? truth(v.get()) : -1;
@@ -78,7 +84,7 @@ PyObject* generate_job_content(Call& c) {
     Ref model(read_attr(self, id<"_model">()));
     Ref result_interface(model ? read_attr(model.get(), id<"results">()) : nullptr);
     Ref requests = result_interface ? call_method(result_interface.get(), id<"_serialize">()) : Ref();
-    if (!requests || update(results.get(), requests.get()) < 0) return nullptr;
+    if (!requests || merge_items(results.get(), requests.get()) < 0) return nullptr;
 
     // `if self._report_template:`, then isinstance(self._report_template, BytesIO) and the
     // method of self._report_template, each reading the attribute again.
@@ -86,11 +92,11 @@ PyObject* generate_job_content(Call& c) {
     if (has_template < 0) return nullptr;
     Ref text;
     if (has_template) {
-        Ref template_(read_attr(self, id<"_report_template">()));
+        // isinstance(self._report_template, BytesIO): the function's name is read first.
+        Ref test = isinstance_name(c);
+        Ref template_(test ? read_attr(self, id<"_report_template">()) : nullptr);
         if (!template_) return nullptr;
-        Ref bytes_io = global(c, {"BytesIO"});
-        if (!bytes_io) return nullptr;
-        int is_stream = PyObject_IsInstance(template_.get(), bytes_io.get());
+        int is_stream = isinstance_with(c, test.get(), template_.get(), id<"BytesIO">());
         if (is_stream < 0) return nullptr;
         Ref again(read_attr(self, id<"_report_template">()));
         Ref data = again ? call_method(again.get(), is_stream ? id<"getvalue">() : id<"getvalue_binary">()) : Ref();
@@ -134,8 +140,7 @@ PyObject* get_results(Call& c) {
         Ref hold(pair);
         Ref key, value;
         if (unpack_pair(pair, key, value) < 0) return nullptr;
-        int skip = equals(key.get(), id<"ModelFile">());
-        if (skip == 0) skip = equals(key.get(), id<"ResultFile">());
+        int skip = in_items(key.get(), {id<"ModelFile">(), id<"ResultFile">()});
         if (skip < 0) return nullptr;
         if (!skip && PyDict_SetItem(out.get(), key.get(), value.get()) < 0) return nullptr;
     }

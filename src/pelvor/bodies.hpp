@@ -26,8 +26,7 @@ Ref unique_name(Call& c, PyObject* name, PyObject* new_id, const char* taken);
 PyObject* make_and_adopt(Call& c, const char* cls, std::initializer_list<PyObject*> args);
 // The same with the new id first: cls(len(self._objects) + 1, args...), appended and returned.
 PyObject* new_handle(Call& c, const char* cls, std::initializer_list<PyObject*> args);
-// a == b and a != b as the host compares them, by identity when both compare so.
-int equal(PyObject* a, PyObject* b);
+// a != b as the host compares it (by identity when both classes keep the base comparison).
 int unequal(PyObject* a, PyObject* b);
 
 // ----- DomainInterface (domain_bodies.cpp) ---------------------------------------------------

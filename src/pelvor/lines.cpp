@@ -274,9 +274,7 @@ PyObject* line_split_by_number(Call& c) {
 PyObject* line_set_reference(Call& c) {
     PyObject* line = c.a[1];
     PyObject* reference = c.a[2];
-    Ref vector = global(c, {"_ReferenceVector"});
-    if (!vector) return nullptr;
-    int ok = PyObject_IsInstance(reference, vector.get());
+    int ok = isinstance_of<"_ReferenceVector">(c, reference);
     if (ok < 0) return nullptr;
     if (!ok) return model_error(c, "reference must be of type 'vector'"), nullptr;
     // self._instructions.add_property("Reference", {...}): the method read before the ids.

@@ -222,12 +222,6 @@ PyObject* new_handle(Call& c, const char* cls, std::initializer_list<PyObject*> 
     return adopt(c, construct_with(type, stack, n));
 }
 
-int equal(PyObject* a, PyObject* b) {
-    const auto plain = PyBaseObject_Type.tp_richcompare;
-    if (Py_TYPE(a)->tp_richcompare == plain && Py_TYPE(b)->tp_richcompare == plain) return a == b;
-    return PyObject_RichCompareBool(a, b, Py_EQ);
-}
-
 int unequal(PyObject* a, PyObject* b) {
     const auto plain = PyBaseObject_Type.tp_richcompare;
     if (Py_TYPE(a)->tp_richcompare == plain && Py_TYPE(b)->tp_richcompare == plain) return a != b;

@@ -376,8 +376,10 @@ int write_keys_to(Call& c, PyObject* out) {
     for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(keys); ++i) {
         PyObject* k = PyTuple_GET_ITEM(keys, i);
         const Key& rule = d.keys[size_t(i)];
-        Ref v(read_attr(self, PyTuple_GET_ITEM(k, 1)));
-        if (!v) return -1;
+        // A key tested on an attribute of its own reads that one first, and
+        // reads the written value only once the test lets the key in.
+        Ref v(rule.test ? nullptr : read_attr(self, PyTuple_GET_ITEM(k, 1)));
+        if (!v && !rule.test) return -1;
         if (rule.when != Always) {
             Ref tested = rule.test ? Ref(read_attr(self, PyTuple_GET_ITEM(k, 2))) : Ref::borrow(v.get());
             if (!tested) return -1;
@@ -391,6 +393,7 @@ int write_keys_to(Call& c, PyObject* out) {
             }
             if (skip) continue;
         }
+        if (rule.test && !(v = Ref(read_attr(self, PyTuple_GET_ITEM(k, 1))))) return -1;
         if (rule.as == Plain) {
             if (PyDict_SetItem(out, PyTuple_GET_ITEM(k, 0), v.get()) < 0) return -1;
             continue;
@@ -513,7 +516,106 @@ int equals(PyObject* a, PyObject* b) {
     return r ? PyObject_IsTrue(r.get()) : -1;
 }
 
+int differs(PyObject* a, PyObject* b) {
+    Ref r(PyObject_RichCompare(a, b, Py_NE));
+    return r ? PyObject_IsTrue(r.get()) : -1;
+}
+
 int contains(PyObject* container, PyObject* value) { return PySequence_Contains(container, value); }
+
+namespace {
+
+// A name read as a module global is read: the def's module dict, then its
+// built-ins. What it gave is remembered while both dicts are watched and no
+// watched dict has changed since (the built-ins are watched once read here).
+struct NameRead {
+    PyObject* globals = nullptr;   // compared only
+    PyObject* builtins = nullptr;  // compared only
+    uint64_t epoch = 0;
+    PyObject* value = nullptr;     // held
+};
+
+// Whether what was read while the epoch was `before` may be remembered.
+bool rememberable(PyObject* globals, PyObject* builtins, uint64_t before) {
+    return builtins && is_watched(globals) && is_watched(builtins) && globals_epoch() == before;
+}
+
+// The built-in isinstance, once found to be one (held: compared by identity).
+bool builtin_isinstance(PyObject* test) {
+    static PyObject* builtin = nullptr;
+    if (test == builtin) return true;
+    if (!is_c_function(test, "builtins", "isinstance")) return false;
+    Py_XSETREF(builtin, Py_NewRef(test));
+    return true;
+}
+
+int run_test(PyObject* test, bool builtin, PyObject* obj, PyObject* type) {
+    if (builtin) return Py_IS_TYPE(obj, reinterpret_cast<PyTypeObject*>(type)) ? 1 : PyObject_IsInstance(obj, type);
+    PyObject* args[] = {obj, type};
+    Ref r(PyObject_Vectorcall(test, args, 2, nullptr));
+    return r ? PyObject_IsTrue(r.get()) : -1;
+}
+
+}  // namespace
+
+int isinstance_named(Call& c, InstanceTest& k, PyObject* obj, PyObject* cls) {
+    PyObject* globals = c.f->globals;
+    PyObject* builtins = c.f->builtins;
+    if (k.test && k.globals == globals && k.builtins == builtins && k.epoch == globals_epoch()) {
+        if (k.builtin) return run_test(k.test, true, obj, k.type);
+        // The call may run code that replaces what is remembered: both held.
+        Ref test = Ref::borrow(k.test), type = Ref::borrow(k.type), hold = Ref::borrow(obj);
+        return run_test(test.get(), false, obj, type.get());
+    }
+    if (!cls) return -1;
+    if (builtins && PyDict_CheckExact(builtins)) watch_globals(builtins);
+    // The epoch is taken before the reads: a read may run code (a key's __eq__).
+    const uint64_t before = globals_epoch();
+    Ref hold = Ref::borrow(obj);
+    Ref test = lookup_name(id<"isinstance">(), nullptr, globals, builtins);
+    Ref type = test ? lookup_name(cls, nullptr, globals, builtins) : Ref();
+    if (!type) return -1;
+    const bool builtin = builtin_isinstance(test.get());
+    if (rememberable(globals, builtins, before)) {
+        PyObject *old_test = k.test, *old_type = k.type;
+        k = {globals, builtins, before, Py_NewRef(test.get()), Py_NewRef(type.get()), builtin};
+        Py_XDECREF(old_test);  // last: releasing may run code
+        Py_XDECREF(old_type);
+    }
+    return run_test(test.get(), builtin, obj, type.get());
+}
+
+Ref isinstance_name(Call& c) {
+    static NameRead k;
+    PyObject* globals = c.f->globals;
+    PyObject* builtins = c.f->builtins;
+    if (k.value && k.globals == globals && k.builtins == builtins && k.epoch == globals_epoch())
+        return Ref::borrow(k.value);
+    if (builtins && PyDict_CheckExact(builtins)) watch_globals(builtins);
+    const uint64_t before = globals_epoch();
+    Ref v = lookup_name(id<"isinstance">(), nullptr, globals, builtins);
+    if (v && rememberable(globals, builtins, before)) {
+        PyObject* old = k.value;
+        k = {globals, builtins, before, Py_NewRef(v.get())};
+        Py_XDECREF(old);  // last: releasing may run code
+    }
+    return v;
+}
+
+int isinstance_with(Call& c, PyObject* test, PyObject* obj, PyObject* cls) {
+    // Reading the class may run code: what the test needs is held.
+    Ref hold_test = Ref::borrow(test), hold_obj = Ref::borrow(obj);
+    Ref type = cls ? lookup_name(cls, nullptr, c.f->globals, c.f->builtins) : Ref();
+    return type ? run_test(test, builtin_isinstance(test), obj, type.get()) : -1;
+}
+
+int in_items(PyObject* value, std::initializer_list<PyObject*> items) {
+    for (PyObject* item : items) {
+        int r = PyObject_RichCompareBool(item, value, Py_EQ);
+        if (r != 0) return r;
+    }
+    return 0;
+}
 
 int set_attr(Call& c, PyObject* name, PyObject* value) {
     return name ? store_attr(c.self(), name, value) : -1;

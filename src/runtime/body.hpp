@@ -2,6 +2,7 @@
 // constructors, properties, writers) and the helpers that short custom bodies use.
 #pragma once
 #include "function.hpp"
+#include <cstdint>
 
 namespace rt {
 
@@ -78,8 +79,40 @@ int store_params(Call& c);
 Ref global(Call& c, std::initializer_list<const char*> path);
 // The host's `a == b`, as a truth value; -1 on error.
 int equals(PyObject* a, PyObject* b);
+// The host's `a != b`, as a truth value (not the negation of `a == b`: a class may
+// answer the two otherwise); -1 on error.
+int differs(PyObject* a, PyObject* b);
 // `value in container` as the host tests it; -1 on error.
 int contains(PyObject* container, PyObject* value);
+// `value in (a, b, ...)` for a tuple display: each item in turn, by identity
+// first, then `item == value` with the item on the left, its truth taken;
+// 1, 0, or -1 on error. The items are all read before the test, as the
+// display builds its tuple first.
+int in_items(PyObject* value, std::initializer_list<PyObject*> items);
+// `isinstance(obj, <Cls>)` as the text runs it: the names `isinstance` and then
+// `Cls` read as module globals are (the module's dict, then its built-ins),
+// the host's own test used when `isinstance` is the built-in one, anything
+// else called and its result's truth taken; 1, 0, or -1 on error. What the
+// two names gave is remembered while the module's dict and its built-ins are
+// unchanged.
+struct InstanceTest {
+    PyObject* globals = nullptr;   // compared only
+    PyObject* builtins = nullptr;  // compared only
+    uint64_t epoch = 0;
+    PyObject* test = nullptr;      // held
+    PyObject* type = nullptr;      // held
+    bool builtin = false;          // `test` is the built-in isinstance
+};
+int isinstance_named(Call& c, InstanceTest& k, PyObject* obj, PyObject* cls);
+template <Literal Cls>
+int isinstance_of(Call& c, PyObject* obj) {
+    static InstanceTest remembered;
+    return isinstance_named(c, remembered, obj, id<Cls>());
+}
+// The same in two steps, where the object is read after the function's name
+// (`isinstance(self.x, C)`): the name `isinstance` first, then the test.
+Ref isinstance_name(Call& c);
+int isinstance_with(Call& c, PyObject* test, PyObject* obj, PyObject* cls);
 // Sets self.<name> = value; -1 on error.
 int set_attr(Call& c, PyObject* name, PyObject* value);
 // Raises ValueError with a fixed text and returns -1.

@@ -42,26 +42,33 @@ int polygon_check(Call& c) {
     return count < 3 ? value_error("Polygon must have at least 3 points") : 0;
 }
 
-// The load values that the effective distribution needs (the message shows the argument).
+// The load values that the effective distribution needs (the message shows the argument):
+//     if q2 is None and self.distribution in (FreeSurfaceLoad.Distribution.DIR_X,
+//                                             FreeSurfaceLoad.Distribution.DIR_Y,
+//                                             FreeSurfaceLoad.Distribution.POINTS): raise ...
+//     if q3 is None and self.distribution == FreeSurfaceLoad.Distribution.POINTS: raise ...
+// The property and the members are read only where a missing value is tested,
+// anew for each test; a failed read ends the check.
 int load_values_check(Call& c) {
-    // Each read stops the check when it fails: none runs with an error pending.
-    Ref effective(PyObject_GetAttr(c.self(), id<"distribution">()));
-    if (!effective) return -1;
-    Ref dir_x = global(c, {"FreeSurfaceLoad", "Distribution", "DIR_X"});
-    if (!dir_x) return -1;
-    Ref dir_y = global(c, {"FreeSurfaceLoad", "Distribution", "DIR_Y"});
-    if (!dir_y) return -1;
-    Ref by_points = global(c, {"FreeSurfaceLoad", "Distribution", "POINTS"});
-    if (!by_points) return -1;
     PyObject* distribution = c.arg<"distribution">();
     if (c.arg<"q2">() == Py_None) {
-        int need = 0;
-        for (PyObject* member : {dir_x.get(), dir_y.get(), by_points.get()})
-            if ((need = equals(effective.get(), member)) != 0) break;
+        Ref effective(PyObject_GetAttr(c.self(), id<"distribution">()));
+        if (!effective) return -1;
+        Ref dir_x = global(c, {"FreeSurfaceLoad", "Distribution", "DIR_X"});
+        if (!dir_x) return -1;
+        Ref dir_y = global(c, {"FreeSurfaceLoad", "Distribution", "DIR_Y"});
+        if (!dir_y) return -1;
+        Ref by_points = global(c, {"FreeSurfaceLoad", "Distribution", "POINTS"});
+        if (!by_points) return -1;
+        int need = in_items(effective.get(), {dir_x.get(), dir_y.get(), by_points.get()});
         if (need < 0) return -1;
         if (need) return value_error_with("q2 should be defined with distribution = ", distribution, ".");
     }
     if (c.arg<"q3">() == Py_None) {
+        Ref effective(PyObject_GetAttr(c.self(), id<"distribution">()));
+        if (!effective) return -1;
+        Ref by_points = global(c, {"FreeSurfaceLoad", "Distribution", "POINTS"});
+        if (!by_points) return -1;
         int need = equals(effective.get(), by_points.get());
         if (need < 0) return -1;
         if (need) return value_error_with("q3 should be defined with distribution = ", distribution, ".");

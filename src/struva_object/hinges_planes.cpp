@@ -44,7 +44,7 @@ PyObject* hinge_on_beam_write(Call& c) {
 // ----- hinges on planes --------------------------------------------------------
 
 int hinge_on_plane_check(Call& c) {
-    if (plane_edge::check(c.arg<"edge">()) < 0) return -1;
+    if (plane_edge::check(c, c.arg<"edge">()) < 0) return -1;
     Ref absolute = global(c, {"HingeOnPlane", "CDef", "ABSOLUTE"});
     if (!absolute) return -1;
     PyObject* c_def = c.arg<"c_def">();

@@ -22,7 +22,7 @@ int positions_check(Call& c, const char* cls) {
 int beam_moment_check(Call& c) { return positions_check(c, "LineMomentOnBeam"); }
 
 int plane_moment_check(Call& c) {
-    if (plane_edge::check(c.arg<"edge">()) < 0) return -1;
+    if (plane_edge::check(c, c.arg<"edge">()) < 0) return -1;
     return positions_check(c, "LineMomentOnPlane");
 }
 
@@ -30,7 +30,7 @@ int plane_moment_check(Call& c) {
 PyObject* line_force_surface_init(Call& c) {
     if (call_super_args(c) < 0) return nullptr;
     PyObject* edge = c.arg<"edge">();
-    int pair = plane_edge::is_pair(edge);
+    int pair = plane_edge::is_pair(c, edge);
     if (pair < 0) return nullptr;
     if (pair) {
         Ref plane(plane_edge::item(edge, 0));
@@ -41,17 +41,21 @@ PyObject* line_force_surface_init(Call& c) {
         if (any < 0 || (any && plane_edge::check_pair(edge) < 0)) return nullptr;
     }
     if (positions_check(c, "LineForceSurface") < 0) return nullptr;
+    // if c_sys == LineForceSurface.CSys.LOCAL and location != LineForceSurface.Location.LENGTH:
+    //     raise ValueError(f"location must be {LineForceSurface.Location.LENGTH} with c_sys = {c_sys}.")
     Ref local = global(c, {"LineForceSurface", "CSys", "LOCAL"});
     if (!local) return nullptr;
-    Ref length = global(c, {"LineForceSurface", "Location", "LENGTH"});
-    if (!length) return nullptr;
     PyObject* c_sys = c.arg<"c_sys">();
     int is_local = equals(c_sys, local.get());
     if (is_local < 0) return nullptr;
     if (is_local) {
-        int is_length = equals(c.arg<"location">(), length.get());
-        if (is_length < 0) return nullptr;
-        if (!is_length) {
+        Ref length = global(c, {"LineForceSurface", "Location", "LENGTH"});
+        if (!length) return nullptr;
+        int other = differs(c.arg<"location">(), length.get());
+        if (other < 0) return nullptr;
+        if (other) {
+            length = global(c, {"LineForceSurface", "Location", "LENGTH"});
+            if (!length) return nullptr;
             Ref length_text(PyObject_Format(length.get(), nullptr));
             Ref c_sys_text(length_text ? Ref(PyObject_Format(c_sys, nullptr)) : Ref());
             if (!c_sys_text) return nullptr;
@@ -88,7 +92,7 @@ PyObject* force_distribution(Call& c) {
 PyObject* edge_writer(Call& c) {
     Ref edge(PyObject_GetAttr(c.self(), id<"_edge">()));
     if (!edge) return nullptr;
-    Ref form(plane_edge::form_of(edge.get(), true));
+    Ref form(plane_edge::form_of(c, edge.get(), true));
     if (!form) return nullptr;
     Ref out(new_dict(key_count(c) + 4));
     if (!out || PyDict_SetItem(out.get(), id<"edge">(), form.get()) < 0) return nullptr;

@@ -281,7 +281,7 @@ PyObject* line_support_surface_init(Call& c) {
     for (PyObject* a : args)
         if (!a) return nullptr;
     if (super_init(c, args, Py_ssize_t(std::size(args))) < 0) return nullptr;
-    if (plane_edge::check(c.arg<"edge">()) < 0) return nullptr;
+    if (plane_edge::check(c, c.arg<"edge">()) < 0) return nullptr;
     Ref absolute(own_member(c, id<"CDef">(), id<"ABSOLUTE">()));
     if (!absolute) return nullptr;
     PyObject* c_def = c.arg<"c_def">();

@@ -7,12 +7,6 @@ namespace {
 
 // ValueError with the formatted value (as f"{value}") set inside a text.
 
-// `a != b` as the host tests it; -1 on error.
-int differs(PyObject* a, PyObject* b) {
-    Ref r(PyObject_RichCompare(a, b, Py_NE));
-    return r ? PyObject_IsTrue(r.get()) : -1;
-}
-
 // The `value` of an enumeration member, or None for None.
 PyObject* value_or_none(PyObject* member) {
     return member == Py_None ? Py_NewRef(Py_None) : enum_value(member);

@@ -19,11 +19,10 @@ Py_ssize_t corner_count(PyObject* plane) {
 
 }  // namespace
 
-int is_pair(PyObject* edge) {
-    // A tuple or a subtype of it answers at once; anything else may still claim to be
-    // one through its `__class__`, which the full instance test reads.
-    if (PyTuple_Check(edge)) return 1;
-    return PyObject_IsInstance(edge, reinterpret_cast<PyObject*>(&PyTuple_Type));
+int is_pair(Call& c, PyObject* edge) {
+    // The names `isinstance` and `tuple` read as the text reads them; an edge that is
+    // no tuple may still claim to be one through its `__class__`, which the test reads.
+    return isinstance_of<"tuple">(c, edge);
 }
 
 PyObject* item(PyObject* edge, Py_ssize_t i) {
@@ -56,17 +55,17 @@ int check_pair(PyObject* edge) {
 }
 
 // Refuses a pair whose edge number is not between 1 and the plane's corner node count.
-int check(PyObject* edge) {
+int check(Call& c, PyObject* edge) {
     Ref hold = Ref::borrow(edge);
-    int pair = is_pair(edge);
+    int pair = is_pair(c, edge);
     if (pair <= 0) return pair;  // an internal edge is not tested
     return check_pair(edge);
 }
 
 // The plane the edge lies in: the pair's first item, or the internal edge's plane.
-PyObject* plane_of(PyObject* edge) {
+PyObject* plane_of(Call& c, PyObject* edge) {
     Ref hold = Ref::borrow(edge);
-    int pair = is_pair(edge);
+    int pair = is_pair(c, edge);
     if (pair < 0) return nullptr;
     return pair ? item(edge, 0) : PyObject_GetAttr(edge, id<"plane">());
 }
@@ -74,12 +73,12 @@ PyObject* plane_of(PyObject* edge) {
 // Property `plane` of an object that keeps its edge under `_edge`.
 PyObject* plane(Call& c) {
     Ref edge(PyObject_GetAttr(c.self(), id<"_edge">()));
-    return edge ? plane_of(edge.get()) : nullptr;
+    return edge ? plane_of(c, edge.get()) : nullptr;
 }
 
-PyObject* form_of(PyObject* edge, bool as_list) {
+PyObject* form_of(Call& c, PyObject* edge, bool as_list) {
     Ref hold = Ref::borrow(edge);
-    int pair = is_pair(edge);
+    int pair = is_pair(c, edge);
     if (pair < 0) return nullptr;
     if (!pair) return PyObject_GetAttr(edge, id<"object_id">());
     Ref plane(item(edge, 0));
@@ -99,7 +98,7 @@ PyObject* form_of(PyObject* edge, bool as_list) {
 // The edge as written under "edge": (plane id, edge number) for a pair, else the internal edge's id.
 PyObject* written(Call& c) {
     Ref edge(PyObject_GetAttr(c.self(), id<"_edge">()));
-    return edge ? form_of(edge.get(), false) : nullptr;
+    return edge ? form_of(c, edge.get(), false) : nullptr;
 }
 
 }  // namespace plane_edge

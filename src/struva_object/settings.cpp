@@ -27,15 +27,14 @@ int result_class_check(Call& c) {
     return unique_items(nonlinear, "A result class can only consist of a unique set of nonlinear load combinations.");
 }
 
-// A truthy text setting must be one of the two choices.
+// A truthy text setting must be one of the two choices: `if v and v not in (a, b): raise ...`.
 int one_of(PyObject* v, PyObject* a, PyObject* b, const char* message) {
     int given = PyObject_IsTrue(v);
     if (given <= 0) return given;
     if (!a || !b) return -1;
-    int eq = equals(v, a);
-    if (eq == 0) eq = equals(v, b);
-    if (eq < 0) return -1;
-    return eq ? 0 : value_error(message);
+    int in = in_items(v, {a, b});
+    if (in < 0) return -1;
+    return in ? 0 : value_error(message);
 }
 
 int solver_check(Call& c) {

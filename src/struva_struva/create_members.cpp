@@ -155,8 +155,8 @@ Ref shifted(PyObject* p, PyObject* q) {
 
 // A plane given by its centre node, diameter and axis. Its vertex node, a node
 // on the rim, is made through create_node; when the plane is then refused, the
-// vertex node is taken out again, so that a refused call leaves the model as
-// it was.
+// vertex node is taken out of the nodes again, wherever it stands, so that a
+// refused call leaves the model as it was.
 PyObject* create_circular_plane(Call& c) {
     PyObject* self = c.self();
     PyObject* center = c.arg<"center_node">();
@@ -233,7 +233,7 @@ PyObject* create_circular_plane(Call& c) {
     if (!vertex) return nullptr;
     // The plane itself.
     auto refused = [&]() -> PyObject* {
-        undo_append(self, Nodes, vertex.get());
+        refused_after_append(self, Nodes, vertex.get());
         return nullptr;
     };
     Ref oid(next_id(self, Planes));

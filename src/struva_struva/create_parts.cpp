@@ -21,7 +21,9 @@ PyObject* create_layer(Call& c) {
     if (t < 0) return nullptr;
     Ref name(t ? Ref::borrow(given) : Ref(default_name("Layer", oid.get())));
     if (!name) return nullptr;
-    int taken = PySequence_Contains(layers.get(), name.get());
+    // `name in self._layers`: the mapping read again, after the name's truth was taken.
+    layers = Ref(read_attr(self, list_attr(Layers)));
+    int taken = layers ? PySequence_Contains(layers.get(), name.get()) : -1;
     if (taken < 0) return nullptr;
     if (taken) return value_error_with("Layer '", name.get(), "' already exists in current model."), nullptr;
     Ref cls = global(c, {"Layer"});

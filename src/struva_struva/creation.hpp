@@ -150,7 +150,16 @@ int append_to(PyObject* model, List list, PyObject* obj);
 // The same two for the list `l`, already read from the model's attribute.
 PyObject* next_id_of(PyObject* l);
 int append_to_list(PyObject* model, List list, PyObject* l, PyObject* obj);
-// Takes the last item off the list when it is `obj`: undoes an append of a call that failed later.
-void undo_append(PyObject* model, List list, PyObject* obj);
+// The clean-up of a call refused after it appended `obj` to one of the model's
+// lists, run as an except clause while the refusal is set, which it raises again:
+//     except BaseException:
+//         objects = self.<list>
+//         for i in range(len(objects) - 1, -1, -1):
+//             if objects[i] is obj:
+//                 del objects[i]
+//                 break
+//         raise
+// An error of the clean-up is raised instead, with the refusal as its context. -1.
+int refused_after_append(PyObject* model, List list, PyObject* obj);
 
 }  // namespace struva_model

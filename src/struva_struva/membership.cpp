@@ -14,6 +14,7 @@
 // is left to the host's own scan (the items before it compared without running
 // anything, so starting the host's scan from the front calls nothing twice).
 #include "creation.hpp"
+#include "../runtime/handling.hpp"
 #include "../runtime/lookup.hpp"
 
 namespace struva_model {
@@ -83,15 +84,30 @@ int append_to_list(PyObject*, List, PyObject* l, PyObject* obj) {
     return PyList_Append(l, obj);
 }
 
-void undo_append(PyObject* model, List which, PyObject* obj) {
-    PyObject* exc = PyErr_GetRaisedException();
+int refused_after_append(PyObject* model, List which, PyObject* obj) {
+    rt::Handling refusal;
     Ref l(read_attr(model, list_attr(which)));
-    if (l && PyList_CheckExact(l.get())) {
-        Py_ssize_t n = PyList_GET_SIZE(l.get());
-        if (n && PyList_GET_ITEM(l.get(), n - 1) == obj && PyList_SetSlice(l.get(), n - 1, n, nullptr) < 0)
-            PyErr_Clear();
+    if (!l) return -1;
+    if (PyList_CheckExact(l.get())) {
+        // An exact list's items are read and compared by identity without running code.
+        for (Py_ssize_t i = PyList_GET_SIZE(l.get()) - 1; i >= 0; --i) {
+            if (PyList_GET_ITEM(l.get(), i) != obj) continue;
+            if (PyList_SetSlice(l.get(), i, i + 1, nullptr) < 0) return -1;
+            break;
+        }
+        return refusal.reraise();
     }
-    PyErr_SetRaisedException(exc);
+    Py_ssize_t n = PyObject_Size(l.get());
+    if (n < 0) return -1;
+    for (Py_ssize_t i = n - 1; i >= 0; --i) {
+        Ref index(PyLong_FromSsize_t(i));
+        Ref item(index ? PyObject_GetItem(l.get(), index.get()) : nullptr);
+        if (!item) return -1;
+        if (item.get() != obj) continue;
+        if (PyObject_DelItem(l.get(), index.get()) < 0) return -1;
+        break;
+    }
+    return refusal.reraise();
 }
 
 }  // namespace struva_model
