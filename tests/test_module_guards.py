@@ -322,3 +322,187 @@ def test_a_failing_from_import_holds_nothing_of_its_own():
     ''')], capture_output=True, text=True, timeout=300)
     assert run.returncode == 0, run.stderr
     assert int(run.stdout) <= 40
+
+
+# Code run during an import that makes a module's set-up fail part-way, after some of its classes and functions are
+# made: each hook below counts its calls (all of them pass through to what they replace) and raises on the N-th call
+# asked for, the first, middle and last one a successful set-up makes.
+SET_UP_HOOKS = '''
+import abc, builtins, enum, gc, importlib, inspect, io, json, sys, types
+import base64, gzip, typing, xml.etree.ElementTree
+import kelmora.core, kelmora.errors, kelmora.geometry
+import kelmora.external.external_program as ep
+MODULE = {module!r}
+if MODULE == "kelmora.external.struva.struva":
+    import kelmora.external.struva.object
+
+class Boom(Exception):
+    pass
+
+calls = {{}}
+fail = {{"hook": None, "at": 0}}
+
+def tick(hook):
+    calls[hook] = calls.get(hook, 0) + 1
+    if fail["hook"] == hook and calls[hook] == fail["at"]:
+        raise Boom(hook)
+
+HOOKS = {{
+    "abc.abstractmethod": (abc, "abstractmethod"),
+    "ABCMeta.__new__": (abc.ABCMeta, "__new__"),
+    "EnumType.__prepare__": (enum.EnumType, "__prepare__"),
+    "EnumType.__new__": (enum.EnumType, "__new__"),
+    "ExternalProgram.__init_subclass__": (ep.ExternalProgram, "__init_subclass__"),
+}}
+saved = {{hook: vars(owner).get(name) for hook, (owner, name) in HOOKS.items()}}
+
+def counting(hook, original):
+    def patched(*args, **kwargs):
+        tick(hook)
+        return original(*args, **kwargs)
+    return patched
+
+for hook, (owner, name) in HOOKS.items():
+    patched = counting(hook, getattr(owner, name))
+    setattr(owner, name, classmethod(lambda cls, _p=patched, **kw: _p(**kw)) if name == "__init_subclass__" else patched)
+
+def restore():
+    for hook, (owner, name) in HOOKS.items():
+        if saved[hook] is None:
+            delattr(owner, name)
+        else:
+            setattr(owner, name, saved[hook])
+'''
+
+# Failure points of other kinds: code run before the import and the code that puts things back.
+OTHER_FAILURES = {
+    "kelmora.external.struva.struva": {
+        # read by a computed default of Model, the fourth class
+        "a computed default reads a removed class attribute": (
+            "o = kelmora.external.struva.object; freedom = o.HingeOnBeam.Freedom; del o.HingeOnBeam.Freedom",
+            "o.HingeOnBeam.Freedom = freedom"),
+    },
+    "kelmora.external.drivlo": {
+        # read by the computed default of the last method
+        "a computed default reads a removed built-in": ("delattr(builtins, 'False')", "setattr(builtins, 'False', False)"),
+    },
+}
+
+# What the module set up after the failed attempts shows working: code run with the module as `m` and `python_calls`
+# (the Python functions an action calls), and its output.
+WORKS_AFTER = {
+    "kelmora.external.struva.object": ('''
+        print(all(hasattr(m, name) for name in m.__all__), m.Material(1, "C30/37")._serialize()["name"])
+        G = m.LoadGroup
+        group = G(5, "G", G.LoadOption.VARIABLE, G.RelationOption.TOGETHER, G.LoadTypeOption.WIND)
+        print(python_calls(group._serialize_properties))  # the members' values read in place
+    ''', ["True C30/37", "['LoadGroup.relation', 'LoadGroup.load_type']"]),
+    "kelmora.external.struva.struva": ('''
+        model = m.Model()
+        node = model.create_node("N1", 0.0, 0.0, 0.0)
+        print([e.value for e in m.CalcSetting][:2], type(node).__name__)
+        print(inspect.signature(m.Model.create_hinge_on_beam).parameters["freedom_fiy"])
+    ''', ["['NONE', 'NOC'] Node", "freedom_fiy: 'HingeOnBeam.Freedom' = <Freedom.FREE: 0>"]),
+    "kelmora.external.pelvor": ('''
+        model = m.Model()
+        steel = model.materials.add_from_catalog("S235", m.Material.DesignCode.EURO_CODE)
+        a, b = model.nodes.create(0.0, 0.0, 0.0), model.nodes.create(0.0, 0.0, 3.0)
+        print(a.id, b.id, steel.name)
+        print(python_calls(lambda: model.load_cases.create("Live")))  # the handles made in place
+    ''', ["1 2 S235", "['<lambda>', 'Model.load_cases']"]),
+    "kelmora.external.drivlo": ('''
+        print(inspect.signature(m.DrivloAnalysis.get_output_file))
+        print(type(m.DrivloAnalysis(io.BytesIO(b"input"))._generate_job_content()).__name__)
+    ''', ["(self, *, as_file: 'bool' = False) -> 'Optional[Union[BytesIO, File]]'", "_JobContent"]),
+}
+
+
+def _failure_points(module):
+    """(label, code arming the failure, code disarming it) for each way the module's set-up is made to fail."""
+    run = run_python(SET_UP_HOOKS.format(module=module) + "importlib.import_module(MODULE)\nprint(json.dumps(calls))")
+    assert run.returncode == 0, run.stderr
+    points = []
+    for hook, total in json.loads(run.stdout).items():
+        for at in sorted({1, (total + 1) // 2, total}):
+            points.append((f"{hook} #{at} of {total}", f"fail.update(hook={hook!r}, at={at})", "fail['hook'] = None"))
+    points += [(label, *code) for label, code in OTHER_FAILURES.get(module, {}).items()]
+    return points
+
+
+@pytest.mark.skipif(not os.environ.get("KELMORA_DEBUG_PYTHON"), reason="KELMORA_DEBUG_PYTHON names no debug interpreter")
+@pytest.mark.parametrize("module", list(WORKS_AFTER), ids=IDS)
+def test_failed_set_ups_leave_nothing_behind(module):
+    # Each way of failing, repeated: after each attempt no module object, class or function of the module is left
+    # (in sys.modules or anywhere), and over many attempts neither the references counted nor the memory blocks
+    # grow (the host's type cache, which keeps the names it was asked for, is emptied before each count). Then the
+    # import succeeds and the module works as set up at the first try, its short cuts taken.
+    points = _failure_points(module)
+    assert len(points) >= 3
+    then, shown = WORKS_AFTER[module]
+    script = SET_UP_HOOKS.format(module=module) + textwrap.dedent(f'''
+        def left_behind():
+            gc.collect()
+            return [repr(o) for o in gc.get_objects()
+                    if (isinstance(o, types.ModuleType) and o.__name__ == MODULE)
+                    or ((isinstance(o, type) or type(o).__name__ == "function") and o.__module__ == MODULE)]
+
+        def attempt():
+            calls.clear()
+            try:
+                importlib.import_module(MODULE)
+            except Exception as e:
+                failure = type(e).__name__
+            else:
+                raise SystemExit(f"the set-up did not fail: {{calls}}")
+            assert MODULE not in sys.modules
+            return failure
+
+        def counted():
+            sys._clear_internal_caches()
+            gc.collect()
+            return sys.gettotalrefcount(), sys.getallocatedblocks()
+
+        for label, arm, disarm in {points!r}:
+            exec(arm)
+            failure = attempt()
+            assert not left_behind(), (label, left_behind()[:5])
+            for _ in range(3):
+                attempt()
+            growth = []
+            for _ in range(2):
+                refs, blocks = counted()
+                for _ in range(20):
+                    attempt()
+                after = counted()
+                growth.append((after[0] - refs, after[1] - blocks))
+            exec(disarm)
+            print(label, failure, min(g[0] for g in growth), min(g[1] for g in growth))
+        restore()
+
+        def python_calls(action):
+            seen = []
+            def profile(frame, event, arg):
+                if event == "call":
+                    seen.append(frame.f_code.co_qualname)
+            sys.setprofile(profile)
+            try:
+                action()
+            finally:
+                sys.setprofile(None)
+            return seen
+
+        m = importlib.import_module(MODULE)
+        print("imported")
+    ''') + textwrap.dedent(then)
+    run = subprocess.run([os.environ["KELMORA_DEBUG_PYTHON"], "-c", script], capture_output=True, text=True,
+                         timeout=600)
+    assert run.returncode == 0, run.stderr
+    lines = run.stdout.splitlines()
+    assert len(lines) == len(points) + 1 + len(shown), run.stdout
+    for (label, _, _), line in zip(points, lines):
+        name, failure, refs, blocks = line.rsplit(" ", 3)
+        assert name == label
+        assert failure == ("Boom" if "#" in label else failure)
+        # a reference or block kept per attempt would add 20 in each round
+        assert int(refs) <= 10 and int(blocks) <= 10, line
+    assert lines[len(points):] == ["imported"] + shown

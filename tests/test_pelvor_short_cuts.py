@@ -763,6 +763,22 @@ CASES = {
         print(outcome(lambda: analysis.get_model_file()), seen)
         print(outcome(lambda: analysis.get_result_file().getvalue()), seen)
         """),
+    # ----- a class the short cuts keep, removed from the module while it is set up: the import
+    # succeeds, as the module's text runs on, and the creation methods look the class up
+    "Section removed during the set-up": ("""
+        import abc, sys
+        new = abc.ABCMeta.__new__
+        def removing(mcls, name, bases, ns, **kwargs):
+            if name == "SectionInterface":  # made after Section, the last class the short cuts keep
+                module = sys.modules.get(ns["__module__"])
+                del (vars(module) if module else sys._getframe(1).f_globals)["Section"]
+            return new(mcls, name, bases, ns, **kwargs)
+        abc.ABCMeta.__new__ = removing
+        """, """
+        print(outcome(lambda: m.sections.create((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 0.0, 1.0)).id))
+        print(outcome(lambda: m.node_supports.create_relative_to_member(a).id), functions(m.nodes)[-1])
+        print(outcome(lambda: m.load_cases.create("Live").name), "Section" in vars(pv))
+        """),
 }
 
 

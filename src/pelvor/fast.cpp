@@ -3,6 +3,7 @@
 #include "../runtime/lookup.hpp"
 #include "../runtime/ptrmap.hpp"
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -62,8 +63,30 @@ struct Entry {
 };
 std::vector<Entry> g_entries;
 
-// The functions found by ours() per class while the module is set up.
-std::vector<std::pair<PyObject*, Slot>> g_found;
+// A function found by ours() on a class while the module is set up: the place
+// that holds it, in `holder` (a descriptor or a function), both held.
+struct Found {
+    PyObject* cls;
+    Slot slot;
+    PyObject* holder;
+};
+// What start() found, released unless it keeps them.
+struct FoundList {
+    std::vector<Found> items;
+    FoundList() = default;
+    FoundList(const FoundList&) = delete;
+    FoundList& operator=(const FoundList&) = delete;
+    ~FoundList() {
+        std::vector<Found> gone;
+        gone.swap(items);
+        for (const Found& f : gone) {
+            Py_DECREF(f.slot.value);
+            Py_DECREF(f.holder);
+        }
+    }
+    // Kept for the process: no longer released.
+    void keep() { items.clear(); }
+};
 
 // Where the host's member `name` of `tp` keeps its object; -1 when it is not a plain
 // object member (then the short cuts are not taken).
@@ -98,31 +121,26 @@ int on_class_change(PyTypeObject*) {
     return 0;
 }
 
-Ref item(Exec& x, const char* name) {
+// The module global `name` (held): 1 when it is there, 0 when it is not (code
+// run during the set-up may have removed it), -1 on error.
+int item(Exec& x, const char* name, Ref& out) {
     PyObject* v = nullptr;
-    if (PyDict_GetItemStringRef(x.dict, name, &v) < 0) return Ref();
-    if (!v) PyErr_Format(PyExc_SystemError, "%s is not set up", name);
-    return Ref(v);
-}
-
-int keep(Exec& x, const char* name, PyObject*& slot) {
-    Ref v = item(x, name);
-    if (!v) return -1;
-    slot = v.release();
-    return 0;
+    const int r = PyDict_GetItemStringRef(x.dict, name, &v);
+    out = Ref(v);
+    return r;
 }
 
 // A function the host compiled (a getter written out in Python) runs whatever code object
 // it holds now: `__code__` can be set. Its code is compared with the one it had.
-void keep_code(PyObject* cls, PyObject* f) {
+void keep_code(FoundList& found, PyObject* cls, PyObject* f) {
     if (!PyFunction_Check(f)) return;
-    auto* fn = reinterpret_cast<PyFunctionObject*>(Py_NewRef(f));  // kept for the process
-    g_found.push_back({cls, Slot{&fn->func_code, Py_NewRef(fn->func_code)}});
+    auto* fn = reinterpret_cast<PyFunctionObject*>(f);
+    found.items.push_back({cls, Slot{&fn->func_code, Py_NewRef(fn->func_code)}, Py_NewRef(f)});
 }
 
 // Whether `name`, looked up on `cls`, is a function this module made: itself, or the
 // getter of a property or the function of a class method.
-bool ours(Exec& x, PyObject* cls, const char* name) {
+bool ours(Exec& x, FoundList& kept, PyObject* cls, const char* name) {
     Ref key(intern(name));
     if (!key) return PyErr_Clear(), false;
     PyObject* found = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(cls), key.get());
@@ -141,15 +159,16 @@ bool ours(Exec& x, PyObject* cls, const char* name) {
         const bool own = is_function(f.get()) ? reinterpret_cast<Function*>(f.get())->globals == x.dict
                                               : rt::is_made_getter(f.get(), x.dict);
         if (own) {
-            g_found.push_back({cls, Slot{reinterpret_cast<PyObject**>(reinterpret_cast<char*>(Py_NewRef(found)) + offset),
-                                         Py_NewRef(f.get())}});
-            keep_code(cls, f.get());
+            kept.items.push_back({cls, Slot{reinterpret_cast<PyObject**>(reinterpret_cast<char*>(found) + offset),
+                                            Py_NewRef(f.get())},
+                                  Py_NewRef(found)});
+            keep_code(kept, cls, f.get());
         }
         return own;
     }
     if (is_function(f.get())) return reinterpret_cast<Function*>(f.get())->globals == x.dict;
     if (!rt::is_made_getter(f.get(), x.dict)) return false;
-    keep_code(cls, f.get());
+    keep_code(kept, cls, f.get());
     return true;
 }
 
@@ -159,7 +178,7 @@ bool ours(Exec& x, PyObject* cls, const char* name) {
 // of the module's own functions whose metaclass, allocation and attribute access
 // are the ordinary ones. A metaclass may return anything at all; then the bodies
 // look up and call, as the plain statements do.
-bool made_as_expected(Exec& x, PyObject* cls, std::initializer_list<const char*> own) {
+bool made_as_expected(Exec& x, FoundList& kept, PyObject* cls, std::initializer_list<const char*> own) {
     if (!PyType_Check(cls)) return false;
     PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(cls);
     if (!PyType_HasFeature(tp, Py_TPFLAGS_HEAPTYPE) || Py_TYPE(cls)->tp_call != PyType_Type.tp_call ||
@@ -168,14 +187,14 @@ bool made_as_expected(Exec& x, PyObject* cls, std::initializer_list<const char*>
         !(PyType_HasFeature(tp, Py_TPFLAGS_MANAGED_DICT) || tp->tp_dictoffset != 0))
         return false;
     for (const char* name : own)
-        if (!ours(x, cls, name)) return false;
+        if (!ours(x, kept, cls, name)) return false;
     return true;
 }
 
 // A handle class: made as expected, derived from Object alone, its constructor
 // and `id` (and `name`, when it keeps one) the module's.
-bool handle_as_expected(Exec& x, PyObject* cls, PyObject* object, bool named) {
-    if (!made_as_expected(x, cls, {"__init__", "id"}) || (named && !ours(x, cls, "name"))) return false;
+bool handle_as_expected(Exec& x, FoundList& kept, PyObject* cls, PyObject* object, bool named) {
+    if (!made_as_expected(x, kept, cls, {"__init__", "id"}) || (named && !ours(x, kept, cls, "name"))) return false;
     PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(cls);
     PyObject* mro = tp->tp_mro;
     PyObject* base_mro = reinterpret_cast<PyTypeObject*>(object)->tp_mro;
@@ -186,34 +205,47 @@ bool handle_as_expected(Exec& x, PyObject* cls, PyObject* object, bool named) {
 }  // namespace
 
 int start(Exec& x) {
-    Classes c;
-    if (keep(x, "_Point3D", c.Point3D) < 0 || keep(x, "CircleArc", c.CircleArc) < 0 ||
-        keep(x, "_InstructionList", c.InstructionList) < 0 || keep(x, "Object", c.Object) < 0 ||
-        keep(x, "Node", c.Node) < 0 || keep(x, "Line", c.Line) < 0 || keep(x, "Member", c.Member) < 0)
-        return -1;
-    for (Recipe& r : recipes()) {
-        if (keep(x, r.name, r.cls) < 0) return -1;
-        for (const char* a : r.attrs) {
-            PyObject* n = intern(a);
+    // Nothing is kept until everything has been found as declared: a set-up that
+    // fails here, or finds a class not made as declared, leaves the short cuts off
+    // and keeps nothing of the module.
+    const char* const names[] = {"_Point3D", "CircleArc", "_InstructionList", "Object", "Node", "Line", "Member"};
+    Ref found[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const int r = item(x, names[i], found[i]);
+        if (r <= 0) return r;  // a class removed while the module was set up: no short cuts
+    }
+    std::vector<Recipe>& all_recipes = recipes();
+    std::vector<Ref> recipe_classes(all_recipes.size());
+    std::vector<std::vector<Ref>> recipe_names(all_recipes.size());
+    for (size_t i = 0; i < all_recipes.size(); ++i) {
+        const int r = item(x, all_recipes[i].name, recipe_classes[i]);
+        if (r <= 0) return r;
+        for (const char* a : all_recipes[i].attrs) {
+            Ref n(intern(a));
             if (!n) return -1;
-            r.names.push_back(n);
+            recipe_names[i].push_back(std::move(n));
         }
     }
+    Classes c;
+    c.Point3D = found[0].get(), c.CircleArc = found[1].get(), c.InstructionList = found[2].get();
+    c.Object = found[3].get(), c.Node = found[4].get(), c.Line = found[5].get(), c.Member = found[6].get();
     // Anything not made as declared: no short cuts, the classes and values are not kept.
-    bool expected = made_as_expected(x, c.Point3D, {"__init__", "from_tuple", "serialize"}) &&
-                    made_as_expected(x, c.CircleArc, {"__init__", "_serialize"}) &&
-                    made_as_expected(x, c.InstructionList, {"__init__", "add_function", "serialize"}) &&
-                    made_as_expected(x, c.Object, {"__init__", "id"}) &&
-                    handle_as_expected(x, c.Member, c.Object, false);
-    for (const Recipe& r : recipes())
-        expected = expected && handle_as_expected(x, r.cls, c.Object, r.attrs.back() == std::string_view("_name"));
+    FoundList kept;
+    bool expected = made_as_expected(x, kept, c.Point3D, {"__init__", "from_tuple", "serialize"}) &&
+                    made_as_expected(x, kept, c.CircleArc, {"__init__", "_serialize"}) &&
+                    made_as_expected(x, kept, c.InstructionList, {"__init__", "add_function", "serialize"}) &&
+                    made_as_expected(x, kept, c.Object, {"__init__", "id"}) &&
+                    handle_as_expected(x, kept, c.Member, c.Object, false);
+    for (size_t i = 0; i < all_recipes.size(); ++i)
+        expected = expected && handle_as_expected(x, kept, recipe_classes[i].get(), c.Object,
+                                                  all_recipes[i].attrs.back() == std::string_view("_name"));
     if (!expected) return 0;
-    classes = c;
     // The tags as they are now, each class and metaclass looked up once so that it has
     // one; a class the host gives none cannot be checked: no short cuts.
     std::vector<PyObject*> all{c.Point3D, c.CircleArc, c.InstructionList, c.Object, c.Line, c.Member};
-    for (Recipe& r : recipes()) all.push_back(r.cls);
+    for (const Ref& cls : recipe_classes) all.push_back(cls.get());
     std::vector<Entry> entries;
+    std::vector<Ref> metas;  // held while the entries are made; kept with them
     Ref probe(intern("__call__"));
     if (!probe) return -1;
     for (PyObject* cls : all) {
@@ -226,47 +258,52 @@ int start(Exec& x) {
         (void)_PyType_Lookup(meta, probe.get());
         if (Py_TYPE(cls) != meta || tp->tp_version_tag == 0 || meta->tp_version_tag == 0) return 0;
         Entry e{tp, tp->tp_version_tag, meta, meta->tp_version_tag, {}};
-        for (const auto& [owner, slot] : g_found) {
+        for (const Found& f : kept.items) {
             bool known = false;
-            for (const Slot& k : e.functions) known |= k.where == slot.where;
-            if (owner == cls && !known) e.functions.push_back(slot);
+            for (const Slot& k : e.functions) known |= k.where == f.slot.where;
+            if (f.cls == cls && !known) e.functions.push_back(f.slot);
         }
         e.handle = cls == c.Member;
-        for (const Recipe& r : recipes())
-            if (r.cls == cls) {
+        for (size_t i = 0; i < all_recipes.size(); ++i)
+            if (recipe_classes[i].get() == cls) {
                 e.handle = true;
-                e.named = r.attrs.back() == std::string_view("_name");
+                e.named = all_recipes[i].attrs.back() == std::string_view("_name");
             }
-        Py_INCREF(meta);  // kept for the process, as the classes are
+        metas.push_back(std::move(hold_meta));
         entries.push_back(std::move(e));
     }
-    g_entries = std::move(entries);
     // Without a free watcher the short cuts stay off; the bodies work all the same.
     int type_watcher = PyType_AddWatcher(on_class_change);
     if (type_watcher < 0) {
         PyErr_Clear();
         return 0;
     }
-    g_namespace = x.dict;
+    // The classes, and their metaclass when it can change: a `__call__` given to it
+    // later changes what calling the classes does.
+    for (PyObject* cls : all) {
+        PyObject* meta = reinterpret_cast<PyObject*>(Py_TYPE(cls));
+        if (PyType_Watch(type_watcher, cls) < 0 ||
+            (PyType_HasFeature(Py_TYPE(cls), Py_TPFLAGS_HEAPTYPE) && PyType_Watch(type_watcher, meta) < 0)) {
+            PyErr_Clear();
+            PyType_ClearWatcher(type_watcher);
+            return 0;
+        }
+    }
     if (!rt::watch_dict(x.dict, on_namespace_change)) {
-        g_namespace = nullptr;
         PyType_ClearWatcher(type_watcher);
         return 0;
     }
-    for (PyObject* cls : {c.Point3D, c.CircleArc, c.InstructionList, c.Object, c.Line, c.Member})
-        if (PyType_Watch(type_watcher, cls) < 0) return -1;
-    for (Recipe& r : recipes())
-        if (PyType_Watch(type_watcher, r.cls) < 0) return -1;
-    // Their metaclass too, when it can change: a `__call__` given to it later changes
-    // what calling the classes does.
-    for (PyObject* cls : {c.Point3D, c.CircleArc, c.InstructionList, c.Object, c.Line, c.Member}) {
-        PyObject* meta = reinterpret_cast<PyObject*>(Py_TYPE(cls));
-        if (PyType_HasFeature(Py_TYPE(cls), Py_TPFLAGS_HEAPTYPE) && PyType_Watch(type_watcher, meta) < 0) return -1;
+    // Kept for the process, as the module is: nothing below can fail.
+    g_namespace = x.dict;
+    for (Ref& f : found) (void)f.release();
+    classes = c;
+    for (size_t i = 0; i < all_recipes.size(); ++i) {
+        all_recipes[i].cls = recipe_classes[i].release();
+        for (Ref& n : recipe_names[i]) all_recipes[i].names.push_back(n.release());
     }
-    for (Recipe& r : recipes()) {
-        PyObject* meta = reinterpret_cast<PyObject*>(Py_TYPE(r.cls));
-        if (PyType_HasFeature(Py_TYPE(r.cls), Py_TPFLAGS_HEAPTYPE) && PyType_Watch(type_watcher, meta) < 0) return -1;
-    }
+    for (Ref& m : metas) (void)m.release();
+    kept.keep();
+    g_entries = std::move(entries);
     on = classes_hold();
     return 0;
 }

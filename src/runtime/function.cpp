@@ -157,9 +157,12 @@ PyObject* eval_default(const char* expr, PyObject* ns, PyObject* globals) {
 
 // The tuple of constant positional defaults. As the compiler folds equal
 // constants of one module into one object, functions of a module whose
-// defaults are the same constants share one tuple, made the first time.
-PyObject* shared_defaults(const Def& d, PyObject* globals, Py_ssize_t npos) {
-    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(globals));
+// defaults are the same constants share one tuple, made the first time. The
+// module is told by its source file, not its dict: a set-up that fails and is
+// run again finds the tuples it made before (they hold constants alone).
+PyObject* shared_defaults(const Def& d, const char* source, Py_ssize_t npos) {
+    std::string key = source;
+    key += '\n';
     for (const Param& p : d.params) {
         if (p.kind != Pos || p.def.tag == Default::Required) continue;
         char part[64];
@@ -355,7 +358,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
         Py_ssize_t npos = 0, nkw = 0;
         for (const Param& p : d.params)
             if (p.def.tag != Default::Required) (p.kind == Pos ? npos : nkw)++;
-        if (npos && !(fn->defaults = shared_defaults(d, globals, npos))) return nullptr;
+        if (npos && !(fn->defaults = shared_defaults(d, source, npos))) return nullptr;
         if (nkw) {
             Ref kwd(PyDict_New());
             if (!kwd) return nullptr;

@@ -74,7 +74,10 @@ bool is_function(PyObject* o);
 // Whether `o` is a getter that the runtime made as a host function (a property
 // that returns a stored attribute, or one written in Python) for the module
 // whose dict is `globals`.
+// Asked only while that module is set up: each getter is held until
+// forget_made_getters(globals), which its set-up's end calls.
 bool is_made_getter(PyObject* o, PyObject* globals);
+void forget_made_getters(PyObject* globals);
 
 // A new function object for `def` in class `qualprefix` of the module whose
 // dict is `globals`; `ns` is the class namespace under construction, used for

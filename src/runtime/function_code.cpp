@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 #include <marshal.h>
 
 namespace rt {
@@ -60,8 +61,9 @@ const CodeParts* code_parts(const char* source) {
     return &parts;
 }
 
-// The getters made as host functions, each held for the life of the process
-// (as their classes hold them), so that an address here is never another's.
+// The getters made as host functions while their module is set up (only its
+// set-up asks), each held until that set-up ends, so that an address here is
+// never another's.
 std::unordered_set<PyObject*>& made_getters() {
     static std::unordered_set<PyObject*> made;
     return made;
@@ -251,6 +253,21 @@ PyObject* code_of(Function* f) {
 
 bool is_made_getter(PyObject* o, PyObject* globals) {
     return PyFunction_Check(o) && made_getters().count(o) && PyFunction_GET_GLOBALS(o) == globals;
+}
+
+void forget_made_getters(PyObject* globals) {
+    // Taken out first, released after: releasing may run code that makes more.
+    std::vector<PyObject*> gone;
+    auto& made = made_getters();
+    for (auto it = made.begin(); it != made.end();) {
+        if (PyFunction_GET_GLOBALS(*it) == globals) {
+            gone.push_back(*it);
+            it = made.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (PyObject* f : gone) Py_DECREF(f);
 }
 
 Ref compiled_code(const char* text, const char* filename, const char* name, int flags) {

@@ -8,7 +8,8 @@
 #include "ptrmap.hpp"
 #include <cstdint>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 namespace rt {
 
@@ -103,7 +104,9 @@ inline int remembered(Entry* table, PyTypeObject* type, PyObject* key, bool text
     return r;
 }
 
-std::unordered_set<PyTypeObject*> g_own_enums;  // each held by a strong reference
+// Each class held by a strong reference, with the dict of the module it was
+// made for (compared only), until that module's set-up fails.
+std::unordered_map<PyTypeObject*, PyObject*> g_own_enums;
 
 uint64_t g_epoch = 1;
 
@@ -314,11 +317,25 @@ void note_value_road(PyTypeObject* type) {
 
 }  // namespace
 
-int note_own_enum(PyObject* cls) {
+int note_own_enum(PyObject* cls, PyObject* module_dict) {
     PyTypeObject* type = reinterpret_cast<PyTypeObject*>(cls);
     if (!g_value.descriptor) note_value_road(type);
-    if (g_own_enums.insert(type).second) Py_INCREF(cls);
+    if (g_own_enums.emplace(type, module_dict).second) Py_INCREF(cls);
     return 0;
+}
+
+void forget_own_enums(PyObject* module_dict) {
+    // Taken out first, released after: releasing may run code.
+    std::vector<PyObject*> gone;
+    for (auto it = g_own_enums.begin(); it != g_own_enums.end();) {
+        if (it->second == module_dict) {
+            gone.push_back(reinterpret_cast<PyObject*>(it->first));
+            it = g_own_enums.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (PyObject* cls : gone) Py_DECREF(cls);
 }
 
 PyObject* enum_value(PyObject* member) {

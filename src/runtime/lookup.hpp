@@ -115,9 +115,13 @@ bool is_c_function(PyObject* f, const char* module, const char* name);
 // obj.__class__.__name__, read directly while neither is redefined.
 PyObject* class_name_of(PyObject* obj);
 
-// Records an enumeration class made from declarations, whose members'
-// values are read without the Python-level getter.
-int note_own_enum(PyObject* cls);
+// Records an enumeration class made from declarations for the module whose
+// dict is `module_dict`, whose members' values are read without the
+// Python-level getter.
+int note_own_enum(PyObject* cls, PyObject* module_dict);
+// Forgets (and releases) the enumerations recorded for the module whose dict
+// is `module_dict`: its set-up failed.
+void forget_own_enums(PyObject* module_dict);
 // member.value: the stored value of a member of our own enumerations,
 // otherwise the host's attribute read.
 PyObject* enum_value(PyObject* member);

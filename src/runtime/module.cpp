@@ -124,6 +124,16 @@ int run_procedure(PyObject* module, const ModuleDecl& decl, int& line, bool& con
     return 0;
 }
 
+// Releases what the runtime's tables keep of a set-up that failed (the
+// module whose dict is `dict`), the pending exception kept aside: releasing
+// may run code. Nothing of it stays reachable from them.
+void release_attempt(PyObject* dict) {
+    PyObject* exc = PyErr_GetRaisedException();
+    forget_made_getters(dict);
+    forget_own_enums(dict);
+    PyErr_SetRaisedException(exc);
+}
+
 // One interpreter per process: the first one to ask keeps the module.
 int check_interpreter() {
     PyInterpreterState* interp = PyInterpreterState_Get();
@@ -169,9 +179,14 @@ int module_exec(PyObject* module) {
     // The collector is left as it is: the set-up runs code of other modules
     // (imports, metaclasses, base classes), which may switch it on or off.
     int rc = run_procedure(module, decl, line, constants_ready);
-    if (rc == 0) return 0;
+    PyObject* dict = PyModule_GetDict(module);
+    if (rc == 0) {
+        forget_made_getters(dict);
+        return 0;
+    }
     if (constants_ready) add_traceback_entry(decl, line);
     Py_CLEAR(g_module);
+    release_attempt(dict);
     return -1;
 }
 

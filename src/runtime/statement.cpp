@@ -80,7 +80,7 @@ int create_text_enum(Exec& x, const TextEnum& e) {
     if (end_enum_body(x, ns.get(), name.get(), keys.get(), text.get(), e.line, plain, state) < 0) return -1;
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
     if (!cls) return -1;
-    if (made_as_asked(cls.get(), meta, name.get(), bases.get()) && note_own_enum(cls.get()) < 0) return -1;
+    if (made_as_asked(cls.get(), meta, name.get(), bases.get()) && note_own_enum(cls.get(), x.dict) < 0) return -1;
     return PyDict_SetItem(x.dict, name.get(), cls.get());
 }
 
