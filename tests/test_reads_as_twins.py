@@ -7,6 +7,7 @@ made. Where a twin's writer reads an optional key's value a second time after
 testing it (`if self.x is not None: out[k] = self.x`), and where it reads the
 class's own enumeration once per member, the repeated read is not compared:
 the twins differ among themselves in that, and the modules read it once."""
+import inspect
 import pathlib
 import sys
 
@@ -190,3 +191,295 @@ def test_pelvor_recording_and_job_content_read_as_the_twin():
     run = run_python(PELVOR_READS)
     assert run.returncode == 0, run.stderr
     assert run.stdout == "True True\n"
+
+
+# ----- where the bodies read the module globals they construct ------------------------------------
+#
+# A global read is not seen as an attribute read is; where it falls among the other reads is found by
+# rebinding the global at each of them in turn: the class the call constructs is the rebound one
+# exactly when the rebinding came before the body read the name. The reads traced are the model's
+# attribute reads and the truth tests of the name and of the lists that the text tests for truth.
+
+class Made:
+    def __init__(self, tag):
+        self.tag = tag
+
+
+def made_by(tag):
+    return lambda *args, **kwargs: Made(tag)
+
+
+class Trace:
+    """The reads of one call; at read number `swap_at` the module global `cls` is rebound."""
+
+    def __init__(self, module, cls, swap_at=None):
+        self.module, self.cls, self.swap_at = module, cls, swap_at
+        self.events, self.on = [], False
+
+    def event(self, what):
+        if self.on:
+            self.events.append(what)
+            if len(self.events) - 1 == self.swap_at:
+                setattr(self.module, self.cls, made_by("late"))
+
+
+class Name(str):
+    """A name whose truth test is traced."""
+    trace = None
+
+    def __bool__(self):
+        Name.trace.event("bool(name)")
+        return len(self) > 0
+
+
+class Given(list):
+    """A list argument whose truth test is traced."""
+
+    def __init__(self, param, items, trace):
+        super().__init__(items)
+        self.param, self.trace = param, trace
+
+    def __bool__(self):
+        self.trace.event(f"bool({self.param})")
+        return len(self) > 0
+
+
+def traced_model(model_class, trace):
+    def __getattribute__(self, attr):
+        trace.event(attr)
+        return object.__getattribute__(self, attr)
+    return type("Model", (model_class,), {"__getattribute__": __getattribute__})
+
+
+def extras(model):
+    """The model objects that model_world.populate does not make."""
+    return {
+        "layer": model.create_layer("L"),
+        "ortho": model.create_orthotropy("O", model_world.MATERIAL, 0.2),
+        "span": model.create_arbitrary_profile_span(1.0, o.ArbitraryProfileSpan.TypeOfCss.PRISMATIC,
+                                                    model.cross_sections[0], model.cross_sections[0],
+                                                    o.ArbitraryProfileSpan.Alignment.DEFAULT),
+        "polygon": model.create_general_cross_section_element("P", o.GeneralCrossSectionElement.Type.POLYGON,
+                                                              [(0, 0), (1, 0), (1, 1)], material=model_world.MATERIAL),
+    }
+
+
+MAT = model_world.MATERIAL
+# method: (class constructed, keyword arguments from the model's objects `w`, the name `n` and the trace `t`)
+STRUVA_CALLS = {
+    "create_layer": ("Layer", lambda w, n, t: dict(name=n, comment="c")),
+    "update_concrete_material": ("Concrete", lambda w, n, t: dict(object_id=3, name=n, part=o.Concrete.ECPart.GENERAL)),
+    "create_nonlinear_function": ("NonLinearFunction", lambda w, n, t: dict(
+        name=n, function_type=None, positive_end=None, negative_end=None, impulse=[])),
+    "create_subsoil": ("Subsoil", lambda w, n, t: dict(name=n, stiffness=1.0, nonlinear_function=w["fn"])),
+    "create_orthotropy": ("Orthotropy", lambda w, n, t: dict(name=n, material=MAT, thickness=0.2)),
+    "create_selection": ("Selection", lambda w, n, t: dict(name=n, objects=[w["n1"], w["b"]])),
+    "create_arbitrary_profile_span": ("ArbitraryProfileSpan", lambda w, n, t: dict(
+        length=1.0, type_of_css=None, cross_section_start=w["cs"], cross_section_end=w["cs"], alignment=None)),
+    "create_rectangular_cross_section": ("RectangularCrossSection", lambda w, n, t: dict(
+        name=n, material=MAT, width=0.2, height=0.3)),
+    "create_circular_cross_section": ("CircularCrossSection", lambda w, n, t: dict(name=n, material=MAT, diameter=1)),
+    "create_circular_hollow_cross_section": ("CircularHollowCrossSection", lambda w, n, t: dict(
+        name=n, material=MAT, diameter=1, thickness=0.1)),
+    "create_circular_composed_cross_section": ("CircularComposedCrossSection", lambda w, n, t: dict(
+        name=n, material=MAT, material_2=MAT, diameter=1, thickness=0.1)),
+    "create_numerical_cross_section": ("NumericalCrossSection", lambda w, n, t: dict(name=n, material=MAT, A=1.0)),
+    "create_library_cross_section": ("LibraryCrossSection", lambda w, n, t: dict(
+        section=None, profile="IPE200", material=MAT, name=n)),
+    "create_general_cross_section_element": ("GeneralCrossSectionElement", lambda w, n, t: dict(
+        name=n, element_type=None, points=[], material=MAT)),
+    "create_general_cross_section": ("GeneralCrossSection", lambda w, n, t: dict(elements=[w["polygon"]], name=n)),
+    "create_node": ("Node", lambda w, n, t: dict(name=n, x=0, y=1, z=2)),
+    "create_beam": ("Beam", lambda w, n, t: dict(
+        begin_node=w["n1"], end_node=w["n2"], cross_section=w["cs"], name=n, layer=w["layer"])),
+    "create_cross_link": ("CrossLink", lambda w, n, t: dict(beam_1=w["b"], beam_2=w["b"], name=n)),
+    "create_arbitrary_profile": ("ArbitraryProfile", lambda w, n, t: dict(
+        name=n, beam=w["b"], c_def=None, cross_section=w["cs"], spans=[w["span"]])),
+    "create_hinge_on_beam": ("HingeOnBeam", lambda w, n, t: dict(beam=w["b"], position=None, name=n)),
+    "create_section_on_beam": ("SectionOnBeam", lambda w, n, t: dict(
+        name=n, beam=w["b"], c_def=None, position_x=0.5, origin=None, repeat=1, delta_x=0)),
+    "create_section_on_plane": ("SectionOnPlane", lambda w, n, t: dict(point_1=(0, 0, 0), point_2=(1, 0, 0), name=n)),
+    "create_rigid_arm": ("RigidArm", lambda w, n, t: dict(
+        name=n, master_node=w["n1"], slave_node=w["n2"], hinge_on_master=True, hinge_on_slave=False)),
+    "create_plane": ("Plane", lambda w, n, t: dict(
+        corner_nodes=[w["n1"], w["n2"], w["n3"]], thickness=0.2, material=MAT, name=n, layer=w["layer"],
+        internal_nodes=Given("internal_nodes", [w["n4"]], t), orthotropy=w["ortho"])),
+    "create_circular_plane": ("Plane", lambda w, n, t: dict(
+        center_node=w["n1"], diameter=2.0, thickness=0.2, material=MAT, name=n,
+        internal_nodes=Given("internal_nodes", [], t))),
+    "create_open_slab": ("OpenSlab", lambda w, n, t: dict(name=n, plane=w["p"], corner_nodes=[w["n1"], w["n2"]])),
+    "create_internal_edge": ("InternalEdge", lambda w, n, t: dict(plane=w["p"], node_1=w["n1"], node_2=w["n2"], name=n)),
+    "create_integration_strip": ("IntegrationStrip", lambda w, n, t: dict(
+        plane=w["p"], point_1=(0, 0, 0), point_2=(1, 0, 0), width=0.5)),
+    "create_averaging_strip": ("AveragingStrip", lambda w, n, t: dict(
+        plane=w["p"], strip_type=None, point_1=(0, 0, 0), width=1, length=2, angle=0, direction=None, name=n)),
+    "create_result_class": ("ResultClass", lambda w, n, t: dict(
+        name=n, combinations=Given("combinations", [w["combo"]], t),
+        nonlinear_combinations=Given("nonlinear_combinations", [], t))),
+    "create_free_surface_load": ("FreeSurfaceLoad", lambda w, n, t: dict(
+        name=n, load_case=w["lc"], direction=None, q1=1.0, selection=Given("selection", [w["p"]], t))),
+}
+
+
+def _spec_call(spec):
+    def arguments(w, n, t):
+        world = model_world.World.__new__(model_world.World)
+        world.own = w
+        return {**spec.arguments(world), "name": n}
+    return spec.cls, arguments
+
+
+for _method, _spec in LOAD_SPECS.items():
+    STRUVA_CALLS.setdefault(_method, _spec_call(_spec))
+
+
+def test_the_global_read_table_covers_every_creation_method():
+    assert sorted(STRUVA_CALLS) == sorted(n for n in vars(s.Model) if n.startswith("create_")
+                                          or n == "update_concrete_material")
+
+
+@pytest.fixture(scope="module")
+def twin_globals():
+    return own_copy("struva_model_twin.py", "struva_model_twin_globals")
+
+
+def traced_call(module, method, name, swap_at=None):
+    cls, arguments = STRUVA_CALLS[method]
+    trace = Name.trace = Trace(module, cls, swap_at)
+    model = traced_model(module.Model, trace)()
+    own = {**model_world.populate(model), **extras(model)}
+    kwargs = arguments(own, Name(name), trace)
+    if "name" not in inspect.signature(getattr(module.Model, method)).parameters:
+        kwargs.pop("name", None)
+    call = getattr(model, method)
+    saved = getattr(module, cls)
+    setattr(module, cls, made_by("early"))
+    trace.on = True
+    try:
+        made = call(**kwargs)
+    finally:
+        trace.on = False
+        setattr(module, cls, saved)
+    return trace.events, made.tag
+
+
+def global_read_trace(module, method, name):
+    """The traced reads of one call with the constructed class's global read in its place."""
+    events, tag = traced_call(module, method, name)
+    assert tag == "early"
+    tags = [traced_call(module, method, name, k)[1] for k in range(len(events))]
+    read_at = tags.count("late")
+    assert tags == ["late"] * read_at + ["early"] * (len(events) - read_at)
+    return events[:read_at] + ["<" + STRUVA_CALLS[method][0] + ">"] + events[read_at:]
+
+
+@pytest.mark.parametrize("name", ["given", ""])
+@pytest.mark.parametrize("method", sorted(STRUVA_CALLS))
+def test_model_creation_reads_its_class_where_the_twin_does(method, name, twin_globals):
+    ours = global_read_trace(s, method, name)
+    assert ours == global_read_trace(twin_globals, method, name)
+    assert f"<{STRUVA_CALLS[method][0]}>" in ours
+
+
+class FalseName(str):
+    def __bool__(self):
+        raise LookupError("the name's truth")
+
+
+@pytest.mark.parametrize("method", sorted(STRUVA_CALLS))
+def test_a_missing_class_and_a_failing_name_fail_as_the_twin(method, twin_globals):
+    # the class is read before the name's truth: NameError, though the name would fail as well
+    outcome = []
+    for module in (s, twin_globals):
+        cls, arguments = STRUVA_CALLS[method]
+        model = module.Model()
+        own = {**model_world.populate(model), **extras(model)}
+        kwargs = arguments(own, FalseName("x"), Trace(module, cls))
+        if "name" not in inspect.signature(getattr(module.Model, method)).parameters:
+            kwargs.pop("name", None)
+        saved = getattr(module, cls)
+        delattr(module, cls)
+        try:
+            getattr(model, method)(**kwargs)
+            outcome.append("made")
+        except (NameError, LookupError) as e:
+            outcome.append(f"{type(e).__name__}: {e}")
+        finally:
+            setattr(module, cls, saved)
+    assert outcome[0] == outcome[1]
+    # create_layer alone settles the name (and tests it in the layer mapping) before the class call
+    assert outcome[0] == ("LookupError: the name's truth" if method == "create_layer" else
+                          f"NameError: name '{STRUVA_CALLS[method][0]}' is not defined")
+
+
+class UnreadType:
+    @property
+    def _element_type(self):
+        raise LookupError("no element type")
+
+
+@pytest.mark.parametrize("elements", [[], [UnreadType()]], ids=["no elements", "type unread"])
+def test_polygon_member_read_for_each_element_after_its_type(elements, twin_globals):
+    # [e for e in elements if e._element_type == GeneralCrossSectionElement.Type.POLYGON]
+    outcome = []
+    for module in (s, twin_globals):
+        model = module.Model()
+        model._general_cross_section_elements = elements
+        saved = module.GeneralCrossSectionElement
+        del module.GeneralCrossSectionElement
+        try:
+            model.create_general_cross_section(elements)
+        except Exception as e:
+            outcome.append(f"{type(e).__name__}: {e}")
+        finally:
+            module.GeneralCrossSectionElement = saved
+    assert outcome[0] == outcome[1]
+    assert outcome[0] == ("ValueError: GeneralCrossSection should contain (only) one element of type POLYGON"
+                          if not elements else "LookupError: no element type")
+
+
+# ----- the same roads in-process, for the leak check ------------------------------------
+
+def _leak_class_read_before_the_name():
+    model = s.Model()
+    node = model.create_node("a", 0, 0, 0)
+    section = model.create_circular_cross_section("c", MAT, 0.3)
+    plane = model.create_plane([node, node, node], 0.2, material=MAT)
+
+    class Rebinding(str):
+        def __bool__(self):
+            s.Beam = s.Plane = made_by("late")
+            return False
+
+    calls = [lambda n: model.create_beam(node, node, section, name=n),
+             lambda n: model.create_node(n, 0, 0, 0),
+             lambda n: model.create_internal_edge(plane, node, node, name=n),
+             lambda n: model.create_circular_plane(node, 2.0, 0.2, material=MAT, name=n)]
+    for name in (FalseName("x"), Rebinding("")):
+        for cls in ("Beam", "Node", "InternalEdge", "Plane"):
+            saved = getattr(s, cls)
+            delattr(s, cls)
+            for call in calls:
+                try:
+                    call(name)
+                except (NameError, LookupError):
+                    pass
+            setattr(s, cls, saved)
+        saved = s.Beam, s.Plane
+        for call in calls:
+            try:
+                call(name)
+            except LookupError:
+                pass
+        s.Beam, s.Plane = saved
+    saved = s.GeneralCrossSectionElement
+    del s.GeneralCrossSectionElement
+    for elements in ([], [UnreadType()]):
+        try:
+            model.create_general_cross_section(elements)
+        except (ValueError, LookupError):
+            pass
+    s.GeneralCrossSectionElement = saved
+
+
+LEAK_CASES = [_leak_class_read_before_the_name]
