@@ -438,6 +438,155 @@ def test_polygon_member_read_for_each_element_after_its_type(elements, twin_glob
                           if not elements else "LookupError: no element type")
 
 
+
+# The pelvor creation methods, in a fresh interpreter (rebinding the module's classes leaves its
+# in-place roads): where each reads its handle class among the interface's attribute reads and the
+# truth test of the name; and which error comes out when the class is missing and the name fails.
+PELVOR_CALLS = {
+    # label: (interface, method, handle class, arguments from the module `m`, the objects `w`, the name `n`)
+    "references.create_point": ("references", "create_point", "_ReferencePoint", "(1.0, 2.0, 3.0), {}"),
+    "references.create_vector": ("references", "create_vector", "_ReferenceVector", "((0, 0, 0), (0, 0, 1)), {}"),
+    "references.create_axis": ("references", "create_axis", "_ReferenceAxis", "((0, 0, 0), (1, 0, 0)), {}"),
+    "references.create_plane": ("references", "create_plane", "_ReferencePlane",
+                                "((0, 0, 0), (1, 0, 0), (0, 1, 0)), {}"),
+    "references.create_angle": ("references", "create_angle", "_ReferenceAngle", "(0.5,), {}"),
+    "materials.create_concrete_eurocode": ("materials", "create_concrete_eurocode", "Material",
+                                           "(), dict(e_x=1, nu_x=0.2, rho=1, f_ck=1, gamma_c=1.5, alpha_cc=1, name=n)"),
+    "materials.add_from_catalog": ("materials", "add_from_catalog", "Material",
+                                   "(n, m.Material.DesignCode.EURO_CODE), {}"),
+    "nodes.create": ("nodes", "create", "Node", "(0, 1, 2), {}"),
+    "cross_sections.create_circular": ("cross_sections", "create_circular", "CrossSection", "(0.3,), dict(name=n)"),
+    "cross_sections.create_rectangular": ("cross_sections", "create_rectangular", "CrossSection",
+                                          "(0.3, 0.5), dict(name=n)"),
+    "lines.create": ("lines", "create", "Line", "(w['a'], w['b']), {}"),
+    "lines.define_as_beam": ("lines", "define_as_beam", "Member", "(w['line'], w['mat'], w['cs']), {}"),
+    "domains.create": ("domains", "create", "Domain",
+                       "([w['line']],), dict(surface_type=m.Domain.SurfaceType.PLATE, thickness=0.2, material=w['mat'])"),
+    "node_supports.create_relative_to_member": ("node_supports", "create_relative_to_member", "NodeSupport",
+                                                "(w['a'],), {}"),
+    "line_supports.create_on_member": ("line_supports", "create_on_member", "LineSupport", "(w['member'], 1, 1, 1), {}"),
+    "load_cases.create": ("load_cases", "create", "LoadCase", "(n,), {}"),
+    "loads.create_domain_linear": ("loads", "create_domain_linear", "Load",
+                                   "(w['lc'], w['dom'], (1, 2, 3)), dict(component=m.Load.Axis.X, point_1=(0, 0, 0), "
+                                   "point_2=(1, 0, 0), point_3=(0, 1, 0))"),
+    "loads.create_domain_constant": ("loads", "create_domain_constant", "Load", "(w['lc'], w['dom'], (1, 2, 3)), {}"),
+    "loads.create_domain_self_weight": ("loads", "create_domain_self_weight", "Load", "(w['lc'], w['dom']), {}"),
+    "loads.create_beam_self_weight": ("loads", "create_beam_self_weight", "Load", "(w['lc'], w['member']), {}"),
+    "load_combinations.create": ("load_combinations", "create", "LoadCombination",
+                                 "(m.LoadCombination.Type.ULS, {w['lc']: 1.0}), dict(name=n)"),
+    "sections.create": ("sections", "create", "Section", "((0, 0, 0), (1, 0, 0), (0, 0, 1)), dict(name=n)"),
+}
+
+PELVOR_GLOBALS = f"""
+import json, sys
+sys.path[:0] = [{str(pathlib.Path(__file__).parent)!r}, {str(BENCH)!r}]
+from twins import own_copy
+from kelmora.external import pelvor as ours
+plain = own_copy("pelvor_plain.py", "pelvor_plain_globals")
+CALLS = {{label: (i, meth, cls, eval("lambda m, w, n: (" + args + ")")) for label, (i, meth, cls, args) in
+         {PELVOR_CALLS!r}.items()}}
+CURRENT = [None]
+
+def event(what):
+    if CURRENT[0] is not None:
+        CURRENT[0].event(what)
+
+class Trace:
+    def __init__(self, module, cls, real, swap_at):
+        self.module, self.cls, self.real, self.swap_at, self.events = module, cls, real, swap_at, []
+    def event(self, what):
+        self.events.append(what)
+        if len(self.events) - 1 == self.swap_at:
+            setattr(self.module, self.cls, tagged(self.real, "late"))
+
+def tagged(real, tag):
+    return type(real.__name__, (real,), {{"tag": tag}})
+
+class Name(str):
+    def __bool__(self):
+        event("bool(name)")
+        return len(self) > 0
+
+class FalseName(str):
+    def __bool__(self):
+        raise LookupError("the name's truth")
+
+for module in (ours, plain):
+    for name, cls in list(vars(module).items()):
+        if isinstance(cls, type) and cls.__module__ == module.__name__ and name.endswith("Interface"):
+            def __getattribute__(self, attr, _name=name):
+                event(_name + "." + attr)
+                return object.__getattribute__(self, attr)
+            setattr(module, name, type(name, (cls,), {{"__getattribute__": __getattribute__}}))
+
+def world(m):
+    model = m.Model()
+    a, b = model.nodes.create(0, 0, 0), model.nodes.create(1, 0, 0)
+    mat = model.materials.add_from_catalog("S235", m.Material.DesignCode.EURO_CODE)
+    cs = model.cross_sections.create_circular(0.3)
+    line = model.lines.create(a, b)
+    member = model.lines.define_as_beam(line, mat, cs)
+    dom = model.domains.create([line], surface_type=m.Domain.SurfaceType.PLATE, thickness=0.2, material=mat)
+    lc = model.load_cases.create("LC")
+    return model, dict(a=a, b=b, mat=mat, cs=cs, line=line, member=member, dom=dom, lc=lc)
+
+def run(module, label, name, swap_at=None, missing=False):
+    attr, method, cls, arguments = CALLS[label]
+    model, w = world(module)
+    args, kwargs = arguments(module, w, name)
+    call = getattr(getattr(model, attr), method)
+    real = getattr(module, cls)
+    trace = Trace(module, cls, real, swap_at)
+    if missing:
+        delattr(module, cls)
+    else:
+        setattr(module, cls, tagged(real, "early"))
+    CURRENT[0] = trace
+    try:
+        made = call(*args, **kwargs)
+        return trace.events, made.tag if not missing else "made"
+    except (NameError, LookupError) as e:
+        return trace.events, f"{{type(e).__name__}}: {{e}}"
+    finally:
+        CURRENT[0] = None
+        setattr(module, cls, real)
+
+def global_read_trace(module, label, name):
+    events, tag = run(module, label, name)
+    assert tag == "early", tag
+    tags = [run(module, label, name, k)[1] for k in range(len(events))]
+    at = tags.count("late")
+    assert tags == ["late"] * at + ["early"] * (len(events) - at), tags
+    return events[:at] + ["<" + CALLS[label][2] + ">"] + events[at:]
+
+out = {{}}
+for label in CALLS:
+    out[label] = [[global_read_trace(module, label, Name(name)) for name in ("given", "")]
+                  + [run(module, label, FalseName("x"), missing=True)[1]] for module in (ours, plain)]
+print(json.dumps(out))
+"""
+
+
+@pytest.fixture(scope="module")
+def pelvor_global_reads():
+    run = run_python(PELVOR_GLOBALS)
+    assert run.returncode == 0, run.stderr
+    import json
+    return json.loads(run.stdout)
+
+
+@pytest.mark.parametrize("label", list(PELVOR_CALLS))
+def test_pelvor_creation_reads_its_handle_class_where_the_twin_does(label, pelvor_global_reads):
+    ours, plain = pelvor_global_reads[label]
+    assert ours == plain
+    # id_ = len(self._objects) + 1 ... Cls(id_, ...): the object list counted before the class is read
+    interface, method, cls, _ = PELVOR_CALLS[label]
+    for trace in ours[:2]:
+        if method != "define_as_beam":
+            read = trace.index(f"<{cls}>")
+            assert any(r.endswith("._objects") for r in trace[:read]) and trace[read + 1:][-1].endswith("._objects")
+
+
 # ----- the same roads in-process, for the leak check ------------------------------------
 
 def _leak_class_read_before_the_name():
