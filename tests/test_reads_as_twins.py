@@ -631,4 +631,31 @@ def _leak_class_read_before_the_name():
     s.GeneralCrossSectionElement = saved
 
 
-LEAK_CASES = [_leak_class_read_before_the_name]
+def _leak_pelvor_class_read_after_the_count():
+    from kelmora.external import pelvor as pv
+    model = pv.Model()
+    a, b = model.nodes.create(0, 0, 0), model.nodes.create(1, 0, 0)
+    material = model.materials.add_from_catalog("S235", pv.Material.DesignCode.EURO_CODE)
+    section = model.cross_sections.create_circular(0.3)
+    line = model.lines.create(a, b)
+    member = model.lines.define_as_beam(line, material, section)
+    case = model.load_cases.create()
+    code = pv.Material.DesignCode.EURO_CODE
+    calls = {"Node": lambda: model.nodes.create(0, 0, 0), "Line": lambda: model.lines.create(a, b),
+             "_ReferencePoint": lambda: model.references.create_point(0, 0, 0),
+             "Load": lambda: model.loads.create_beam_self_weight(case, member),
+             "Material": lambda: model.materials.add_from_catalog("S", code)}
+    for cls, call in calls.items():
+        saved = getattr(pv, cls)
+        delattr(pv, cls)
+        try:
+            call()
+        except NameError:
+            pass
+        setattr(pv, cls, saved)
+        call()
+
+
+_leak_pelvor_class_read_after_the_count.run_last = True  # the module's short cuts are off from then on
+
+LEAK_CASES = [_leak_class_read_before_the_name, _leak_pelvor_class_read_after_the_count]
