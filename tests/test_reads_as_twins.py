@@ -590,6 +590,13 @@ def test_pelvor_creation_reads_its_handle_class_where_the_twin_does(label, pelvo
 # ----- the same roads in-process, for the leak check ------------------------------------
 
 def _leak_class_read_before_the_name():
+    touched = ("Beam", "Node", "InternalEdge", "Plane", "GeneralCrossSectionElement")
+    real = {cls: getattr(s, cls) for cls in touched}
+
+    def restore():
+        for cls, value in real.items():
+            setattr(s, cls, value)
+
     model = s.Model()
     node = model.create_node("a", 0, 0, 0)
     section = model.create_circular_cross_section("c", MAT, 0.3)
@@ -604,31 +611,30 @@ def _leak_class_read_before_the_name():
              lambda n: model.create_node(n, 0, 0, 0),
              lambda n: model.create_internal_edge(plane, node, node, name=n),
              lambda n: model.create_circular_plane(node, 2.0, 0.2, material=MAT, name=n)]
-    for name in (FalseName("x"), Rebinding("")):
-        for cls in ("Beam", "Node", "InternalEdge", "Plane"):
-            saved = getattr(s, cls)
-            delattr(s, cls)
+    try:
+        for name in (FalseName("x"), Rebinding("")):
+            for cls in touched[:4]:
+                for call in calls:
+                    delattr(s, cls)
+                    try:
+                        call(name)
+                    except (NameError, LookupError):
+                        pass
+                    restore()
             for call in calls:
                 try:
                     call(name)
-                except (NameError, LookupError):
+                except LookupError:
                     pass
-            setattr(s, cls, saved)
-        saved = s.Beam, s.Plane
-        for call in calls:
+                restore()
+        del s.GeneralCrossSectionElement
+        for elements in ([], [UnreadType()]):
             try:
-                call(name)
-            except LookupError:
+                model.create_general_cross_section(elements)
+            except (ValueError, LookupError):
                 pass
-        s.Beam, s.Plane = saved
-    saved = s.GeneralCrossSectionElement
-    del s.GeneralCrossSectionElement
-    for elements in ([], [UnreadType()]):
-        try:
-            model.create_general_cross_section(elements)
-        except (ValueError, LookupError):
-            pass
-    s.GeneralCrossSectionElement = saved
+    finally:
+        restore()
 
 
 def _leak_pelvor_class_read_after_the_count():
