@@ -660,7 +660,8 @@ class ReferenceInterface(_Interface):
         :param y: y-position [m].
         :param z: z-position [m].
         """
-        reference = _ReferencePoint(len(self._objects) + 1, x, y, z)
+        id_ = len(self._objects) + 1
+        reference = _ReferencePoint(id_, x, y, z)
         self._add_reference(reference)
         return reference
 
@@ -670,7 +671,8 @@ class ReferenceInterface(_Interface):
         :param point_1: (x, y, z) position [m] of the start point.
         :param point_2: (x, y, z) position [m] of the end point.
         """
-        reference = _ReferenceVector(len(self._objects) + 1, point_1, point_2)
+        id_ = len(self._objects) + 1
+        reference = _ReferenceVector(id_, point_1, point_2)
         self._add_reference(reference)
         return reference
 
@@ -680,7 +682,8 @@ class ReferenceInterface(_Interface):
         :param point_1: (x, y, z) position [m] of the start point.
         :param point_2: (x, y, z) position [m] of the end point.
         """
-        reference = _ReferenceAxis(len(self._objects) + 1, point_1, point_2)
+        id_ = len(self._objects) + 1
+        reference = _ReferenceAxis(id_, point_1, point_2)
         self._add_reference(reference)
         return reference
 
@@ -691,7 +694,8 @@ class ReferenceInterface(_Interface):
         :param point_2: (x, y, z) position [m] of point 2.
         :param point_3: (x, y, z) position [m] of point 3.
         """
-        reference = _ReferencePlane(len(self._objects) + 1, point_1, point_2, point_3)
+        id_ = len(self._objects) + 1
+        reference = _ReferencePlane(id_, point_1, point_2, point_3)
         self._add_reference(reference)
         return reference
 
@@ -700,7 +704,8 @@ class ReferenceInterface(_Interface):
 
         :param angle: angle [rad].
         """
-        reference = _ReferenceAngle(len(self._objects) + 1, angle)
+        id_ = len(self._objects) + 1
+        reference = _ReferenceAngle(id_, angle)
         self._add_reference(reference)
         return reference
 
@@ -783,7 +788,8 @@ class MaterialInterface(_Interface):
         """
         self._instructions.add_function(
             "AddFromCatalog", {"NationalDesignCode": national_design_code.value, "MaterialName": name})
-        material = Material(len(self._objects) + 1, name)
+        id_ = len(self._objects) + 1
+        material = Material(id_, name)
         self._objects.append(material)
         return material
 
@@ -811,7 +817,8 @@ class NodeInterface(_Interface):
         :param z: z-position [m].
         """
         self._instructions.add_function("Add", {"x": x, "y": y, "z": z})
-        node = Node(len(self._objects) + 1, x, y, z)
+        id_ = len(self._objects) + 1
+        node = Node(id_, x, y, z)
         self._objects.append(node)
         return node
 
@@ -905,7 +912,8 @@ class LineInterface(_Interface):
             },
         }
         self._instructions.add_function("Add", parameters)
-        line = Line(len(self._objects) + 1, self, start_node, end_node)
+        id_ = len(self._objects) + 1
+        line = Line(id_, self, start_node, end_node)
         self._objects.append(line)
         return line
 
@@ -985,7 +993,8 @@ class DomainInterface(_Interface):
             },
         }
         self._instructions.add_function("Add", parameters)
-        domain = Domain(len(self._objects) + 1, self)
+        id_ = len(self._objects) + 1
+        domain = Domain(id_, self)
         self._objects.append(domain)
         return domain
 
@@ -1129,7 +1138,8 @@ class NodeSupportInterface(_Interface):
             "BeamId": member.id,
         }
         self._instructions.add_function("AddNodalBeamRelative", parameters)
-        support = NodeSupport(len(self._objects) + 1)
+        id_ = len(self._objects) + 1
+        support = NodeSupport(id_)
         self._objects.append(support)
         return support
 
@@ -1172,7 +1182,8 @@ class LineSupportInterface(_Interface):
             "ResistancesXYZ": {"x": resistance_fx, "y": resistance_fy, "z": resistance_fz},
         }
         self._instructions.add_function("AddBeamElasticFoundation", parameters)
-        support = LineSupport(len(self._objects) + 1)
+        id_ = len(self._objects) + 1
+        support = LineSupport(id_)
         self._objects.append(support)
         return support
 
@@ -1251,7 +1262,8 @@ class LoadInterface(_Interface):
             "WindowLoad": 0 if load_on_hole else 1,
         }
         self._instructions.add_function("AddDomainLinear", {"Data": data})
-        load = Load(len(self._objects) + 1)
+        id_ = len(self._objects) + 1
+        load = Load(id_)
         self._objects.append(load)
         return load
 
@@ -1272,7 +1284,8 @@ class LoadInterface(_Interface):
             "SystemGLR": system.value,
         }
         self._instructions.add_function("AddDomainConstant", {"Data": data})
-        load = Load(len(self._objects) + 1)
+        id_ = len(self._objects) + 1
+        load = Load(id_)
         self._objects.append(load)
         return load
 
@@ -1283,7 +1296,8 @@ class LoadInterface(_Interface):
         :param domain: domain of which the self-weight is applied.
         """
         self._instructions.add_function("AddDomainSelfWeight", {"DomainId": domain.id, "LoadCaseId": load_case.id})
-        load = Load(len(self._objects) + 1)
+        id_ = len(self._objects) + 1
+        load = Load(id_)
         self._objects.append(load)
         return load
 
@@ -1294,7 +1308,8 @@ class LoadInterface(_Interface):
         :param member: member of which the self-weight is applied.
         """
         self._instructions.add_function("AddBeamSelfWeight", {"LineId": member.id, "LoadCaseId": load_case.id})
-        load = Load(len(self._objects) + 1)
+        id_ = len(self._objects) + 1
+        load = Load(id_)
         self._objects.append(load)
         return load
 

@@ -785,8 +785,9 @@ class Model:
         polygons = [e for e in elements if e._element_type == GeneralCrossSectionElement.Type.POLYGON]
         if len(polygons) != 1:
             raise ValueError("GeneralCrossSection should contain (only) one element of type POLYGON")
+        material = cast(Material, polygons[0]._material)
         object_id = len(self._cross_sections) + 1
-        cs = GeneralCrossSection(object_id, name if name else f"CS{object_id}", polygons[0]._material, elements)
+        cs = GeneralCrossSection(object_id, name if name else f"CS{object_id}", material, elements)
         self._cross_sections.append(cs)
         return cs
 

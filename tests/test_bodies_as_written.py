@@ -307,6 +307,60 @@ CASES = {
         """, """\
         ValueError: Layer 'L' already exists in current model.
         """),
+    # Model.create_beam: object_id = len(self._beams) + 1, then Beam(object_id, name if name
+    # else ..., ...): the class read before the name's truth, so a missing class comes out
+    # first, and a truth that rebinds the class changes the next call only.
+    "class read before the name's truth": (MODEL, """
+        import sys
+        from kelmora.external.struva.struva import Model
+        from kelmora.external.struva.object import Material
+        module = sys.modules[Model.__module__]
+        m = Model()
+        n = m.create_node("a", 0, 0, 0)
+        cs = m.create_circular_cross_section("c", Material(1, "C30/37"), 0.3)
+
+        class Failing(str):
+            def __bool__(self):
+                raise LookupError("the name's truth")
+
+        class Rebinding(str):
+            def __bool__(self):
+                module.Beam = lambda *args: "rebound"
+                return False
+
+        saved = module.Beam
+        del module.Beam
+        for call in (lambda: m.create_beam(n, n, cs, name=Failing("x")), lambda: m.create_node(Failing("x"), 0, 0, 0)):
+            try:
+                print(type(call()).__name__)
+            except Exception as e:
+                print(f"{type(e).__name__}: {e}")
+        module.Beam = saved
+        first = m.create_beam(n, n, cs, name=Rebinding(""))
+        print(type(first).__name__, first.name, m.create_beam(n, n, cs), len(m.beams))
+        """, """\
+        NameError: name 'Beam' is not defined
+        Node
+        Beam B1 rebound 2
+        """),
+    # pelvor's creations count their objects first (id_ = len(self._objects) + 1), then read
+    # the handle class: a count that rebinds the class changes this call's class.
+    "pelvor counts before it reads the class": (PELVOR, """
+        import sys
+        from kelmora.external.pelvor import Model
+        module = sys.modules[Model.__module__]
+        m = Model()
+
+        class Counted(list):
+            def __len__(self):
+                module.Node = lambda id_, x, y, z: ("rebound", id_)
+                return super().__len__()
+
+        m.nodes._objects = Counted()
+        print(m.nodes.create(0, 0, 0), len(m.nodes))
+        """, """\
+        ('rebound', 1) 1
+        """),
 }
 
 

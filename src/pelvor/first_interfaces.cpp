@@ -13,11 +13,11 @@ const char* const tuple3 = "Tuple[float, float, float]";
 // A reference of the kind with the next id and the arguments, recorded by _add_reference.
 template <Literal Kind>
 PyObject* create_reference(Call& c) {
-    // Kind(len(self._objects) + 1, ...): the class read before the count.
-    Ref cls = global(c, {Kind.text});
-    if (!cls) return nullptr;
+    // id_ = len(self._objects) + 1; reference = Kind(id_, ...): the count, then the class.
     Ref new_id = next_id(c);
     if (!new_id) return nullptr;
+    Ref cls = global(c, {Kind.text});
+    if (!cls) return nullptr;
     PyObject* stack[4] = {new_id.get()};
     const Py_ssize_t n = c.f->argcount;  // self and the parameters
     for (Py_ssize_t i = 1; i < n; ++i) stack[i] = c.a[i];

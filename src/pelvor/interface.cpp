@@ -467,10 +467,11 @@ PyObject* run_creation(Call& c, const Creation& C) {
     }
     if (finish_record(c, r, PyTuple_GET_ITEM(keys, 0), params.get()) < 0) return nullptr;
     if (!C.handle) Py_RETURN_NONE;
-    // Cls(len(self._objects) + 1, ...): the class read before the count.
+    // id_ = len(self._objects) + 1 (unless the name rule took it); Cls(id_, ...): the count,
+    // then the class.
+    if (!new_id && !(new_id = next_id(c))) return nullptr;
     HandleClass cls = class_for(c, C.handle);
     if (!cls.type) return nullptr;
-    if (!new_id && !(new_id = next_id(c))) return nullptr;
     PyObject* stack[8] = {new_id.get()};
     size_t n = 1;
     const Py_ssize_t* arg_at = at + 2 * C.fields.size();

@@ -207,12 +207,12 @@ PyObject* make_and_adopt(Call& c, const char* cls, std::initializer_list<PyObjec
 }
 
 PyObject* new_handle(Call& c, const char* cls, std::initializer_list<PyObject*> args) {
-    // handle = Cls(len(self._objects) + 1, ...); self._objects.append(handle): the class
-    // read first, the object list read again to append to.
-    HandleClass type = class_for(c, cls);
-    if (!type.type) return nullptr;
+    // id_ = len(self._objects) + 1; handle = Cls(id_, ...); self._objects.append(handle):
+    // the count first, then the class, the object list read again to append to.
     Ref new_id = next_id(c);
     if (!new_id) return nullptr;
+    HandleClass type = class_for(c, cls);
+    if (!type.type) return nullptr;
     PyObject* stack[8] = {new_id.get()};
     size_t n = 1;
     for (PyObject* a : args) {

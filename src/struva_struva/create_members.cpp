@@ -236,14 +236,16 @@ PyObject* create_circular_plane(Call& c) {
         refused_after_append(self, Nodes, vertex.get());
         return nullptr;
     };
+    // object_id = len(self._planes) + 1
+    // plane = Plane(object_id, name if name else f"S{object_id}", ...): the class before the name's truth.
     Ref oid(next_id(self, Planes));
-    if (!oid) return refused();
+    Ref cls(oid ? global(c, {"Plane"}) : Ref());
+    if (!cls) return refused();
     PyObject* given_name = c.arg<"name">();
     int named = PyObject_IsTrue(given_name);
     if (named < 0) return refused();
     Ref name(named ? Ref::borrow(given_name) : Ref(default_name("S", oid.get())));
-    Ref cls(name ? global(c, {"Plane"}) : Ref());
-    if (!cls) return refused();
+    if (!name) return refused();
     static PyObject* kwnames = nullptr;
     if (!kwnames) {
         kwnames = PyTuple_Pack(10, id<"plane_type">(), id<"layer">(), id<"center_node">(), id<"vertex_node">(),

@@ -147,17 +147,19 @@ const Creation general_element{
     {name_arg(), p("element_type"), p("points"), kw("material")},
 };
 
-// Exactly one polygon; its material becomes the cross-section's.
+// Exactly one polygon; its material becomes the cross-section's:
+//     polygons = [e for e in elements if e._element_type == GeneralCrossSectionElement.Type.POLYGON]
+// (the member read for each element, after its type: none for no elements).
 int polygon_material(Call& c, Ref* prepared) {
-    Ref polygon = global(c, {"GeneralCrossSectionElement", "Type", "POLYGON"});
-    Ref it(polygon ? PyObject_GetIter(c.arg<"elements">()) : nullptr);
+    Ref it(PyObject_GetIter(c.arg<"elements">()));
     if (!it) return -1;
     Ref found;
     Py_ssize_t count = 0;
     while (PyObject* item = PyIter_Next(it.get())) {
         Ref hold(item);
         Ref type(read_attr(item, id<"_element_type">()));
-        int eq = type ? equals(type.get(), polygon.get()) : -1;
+        Ref polygon = type ? global(c, {"GeneralCrossSectionElement", "Type", "POLYGON"}) : Ref();
+        int eq = polygon ? equals(type.get(), polygon.get()) : -1;
         if (eq < 0) return -1;
         if (eq && count++ == 0) found = std::move(hold);
     }

@@ -256,15 +256,25 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     }
     Ref prepared[kPrepared];
     if (how.prepare && how.prepare(c, prepared) < 0) return nullptr;
-    // Object id and name.
-    Ref oid, name;
+    // Object id, class and name, read as the text reads them:
+    //     obj = Cls(len(self.<list>) + 1, name, ...)          the class, then the count
+    //     object_id = len(self.<list>) + 1                    with a default name: the count,
+    //     obj = Cls(object_id, name if name else f"P{object_id}", ...)   the class, the name's truth
+    // so a missing class is found before the name is asked, and code run by the count or the
+    // name's truth that rebinds the class does not change the class of this call.
+    Ref oid, cls;
     size_t id = 0;  // len(...) + 1 as the host adds it: sys.maxsize + 1 fits too
-    if (plan->needs_id) {
+    auto take_id = [&]() -> bool {
         Ref l(read_attr(model, list_attr(how.list)));
-        if (!l) return nullptr;
+        if (!l) return false;
         Py_ssize_t n = PyList_CheckExact(l.get()) ? PyList_GET_SIZE(l.get()) : PyObject_Size(l.get());
-        if (n < 0 || !(oid = Ref(PyLong_FromSize_t(id = size_t(n) + 1)))) return nullptr;
-    }
+        return n >= 0 && (oid = Ref(PyLong_FromSize_t(id = size_t(n) + 1)));
+    };
+    const bool id_first = plan->needs_id && how.prefix;
+    if (id_first && !take_id()) return nullptr;
+    if (!(cls = class_of(c, *plan, how))) return nullptr;  // remembered while the module namespace is unchanged
+    if (plan->needs_id && !id_first && !take_id()) return nullptr;
+    Ref name;
     auto make_name = [&]() -> PyObject* {
         PyObject* s = ascii_name(how.prefix, id);
         return s || PyErr_Occurred() ? s : default_name(how.prefix, oid.get());
@@ -312,8 +322,6 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
             }
         }
     }
-    Ref cls = class_of(c, *plan, how);  // remembered while the module namespace is unchanged
-    if (!cls) return nullptr;
     Ref obj(PyObject_Vectorcall(cls.get(), stack, size_t(plan->npos), plan->kwnames));
     // The list is read again: the truth of the name or the class may have replaced it.
     if (!obj || append_to(model, how.list, obj.get()) < 0) return nullptr;

@@ -23,7 +23,12 @@
 //
 // The table must have static storage (a namespace-scope `const Creation`),
 // one table per method. Classes are looked up by their module-level name at
-// each call, so replacing a module attribute replaces what the method calls.
+// each call, so replacing a module attribute replaces what the method calls,
+// and where the text reads them: a method without a default name reads its
+// class before it counts the list (`Cls(len(self._l) + 1, name, ...)`), one
+// with a default name counts the list, reads its class and then asks the
+// name's truth (`object_id = len(self._l) + 1`,
+// `Cls(object_id, name if name else f"B{object_id}", ...)`).
 // A method that departs from the pattern either adds a `prepare` step (run
 // after the checks, before the id is taken; it may fill `prepared` values that
 // the call then passes with `prepared_arg(i)`), or has a body of its own built
