@@ -322,7 +322,9 @@ int store_member(PyObject* ns, PyObject* key, PyObject* value, bool plain, Membe
         state.read = true;
         state.usable = false;
         // (A plain dict is stored into through its own __setitem__ as well.)
-        if (PyDict_CheckExact(ns) || !stores_dunders_plainly(ns)) goto slow;
+        const bool decided = state.decided;
+        state.decided = false;
+        if (PyDict_CheckExact(ns) || !(decided || stores_dunders_plainly(ns))) goto slow;
         Ref attrs(PyObject_GenericGetDict(ns, nullptr));
         if (!attrs) return -1;
         // (The attribute dict has str keys alone: these reads run no code.)
@@ -610,6 +612,8 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
     if (store_dunder(ns.get(), id<"__annotations__">(), ann.get(), plain) < 0) return -1;
     i = 0;
     MemberState state;
+    // Only the namespace's dict stores ran since `plain` was decided.
+    state.decided = plain;
     for (const EnumMember& m : e.members) {
         Ref v(PyLong_FromLongLong(m.value));
         if (!v || store_member(ns.get(), PyTuple_GET_ITEM(keys.get(), i++), v.get(), plain, state) < 0) return -1;

@@ -72,6 +72,10 @@ struct MemberState {
     Ref names, last, ignore;  // _member_names, _last_values, _ignore
     bool usable = false;
     bool read = false;
+    // Set by the caller when `plain` was decided (stores_dunders_plainly) on
+    // this namespace and no code has run since: the first store skips deciding
+    // it again.
+    bool decided = false;
 };
 
 // Stores enumeration member `key` = `value` into `ns`. When `plain`

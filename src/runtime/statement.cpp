@@ -68,6 +68,8 @@ int create_text_enum(Exec& x, const TextEnum& e) {
     if (!ann || !text || !keys) return -1;
     if (store_dunder(ns.get(), id<"__annotations__">(), ann.get(), plain) < 0) return -1;
     MemberState state;
+    // Only plain dict stores run until the first member: `plain` still holds.
+    state.decided = plain;
     Py_ssize_t i = 0;
     for (const TextMember& m : e.members) {
         PyObject* key = intern(m.name);
