@@ -60,15 +60,6 @@ int on_recorder_dict(PyDict_WatchEvent, PyObject* dict, PyObject*, PyObject*) {
     return 0;
 }
 
-// Whether a lookup of any text in `d` compares nothing but texts of the host's own.
-bool text_keys_only(PyObject* d) {
-    Py_ssize_t pos = 0;
-    PyObject *key, *value;
-    while (PyDict_Next(d, &pos, &key, &value))
-        if (!PyUnicode_CheckExact(key)) return false;
-    return true;
-}
-
 // d[key] when `d` holds it (borrowed: `d` holds it); lookups of text keys only.
 PyObject* own_item(PyObject* d, PyObject* key) {
     PyObject* v = nullptr;

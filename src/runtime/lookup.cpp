@@ -34,16 +34,6 @@ inline unsigned int version_of(PyTypeObject* type) {
     return v;
 }
 
-// Whether every key of `d` is an exact str: looking a text up in it then
-// compares nothing that runs code.
-bool text_keys_only(PyObject* d) {
-    Py_ssize_t pos = 0;
-    PyObject *key, *value;
-    while (PyDict_Next(d, &pos, &key, &value))
-        if (!PyUnicode_CheckExact(key)) return false;
-    return true;
-}
-
 // Looks `name` up along `mro` (held by the caller: a key's __eq__ may give the
 // class other bases) from `start` as the host's own look-up does, each class's
 // dict the one the host reads, static built-in types included. Sets `at` to
@@ -167,6 +157,16 @@ SharedWatcher* shared_watcher() {
 }
 
 }  // namespace
+
+// Whether every key of `d` is an exact str: looking a text up in it then
+// compares nothing that runs code.
+bool text_keys_only(PyObject* d) {
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(d, &pos, &key, &value))
+        if (!PyUnicode_CheckExact(key)) return false;
+    return true;
+}
 
 namespace detail {
 

@@ -108,6 +108,10 @@ inline int store_attr(PyObject* obj, PyObject* name, PyObject* value) {
                                         : PyObject_SetAttr(obj, name, value);
 }
 
+// Whether every key of `d` is an exact str: looking a text up in it then
+// compares nothing that runs code.
+bool text_keys_only(PyObject* d);
+
 // Whether `f` is the C function `name` of the extension module `module` (of
 // that module's own definition: no Python code can make one).
 bool is_c_function(PyObject* f, const char* module, const char* name);
