@@ -86,9 +86,9 @@ def test_values_of_own_enumeration_members_read_in_place():
                          ids=["enum-as-installed", "enum-helper-replaced"])
 def test_enumerations_made_at_import_store_into_their_namespace_directly(module, change):
     # enum.EnumDict.__setitem__ is Python code: our enumerations' members and
-    # dunder names are stored without it while enum is as installed (enum itself
-    # still calls it for _generate_next_value_); a class statement in Python
-    # calls it for each name.
+    # dunder names are stored without it while enum is as installed, and so is
+    # the _generate_next_value_ that EnumType.__prepare__ stores; a class
+    # statement in Python calls it for each name.
     lines = run(f"""
         import enum, importlib
         import kelmora.external.struva  # the package, with what it imports
@@ -109,7 +109,7 @@ def test_enumerations_made_at_import_store_into_their_namespace_directly(module,
         print(keys)
     """)
     assert lines[0] == ("['__module__', '__qualname__', '_generate_next_value_'] True" if change
-                        else "['_generate_next_value_'] False")
+                        else "[] False")
     assert lines[1] == "['_generate_next_value_', '__module__', '__qualname__', '__firstlineno__', 'RED', " \
                        "'__static_attributes__']"
 
@@ -167,3 +167,113 @@ def test_result_cells_cast_without_calling(change, called):
         print([c.split(":")[1] for c in seen if c.startswith(("<string>:", "typing.py:", "<cast>:"))])
     """)
     assert lines[1] == str(["read"] + called)
+
+
+# Each change reaches something EnumType.__prepare__ runs or reads for
+# `class X(Enum)`; its namespace is then made by the metaclass itself.
+PREPARE_CHANGES = {
+    "classmethod-replaced": "mixins = enum.EnumType._get_mixins_.__func__; "
+                            "enum.EnumType._get_mixins_ = classmethod(lambda *a: mixins(*a))",
+    "classmethod-given-another-function": "f = enum.EnumType.__dict__['_find_data_type_'].__func__; "
+                                          "enum.EnumType.__dict__['_find_data_type_'].__init__(lambda *a: f(*a))",
+    "code-replaced": "enum.EnumType._check_for_existing_members_.__func__.__code__ = "
+                     "(lambda mcls, class_name, bases: None).__code__",
+    "init-replaced": "init = enum.EnumDict.__init__; enum.EnumDict.__init__ = lambda *a: init(*a)",
+    "builtin-replaced": "import builtins; isinstance_ = builtins.isinstance; "
+                        "builtins.isinstance = lambda *a: isinstance_(*a)",
+    "global-shadows-builtin": "getattr_ = getattr; enum.getattr = lambda *a: getattr_(*a)",
+}
+
+
+@pytest.mark.parametrize("module", [
+    "kelmora.external.struva.object", "kelmora.external.struva.struva", "kelmora.external.pelvor",
+])
+@pytest.mark.parametrize("change", ["", *PREPARE_CHANGES], ids=["enum-as-installed", *PREPARE_CHANGES])
+def test_enumeration_namespaces_are_prepared_without_enum_code_while_it_is_as_installed(module, change):
+    # Python runs EnumType.__prepare__ (and what it calls) for every `class X(Enum)`;
+    # our enumerations' namespaces are made without it while enum is as installed,
+    # and through it, once per enumeration, when something it relies on changed.
+    lines = run(f"""
+        import enum, gc, importlib
+        import kelmora.external.struva  # the package, with what it imports
+        if {module!r}.endswith(".struva.struva"):
+            import kelmora.external.struva.object
+        {PREPARE_CHANGES.get(change, "")}
+        qualnames = {{"EnumType.__prepare__", "EnumType._get_mixins_", "EnumDict.__init__", "<lambda>"}}
+        seen = []
+        def profile(frame, event, arg):
+            if event == "call" and frame.f_code.co_qualname in qualnames:
+                seen.append(frame.f_code.co_qualname)
+        sys.setprofile(profile)
+        m = importlib.import_module({module!r})
+        sys.setprofile(None)
+        prepared = seen.count("EnumType.__prepare__")
+        enums = [c for c in gc.get_objects() if isinstance(c, enum.EnumType)
+                 and getattr(c, "__module__", "") == {module!r}]
+        print(prepared == len(enums) > 0 if {change!r} else prepared,
+              seen.count("<lambda>") >= (len(enums) if {change!r} else 0))
+        # What the namespace gave: the same for every enumeration either way.
+        print(all(c._generate_next_value_ is enum.Enum._generate_next_value_ for c in enums))
+    """)
+    assert lines == ["True True", "True"] if change else ["0 True", "True"]
+
+
+def test_enumeration_namespaces_take_the_generate_next_value_enum_has_now():
+    # Enum's _generate_next_value_ is read at every class statement, also when
+    # its staticmethod was given another function.
+    lines = run("""
+        import enum, gc
+        import kelmora.external.struva
+        g = enum.Enum.__dict__["_generate_next_value_"].__func__
+        other = lambda *a: g(*a)
+        enum.Enum.__dict__["_generate_next_value_"].__init__(other)
+        import kelmora.external.struva.object as m
+        enums = [c for c in gc.get_objects() if isinstance(c, enum.EnumType) and c.__module__ == m.__name__]
+        print(len(enums) > 90, all(c._generate_next_value_ is other for c in enums))
+    """)
+    assert lines == ["True True"]
+
+
+@pytest.mark.parametrize("module", ["kelmora.external.struva.object", "kelmora.external.pelvor"])
+def test_an_enumeration_extending_enum_with_members_is_refused_as_python_refuses_it(module):
+    lines = run(f"""
+        import enum, importlib
+        import kelmora.external.struva
+        enum.Enum._member_names_.append("X")
+        for make in (lambda: exec("class Colour(enum.Enum): pass"),
+                     lambda: importlib.import_module({module!r})):
+            try:
+                make()
+            except TypeError as e:
+                print(type(e).__name__, str(e).split(" cannot ")[1])
+    """)
+    assert lines == ["TypeError extend <enum 'Enum'>"] * 2
+
+
+def test_enumeration_namespaces_are_what_enum_prepares():
+    # The namespace each enumeration's metaclass receives, seen from the
+    # metaclass call, against a class statement's of the same names and values.
+    lines = run("""
+        import enum
+        import kelmora.external.struva
+        got = []
+        def profile(frame, event, arg):
+            if event == "call" and frame.f_code.co_qualname == "EnumType.__new__":
+                ns = frame.f_locals["classdict"]
+                got.append((type(ns), list(vars(ns).items()), list(ns.items())))
+        sys.setprofile(profile)
+        from kelmora.external.struva.object import Selection
+        sys.setprofile(None)
+        ours = got[0]
+        name, members = ours[1][4][1], list(ours[1][0][1])
+        body = "".join(f"    {m} = {v!r}\\n" for m, v in ours[2] if m in members)
+        got.clear()
+        sys.setprofile(profile)
+        exec(f"class {name}(enum.Enum):\\n{body}", {"enum": enum, "__name__": "kelmora.external.struva.object"})
+        sys.setprofile(None)
+        plain = got[0]
+        print(ours[0] is plain[0] is enum.EnumDict, ours[1] == plain[1], len(members) > 1)
+        print([k for k, v in ours[2] if k in members or k.startswith("_gen")] ==
+              [k for k, v in plain[2] if k in members or k.startswith("_gen")])
+    """)
+    assert lines == ["True True True", "True"]

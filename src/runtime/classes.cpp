@@ -65,27 +65,56 @@ bool plain_keys(PyObject* dict) {
 
 // What EnumDict.__setitem__ reads of the enum module, found to be the
 // module's own (its helper defs, EnumDict's own __setitem__, its member,
-// nonmember and auto classes of metaclass type, and no global shadowing a
-// built-in it calls), remembered while the module dict sends no event, the
-// class keeps its tag and the defs their code.
+// nonmember and auto classes of metaclass type, and no global or built-in
+// shadowing a built-in it calls), remembered while the module dict and its
+// built-ins send no event, the class keeps its tag and the defs their code.
 constexpr const char* kHelperDefs[] = {"_is_private", "_is_sunder", "_is_dunder", "_is_descriptor",
                                        "_is_internal_class"};
 constexpr const char* kHelperClasses[] = {"member", "nonmember", "auto"};
-constexpr const char* kShadowed[] = {"isinstance", "hasattr", "getattr", "len", "type", "any", "tuple",
-                                     "super", "set", "list", "str", "staticmethod", "setattr"};
+// The built-ins the remembered defs call, each with the object the host gives it.
+struct Builtin {
+    const char* name;
+    PyTypeObject* type;  // nullptr: a function of the builtins module
+};
+const Builtin kBuiltins[] = {{"isinstance", nullptr}, {"hasattr", nullptr},   {"getattr", nullptr},
+                             {"setattr", nullptr},    {"len", nullptr},       {"any", nullptr},
+                             {"type", &PyType_Type},  {"tuple", &PyTuple_Type}, {"super", &PySuper_Type},
+                             {"set", &PySet_Type},    {"list", &PyList_Type}, {"str", &PyUnicode_Type},
+                             {"staticmethod", &PyStaticMethod_Type},          {"object", &PyBaseObject_Type}};
+// What EnumType.__prepare__ runs for `class X(Enum)`: its own classmethods,
+// then EnumDict.__init__.
+constexpr const char* kPrepareDefs[] = {"EnumType.__prepare__", "EnumType._check_for_existing_members_",
+                                        "EnumType._get_mixins_", "EnumType._find_data_type_"};
+constexpr int kPrepare = 4;
+PyObject* prepare_key(int i) {
+    switch (i) {
+        case 0: return id<"__prepare__">();
+        case 1: return id<"_check_for_existing_members_">();
+        case 2: return id<"_get_mixins_">();
+        default: return id<"_find_data_type_">();
+    }
+}
 struct EnumModule {
     PyObject* globals = nullptr;  // each held
+    PyObject* builtins = nullptr;
     PyObject* enum_dict = nullptr;
     unsigned int version = 0;
     PyObject* defs[6] = {};       // the helper defs, then __setitem__
     PyObject* codes[6] = {};
     PyObject* classes[3] = {};
-    bool unchanged = false;       // cleared by any event on the module dict
+    bool unchanged = false;       // cleared by any event on the module dict or its built-ins
+    // For the namespace of `class X(Enum)`, when `prepares` (see enum_namespace).
+    bool prepares = false;
+    PyObject* enum_type = nullptr;
+    PyObject* enum_cls = nullptr;
+    unsigned int enum_type_version = 0, enum_cls_version = 0;
+    PyObject* prepare_defs[kPrepare + 1] = {};  // kPrepareDefs, then EnumDict.__init__
+    PyObject* prepare_codes[kPrepare + 1] = {};
 };
 EnumModule g_enum;
 
 int on_enum_module_changed(PyDict_WatchEvent, PyObject* dict, PyObject*, PyObject*) {
-    if (dict == g_enum.globals) g_enum.unchanged = false;
+    if (dict == g_enum.globals || dict == g_enum.builtins) g_enum.unchanged = false;
     return 0;
 }
 
@@ -94,6 +123,106 @@ bool own_def(PyObject* f, PyObject* globals, const char* qualname) {
     Ref q(PyObject_GetAttr(PyFunction_GET_CODE(f), id<"co_qualname">()));
     if (!q) PyErr_Clear();
     return text_is(q.get(), qualname);
+}
+
+// Whether `v` is the function the builtins module gives as `name`.
+bool host_builtin(PyObject* v, const char* name) {
+    if (!PyCFunction_CheckExact(v)) return false;
+    PyObject* self = PyCFunction_GET_SELF(v);
+    PyModuleDef* def = self && PyModule_CheckExact(self) ? PyModule_GetDef(self) : nullptr;
+    return def && def->m_name && !std::strcmp(def->m_name, "builtins") &&
+           !std::strcmp(reinterpret_cast<PyCFunctionObject*>(v)->m_ml->ml_name, name);
+}
+
+// The built-ins `def` runs with, when each of kBuiltins is the host's own
+// there and no global of its module shadows one; else nullptr. No code runs.
+PyObject* plain_builtins(PyObject* globals, PyObject* def) {
+    PyObject* b = reinterpret_cast<PyFunctionObject*>(def)->func_builtins;
+    if (!b || !PyDict_CheckExact(b) || !str_keys(b)) return nullptr;
+    for (const Builtin& x : kBuiltins) {
+        PyObject* v = PyDict_GetItemString(b, x.name);
+        if (!v || PyDict_GetItemString(globals, x.name) ||
+            (x.type ? v != reinterpret_cast<PyObject*>(x.type) : !host_builtin(v, x.name)))
+            return nullptr;
+    }
+    return b;
+}
+
+// The function a classmethod or staticmethod object `m` of exactly that type
+// wraps (new reference), or nullptr (no exception set).
+Ref wrapped(PyObject* m, PyTypeObject* type) {
+    if (!m || Py_TYPE(m) != type) return Ref();
+    Ref f(PyObject_GetAttr(m, id<"__func__">()));
+    if (!f) PyErr_Clear();
+    return f;
+}
+
+// Whether the `super()` of `f` (a def of a class body) names `cls`.
+bool super_of(PyObject* f, PyObject* cls) {
+    PyObject* closure = PyFunction_GET_CLOSURE(f);
+    if (!closure || !PyTuple_CheckExact(closure) || PyTuple_GET_SIZE(closure) != 1) return false;
+    PyObject* cell = PyTuple_GET_ITEM(closure, 0);
+    return PyCell_Check(cell) && PyCell_GET(cell) == cls;
+}
+
+// What EnumType.__prepare__ reads and runs for `class X(Enum)` (see
+// enum_namespace), read into `m` when it is all the module's own; else
+// m.prepares stays false. Look-ups first (they may run code), on held classes.
+void read_enum_prepare(EnumModule& m, PyObject* globals, PyObject* builtins) {
+    Ref enum_type = Ref::borrow(PyDict_GetItemString(globals, "EnumType"));
+    Ref enum_cls = Ref::borrow(PyDict_GetItemString(globals, "Enum"));
+    if (!enum_type || !enum_cls || Py_TYPE(enum_type.get()) != &PyType_Type ||
+        Py_TYPE(enum_cls.get()) != reinterpret_cast<PyTypeObject*>(enum_type.get()))
+        return;
+    auto* meta = reinterpret_cast<PyTypeObject*>(enum_type.get());
+    auto* cls = reinterpret_cast<PyTypeObject*>(enum_cls.get());
+    auto* dict_type = reinterpret_cast<PyTypeObject*>(m.enum_dict);
+    const unsigned int meta_version = meta->tp_version_tag, cls_version = cls->tp_version_tag;
+    // With str keys alone in the dicts of both MROs, the look-ups run no code.
+    const auto mro_is = [](PyTypeObject* tp, PyObject* second) {
+        PyObject* mro = tp->tp_mro;
+        return mro && PyTuple_CheckExact(mro) && PyTuple_GET_SIZE(mro) == 3 &&
+               PyTuple_GET_ITEM(mro, 0) == reinterpret_cast<PyObject*>(tp) && PyTuple_GET_ITEM(mro, 1) == second &&
+               PyTuple_GET_ITEM(mro, 2) == reinterpret_cast<PyObject*>(&PyBaseObject_Type) && tp->tp_dict &&
+               str_keys(tp->tp_dict);
+    };
+    if (!mro_is(meta, reinterpret_cast<PyObject*>(&PyType_Type)) ||
+        !mro_is(dict_type, reinterpret_cast<PyObject*>(&PyDict_Type)))
+        return;
+    Ref defs[kPrepare + 1];
+    for (int i = 0; i < kPrepare; ++i) defs[i] = wrapped(type_lookup(meta, prepare_key(i)).get(), &PyClassMethod_Type);
+    defs[kPrepare] = type_lookup(dict_type, id<"__init__">());
+    // What __prepare__ reads of Enum are entries of its own dict.
+    Ref mro_getter = type_lookup(&PyType_Type, id<"__mro__">());
+    bool plain_reads = type_lookup(meta, id<"__mro__">()).get() == mro_getter.get();
+    for (PyObject* name : {id<"_member_names_">(), id<"_member_type_">(), id<"_generate_next_value_">()})
+        plain_reads = plain_reads && !type_lookup(meta, name);
+    if (!plain_reads) return;
+    PyObject* mro = cls->tp_mro;
+    if (!meta_version || !cls_version || meta->tp_version_tag != meta_version || cls->tp_version_tag != cls_version ||
+        !PyType_HasFeature(meta, Py_TPFLAGS_HEAPTYPE) || meta->tp_getattro != PyType_Type.tp_getattro ||
+        cls->tp_dict == nullptr || !str_keys(cls->tp_dict) || !mro || PyTuple_GET_SIZE(mro) != 2 ||
+        PyTuple_GET_ITEM(mro, 0) != enum_cls.get() || PyTuple_GET_ITEM(mro, 1) != reinterpret_cast<PyObject*>(&PyBaseObject_Type) ||
+        Py_TYPE(m.enum_dict) != &PyType_Type || dict_type->tp_new != PyDict_Type.tp_new ||
+        dict_type->tp_setattro != PyObject_GenericSetAttr || !super_of(defs[kPrepare].get(), m.enum_dict))
+        return;
+    for (int i = 0; i < kPrepare; ++i)
+        if (!own_def(defs[i].get(), globals, kPrepareDefs[i])) return;
+    if (!own_def(defs[kPrepare].get(), globals, "EnumDict.__init__")) return;
+    for (const Ref& d : defs)
+        if (reinterpret_cast<PyFunctionObject*>(d.get())->func_builtins != builtins) return;
+    if (PyDict_GetItemString(globals, "EnumType") != enum_type.get() ||
+        PyDict_GetItemString(globals, "Enum") != enum_cls.get())
+        return;
+    m.enum_type = enum_type.release();
+    m.enum_cls = enum_cls.release();
+    m.enum_type_version = meta_version;
+    m.enum_cls_version = cls_version;
+    for (int i = 0; i <= kPrepare; ++i) {
+        m.prepare_codes[i] = Py_NewRef(PyFunction_GET_CODE(defs[i].get()));
+        m.prepare_defs[i] = defs[i].release();
+    }
+    m.prepares = true;
 }
 
 // Reads the enum module afresh. EnumDict is held and its look-ups come first
@@ -109,7 +238,7 @@ bool read_enum_module(PyObject* globals) {
     const unsigned int version = tp->tp_version_tag;
     Ref setitem = type_lookup(tp, id<"__setitem__">());
     if (!version || tp->tp_getattro != PyObject_GenericGetAttr || tp->tp_base != &PyDict_Type ||
-        !own_def(setitem.get(), globals, "EnumDict.__setitem__"))
+        !own_def(setitem.get(), globals, "EnumDict.__setitem__") || !super_of(setitem.get(), enum_dict.get()))
         return false;
     // What it reads of the namespace are attributes of its own.
     for (PyObject* name : {id<"_cls_name">(), id<"_member_names">(), id<"_last_values">(), id<"_ignore">()})
@@ -119,6 +248,10 @@ bool read_enum_module(PyObject* globals) {
     for (int i = 0; i < 5; ++i)
         if (!own_def(defs[i] = PyDict_GetItemString(globals, kHelperDefs[i]), globals, kHelperDefs[i])) return false;
     defs[5] = setitem.get();
+    PyObject* builtins = plain_builtins(globals, defs[5]);
+    if (!builtins) return false;
+    for (PyObject* d : defs)
+        if (reinterpret_cast<PyFunctionObject*>(d)->func_builtins != builtins) return false;
     PyObject* classes[3];
     for (int i = 0; i < 3; ++i) {
         PyObject* c = classes[i] = PyDict_GetItemString(globals, kHelperClasses[i]);
@@ -126,12 +259,14 @@ bool read_enum_module(PyObject* globals) {
             !text_is(reinterpret_cast<PyHeapTypeObject*>(c)->ht_qualname, kHelperClasses[i]))
             return false;
     }
-    for (const char* name : kShadowed)
-        if (PyDict_GetItemString(globals, name)) return false;
-    if (tp->tp_version_tag != version || !watch_dict(globals, on_enum_module_changed)) return false;
+    if (tp->tp_version_tag != version || !watch_dict(globals, on_enum_module_changed) ||
+        !watch_dict(builtins, on_enum_module_changed))
+        return false;
     // Kept: everything released last, as releasing may run code.
     EnumModule old = m;
+    m = EnumModule();
     m.globals = Py_NewRef(globals);
+    m.builtins = Py_NewRef(builtins);
     m.enum_dict = enum_dict.release();
     m.version = version;
     for (int i = 0; i < 6; ++i) {
@@ -140,11 +275,16 @@ bool read_enum_module(PyObject* globals) {
     }
     for (int i = 0; i < 3; ++i) m.classes[i] = Py_NewRef(classes[i]);
     m.unchanged = true;
+    read_enum_prepare(m, globals, builtins);
     Py_XDECREF(old.globals);
+    Py_XDECREF(old.builtins);
     Py_XDECREF(old.enum_dict);
     for (int i = 0; i < 6; ++i) Py_XDECREF(old.defs[i]), Py_XDECREF(old.codes[i]);
     for (int i = 0; i < 3; ++i) Py_XDECREF(old.classes[i]);
-    return true;
+    Py_XDECREF(old.enum_type);
+    Py_XDECREF(old.enum_cls);
+    for (int i = 0; i <= kPrepare; ++i) Py_XDECREF(old.prepare_defs[i]), Py_XDECREF(old.prepare_codes[i]);
+    return m.unchanged;
 }
 
 // Whether `tp` is EnumDict of the enum module `globals`, as read above.
@@ -156,7 +296,71 @@ bool enum_module_own(PyObject* globals, PyTypeObject* tp) {
         if (PyFunction_GET_CODE(m.defs[i]) != m.codes[i]) return false;
     for (PyObject* c : m.classes)
         if (Py_TYPE(c) != &PyType_Type) return false;
-    return true;
+    return super_of(m.defs[5], m.enum_dict);
+}
+
+// The globals of the enum module in sys.modules, or nullptr (no exception set).
+PyObject* enum_globals() {
+    PyObject* module = PyImport_GetModule(id<"enum">());
+    if (!module) return PyErr_Clear(), nullptr;
+    // (sys.modules holds it; a module of exact type keeps its dict.)
+    PyObject* globals = PyModule_CheckExact(module) ? PyModule_GetDict(module) : nullptr;
+    Py_DECREF(module);
+    return globals;
+}
+
+// The namespace EnumType.__prepare__ gives `class <name>(Enum)`, made here
+// while everything it runs and reads is the enum module's own, as it was
+// read: an EnumDict whose __init__ has run, holding Enum's
+// _generate_next_value_ (stored as its __setitem__ stores that name). No code
+// runs. nullptr without an exception: the metaclass's own road.
+Ref enum_namespace(PyObject* meta, PyObject* name, PyObject* bases) {
+    EnumModule& m = g_enum;
+    if (PyTuple_GET_SIZE(bases) != 1 || !PyUnicode_CheckExact(name)) return Ref();
+    PyObject* globals = enum_globals();
+    if (!globals || !((m.unchanged && m.globals == globals) || read_enum_module(globals)) ||
+        !enum_module_own(globals, reinterpret_cast<PyTypeObject*>(m.enum_dict)))
+        return Ref();
+    auto* meta_type = reinterpret_cast<PyTypeObject*>(m.enum_type);
+    auto* cls = reinterpret_cast<PyTypeObject*>(m.enum_cls);
+    if (!m.prepares || meta != m.enum_type || PyTuple_GET_ITEM(bases, 0) != m.enum_cls ||
+        meta_type->tp_version_tag != m.enum_type_version || cls->tp_version_tag != m.enum_cls_version ||
+        Py_TYPE(m.enum_cls) != meta_type || Py_TYPE(m.enum_type) != &PyType_Type)
+        return Ref();
+    for (int i = 0; i <= kPrepare; ++i)
+        if (PyFunction_GET_CODE(m.prepare_defs[i]) != m.prepare_codes[i]) return Ref();
+    if (!super_of(m.prepare_defs[kPrepare], m.enum_dict)) return Ref();
+    // The classmethods may have been given other functions, and Enum's
+    // entries other values, without a new tag.
+    for (int i = 0; i < kPrepare; ++i) {
+        PyObject* cm = PyDict_GetItemWithError(meta_type->tp_dict, prepare_key(i));
+        if (wrapped(cm, &PyClassMethod_Type).get() != m.prepare_defs[i]) return PyErr_Clear(), Ref();
+    }
+    // (Enum's dict has str keys alone, and its tag: these reads run no code.)
+    PyObject* members = PyDict_GetItemWithError(cls->tp_dict, id<"_member_names_">());
+    PyObject* member_type = PyDict_GetItemWithError(cls->tp_dict, id<"_member_type_">());
+    PyObject* gnv_method = PyDict_GetItemWithError(cls->tp_dict, id<"_generate_next_value_">());
+    if (!members || !PyList_CheckExact(members) || PyList_GET_SIZE(members) != 0 ||
+        member_type != reinterpret_cast<PyObject*>(&PyBaseObject_Type) || !gnv_method ||
+        Py_TYPE(gnv_method) != &PyStaticMethod_Type)
+        return PyErr_Clear(), Ref();
+    Ref gnv = wrapped(gnv_method, &PyStaticMethod_Type);
+    // (A wrapped staticmethod would be unwrapped once more by __setitem__.)
+    if (!gnv || PyObject_TypeCheck(gnv.get(), &PyStaticMethod_Type)) return Ref();
+    auto* dict_type = reinterpret_cast<PyTypeObject*>(m.enum_dict);
+    Ref args(PyTuple_Pack(1, name));
+    Ref ns(args ? dict_type->tp_new(dict_type, args.get(), nullptr) : nullptr);
+    if (!ns) return Ref();
+    Ref member_names(PyDict_New()), last_values(PyList_New(0)), ignore(PyList_New(0));
+    if (!member_names || !last_values || !ignore) return Ref();
+    const std::pair<PyObject*, PyObject*> attrs[] = {
+        {id<"_member_names">(), member_names.get()}, {id<"_last_values">(), last_values.get()},
+        {id<"_ignore">(), ignore.get()},             {id<"_auto_called">(), Py_False},
+        {id<"_cls_name">(), name},                   {id<"_generate_next_value">(), gnv.get()}};
+    for (const auto& [key, value] : attrs)
+        if (PyObject_GenericSetAttr(ns.get(), key, value) < 0) return Ref();
+    if (PyDict_SetItem(ns.get(), id<"_generate_next_value_">(), gnv.get()) < 0) return Ref();
+    return ns;
 }
 
 }  // namespace
@@ -184,16 +388,21 @@ int store_dunder(PyObject* ns, PyObject* key, PyObject* value, bool plain) {
 Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_name, PyObject* qualname, int line,
             const char* doc, bool* plain_dunders) {
     Ref ns;
+    bool made_here = false;
     if (meta == reinterpret_cast<PyObject*>(&PyType_Type) && PyTuple_GET_SIZE(bases) == 0) {
         ns = Ref(PyDict_New());
+    } else if ((ns = enum_namespace(meta, name, bases))) {
+        made_here = true;
     } else {
+        if (PyErr_Occurred()) return Ref();
         Ref prep(PyObject_GetAttr(meta, id<"__prepare__">()));
         if (!prep) return Ref();
         PyObject* args[] = {name, bases};
         ns = Ref(PyObject_Vectorcall(prep.get(), args, 2, nullptr));
     }
     if (!ns) return Ref();
-    const bool plain = stores_dunders_plainly(ns.get());
+    // (One made here was made as stores_dunders_plainly accepts it.)
+    const bool plain = made_here || stores_dunders_plainly(ns.get());
     if (plain_dunders) *plain_dunders = plain;
     if (store_dunder(ns.get(), id<"__module__">(), module_name, plain) < 0) return Ref();
     if (store_dunder(ns.get(), id<"__qualname__">(), qualname, plain) < 0) return Ref();
