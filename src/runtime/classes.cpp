@@ -385,11 +385,21 @@ int store_dunder(PyObject* ns, PyObject* key, PyObject* value, bool plain) {
     return plain ? PyDict_SetItem(ns, key, value) : PyObject_SetItem(ns, key, value);
 }
 
+// Whether the `__prepare__` the class statement finds on `meta` is type's own,
+// which gives a new empty dict whatever it is given.
+static bool prepares_plain_dict(PyObject* meta) {
+    if (meta == reinterpret_cast<PyObject*>(&PyType_Type)) return true;
+    if (Py_TYPE(meta) != &PyType_Type) return false;
+    Ref own = type_lookup(reinterpret_cast<PyTypeObject*>(meta), id<"__prepare__">());
+    Ref types = type_lookup(&PyType_Type, id<"__prepare__">());
+    return own && own.get() == types.get();
+}
+
 Ref prepare(PyObject* meta, PyObject* name, PyObject* bases, PyObject* module_name, PyObject* qualname, int line,
             const char* doc, bool* plain_dunders) {
     Ref ns;
     bool made_here = false;
-    if (meta == reinterpret_cast<PyObject*>(&PyType_Type) && PyTuple_GET_SIZE(bases) == 0) {
+    if (prepares_plain_dict(meta)) {
         ns = Ref(PyDict_New());
     } else if ((ns = enum_namespace(meta, name, bases))) {
         made_here = true;
@@ -794,6 +804,13 @@ int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, Py
 
 namespace {
 
+// 'text', as the compiler writes a postponed annotation naming a class.
+Ref quoted(PyObject* text) {
+    Ref quote(PyUnicode_FromOrdinal('\''));
+    Ref open(quote ? PyUnicode_Concat(quote.get(), text) : nullptr);
+    return open ? Ref(PyUnicode_Concat(open.get(), quote.get())) : Ref();
+}
+
 int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_ns) {
     Ref base = module_global(x, "Enum");
     if (!base) return -1;
@@ -808,7 +825,7 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
     Ref ns = prepare(meta, name.get(), bases.get(), x.name, qualname.get(), e.line, e.doc, &plain);
     if (!ns) return -1;
     Ref ann(PyDict_New());
-    Ref text(e.annotation ? code_text(e.annotation) : PyUnicode_FromFormat("'%U'", qualname.get()));
+    Ref text = e.annotation ? Ref(code_text(e.annotation)) : quoted(qualname.get());
     Ref keys(PyTuple_New(Py_ssize_t(e.members.size())));
     if (!ann || !text || !keys) return -1;
     Py_ssize_t i = 0;
