@@ -317,7 +317,8 @@ PyObject* enum_globals() {
 Ref enum_namespace(PyObject* meta, PyObject* name, PyObject* bases) {
     EnumModule& m = g_enum;
     if (PyTuple_GET_SIZE(bases) != 1 || !PyUnicode_CheckExact(name)) return Ref();
-    PyObject* globals = enum_globals();
+    // The module whose EnumType `meta` is, as read before; else the one imported now.
+    PyObject* globals = m.unchanged && meta == m.enum_type ? m.globals : enum_globals();
     if (!globals || !((m.unchanged && m.globals == globals) || read_enum_module(globals)) ||
         !enum_module_own(globals, reinterpret_cast<PyTypeObject*>(m.enum_dict)))
         return Ref();
