@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#include <marshal.h>
 
 namespace rt {
 
@@ -30,25 +29,16 @@ struct CodeParts {
 
 // Fills `parts` from `code` (all or nothing); false with an exception set.
 bool read_code_parts(PyObject* code, CodeParts& parts) {
-    Ref bytecode(PyCode_GetCode(reinterpret_cast<PyCodeObject*>(code)));
-    Ref consts(PyObject_GetAttrString(code, "co_consts"));
-    Ref names(PyObject_GetAttrString(code, "co_names"));
-    Ref linetable(PyObject_GetAttrString(code, "co_linetable"));
-    Ref exceptiontable(PyObject_GetAttrString(code, "co_exceptiontable"));
-    Ref stacksize(PyObject_GetAttrString(code, "co_stacksize"));
-    Ref flags(PyObject_GetAttrString(code, "co_flags"));
-    if (!bytecode || !consts || !names || !linetable || !exceptiontable || !stacksize || !flags) return false;
-    int depth = PyLong_AsInt(stacksize.get());
-    if (depth < 0 && PyErr_Occurred()) return false;
-    int fl = PyLong_AsInt(flags.get());
-    if (fl == -1 && PyErr_Occurred()) return false;
-    parts.stacksize = depth;
-    parts.flags = fl;
-    parts.consts = consts.release();
-    parts.names = names.release();
-    parts.linetable = linetable.release();
-    parts.exceptiontable = exceptiontable.release();
-    parts.bytecode = bytecode.release();
+    auto* co = reinterpret_cast<PyCodeObject*>(code);
+    PyObject* bytecode = PyCode_GetCode(co);
+    if (!bytecode) return false;
+    parts.stacksize = co->co_stacksize;
+    parts.flags = co->co_flags;
+    parts.consts = Py_NewRef(co->co_consts);
+    parts.names = Py_NewRef(co->co_names);
+    parts.linetable = Py_NewRef(co->co_linetable);
+    parts.exceptiontable = Py_NewRef(co->co_exceptiontable);
+    parts.bytecode = bytecode;
     return true;
 }
 
@@ -79,13 +69,85 @@ struct GetterParts {
     PyObject* empty = nullptr;      // ()
 };
 
+// One constant of a def's code: None, a bool, an int, a float or a text.
+struct PrecompiledConst {
+    char kind;  // 'N', 'B', 'i', 'f', 's'
+    long long i = 0;
+    double d = 0.0;
+    const char* s = nullptr;
+};
+
+// A def's code as the build compiled it, in its parts.
 struct PrecompiledDef {
     const char* source;
     const char* text;
     const unsigned char* code;
-    size_t size;
+    size_t code_size;
+    const unsigned char* lines;
+    size_t lines_size;
+    const unsigned char* exceptions;
+    size_t exceptions_size;
+    const PrecompiledConst* consts;
+    size_t nconsts;
+    const char* const* names;
+    size_t nnames;
+    const char* const* varnames;
+    size_t nvarnames;
+    const char* name;
+    const char* qualname;
+    int argcount, posonly, kwonly, nlocals, stacksize, flags, firstlineno;
 };
 #include "precompiled_getters.inc"
+
+PyObject* precompiled_const(const PrecompiledConst& c) {
+    switch (c.kind) {
+        case 'N': return Py_NewRef(Py_None);
+        case 'B': return PyBool_FromLong(long(c.i));
+        case 'i': return PyLong_FromLongLong(c.i);
+        case 'f': return PyFloat_FromDouble(c.d);
+        case 's': return code_text(c.s);
+        default: PyErr_SetString(PyExc_SystemError, "a precompiled constant of no known kind"); return nullptr;
+    }
+}
+
+// A tuple of the interned texts `texts`; nullptr with an exception set.
+PyObject* interned_tuple(const char* const* texts, size_t n) {
+    Ref t(PyTuple_New(Py_ssize_t(n)));
+    if (!t) return nullptr;
+    for (size_t i = 0; i < n; ++i) {
+        PyObject* s = PyUnicode_InternFromString(texts[i]);
+        if (!s) return nullptr;
+        PyTuple_SET_ITEM(t.get(), Py_ssize_t(i), s);
+    }
+    return t.release();
+}
+
+// The code object of `p`, made from its parts; nullptr with an exception set.
+PyObject* code_of_parts(const PrecompiledDef& p) {
+    Ref consts(PyTuple_New(Py_ssize_t(p.nconsts)));
+    if (!consts) return nullptr;
+    for (size_t i = 0; i < p.nconsts; ++i) {
+        PyObject* c = precompiled_const(p.consts[i]);
+        if (!c) return nullptr;
+        PyTuple_SET_ITEM(consts.get(), Py_ssize_t(i), c);
+    }
+    Ref names(interned_tuple(p.names, p.nnames));
+    Ref varnames(interned_tuple(p.varnames, p.nvarnames));
+    Ref empty(PyTuple_New(0));
+    Ref bytecode(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(p.code), Py_ssize_t(p.code_size)));
+    Ref lines(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(p.lines), Py_ssize_t(p.lines_size)));
+    Ref exceptions(
+        PyBytes_FromStringAndSize(reinterpret_cast<const char*>(p.exceptions), Py_ssize_t(p.exceptions_size)));
+    Ref filename(PyUnicode_InternFromString(p.source));
+    Ref name(PyUnicode_InternFromString(p.name));
+    Ref qualname(PyUnicode_InternFromString(p.qualname));
+    if (!names || !varnames || !empty || !bytecode || !lines || !exceptions || !filename || !name || !qualname)
+        return nullptr;
+    return reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
+        p.argcount, p.posonly, p.kwonly, p.nlocals, p.stacksize, p.flags, bytecode.get(), consts.get(), names.get(),
+        varnames.get(), empty.get(), empty.get(), filename.get(), name.get(), qualname.get(), p.firstlineno,
+        lines.get(), exceptions.get()));
+}
 
 // The code of the def in `text` as the build compiled it, when it did and the
 // host reads bytecode of the same magic; else nullptr, with no exception set.
@@ -98,9 +160,8 @@ Ref precompiled_def(const char* text, const char* source) {
             return m;
         }();
         if (magic != kPrecompiledMagic) return Ref();
-        Ref code(PyMarshal_ReadObjectFromString(reinterpret_cast<const char*>(p.code), Py_ssize_t(p.size)));
+        Ref code(code_of_parts(p));
         if (!code) PyErr_Clear();
-        if (!code || !PyCode_Check(code.get())) return Ref();
         return code;
     }
     return Ref();
