@@ -193,18 +193,20 @@ const GetterParts* getter_parts() {
 PyObject* host_function(const Def& d, PyObject* code, PyObject* module_name, PyObject* globals, int line) {
     Ref f(PyFunction_New(code, globals));
     if (!f) return nullptr;
+    // (The function is new and seen by no one: its fields are set as its attributes would set them.)
+    auto* fo = reinterpret_cast<PyFunctionObject*>(f.get());
     if (d.doc) {
-        Ref doc(code_text(d.doc));
-        if (!doc || PyObject_SetAttr(f.get(), id<"__doc__">(), doc.get()) < 0) return nullptr;
+        PyObject* doc = code_text(d.doc);
+        if (!doc) return nullptr;
+        Py_XSETREF(fo->func_doc, doc);
     }
-    Ref module(PyObject_GetAttr(f.get(), id<"__module__">()));
-    if (!module) return nullptr;
-    if (module.get() != module_name && PyObject_SetAttr(f.get(), id<"__module__">(), module_name) < 0) return nullptr;
+    if (fo->func_module != module_name) Py_XSETREF(fo->func_module, Py_NewRef(module_name));
     // As a def has them: an `__annotate__`, called for `__annotations__` when first read.
-    Ref ann(declared_annotations(d));
     auto* co = reinterpret_cast<PyCodeObject*>(code);
-    Ref annotate(ann ? annotate_function(ann.get(), co->co_qualname, globals, co->co_filename, line) : nullptr);
-    if (!annotate || PyObject_SetAttr(f.get(), id<"__annotate__">(), annotate.get()) < 0) return nullptr;
+    PyObject* annotate = def_annotate(d, co->co_qualname, globals, co->co_filename, line);
+    if (!annotate) return nullptr;
+    Py_XSETREF(fo->func_annotate, annotate);
+    if (annotate != Py_None) Py_CLEAR(fo->func_annotations);
     made_getters().insert(Py_NewRef(f.get()));
     return f.release();
 }
@@ -289,12 +291,24 @@ const Shape* shape_of(const Def& d, const char* source, std::string& attr_read) 
 
 }  // namespace
 
+PyObject* interned_source(const char* source) {
+    static const char* last = nullptr;
+    static PyObject* text = nullptr;
+    if (source != last) {
+        PyObject* made = PyUnicode_InternFromString(source);
+        if (!made) return nullptr;
+        Py_XSETREF(text, made);
+        last = source;
+    }
+    return Py_NewRef(text);
+}
+
 PyObject* make_code(const Def& d, PyObject* varnames, PyObject* qualname, Py_ssize_t argc, Py_ssize_t kwc,
                     const char* source, int line) {
     const CodeParts* parts = code_parts(source);
     if (!parts) return nullptr;
     Ref name(intern(d.name));
-    Ref filename(PyUnicode_InternFromString(source));
+    Ref filename(interned_source(source));
     Ref none(PyTuple_New(0));
     if (!name || !filename || !none) return nullptr;
     return reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
@@ -367,7 +381,7 @@ PyObject* make_getter(const Def& d, const char* class_name, PyObject* module_nam
     Ref name(intern(d.name));
     Ref attr(intern(d.attr));
     Ref qualname(dotted_name(class_name, d.name));
-    Ref filename(PyUnicode_InternFromString(source));
+    Ref filename(interned_source(source));
     if (!name || !attr || !qualname || !filename) return nullptr;
     Ref names(PyTuple_Pack(1, attr.get()));
     if (!names) return nullptr;
