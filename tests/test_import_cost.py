@@ -4,6 +4,8 @@ parts of each function that only a call or a read needs made then, the same as
 they would have been made at import."""
 import json
 
+import pytest
+
 from fresh import run_python
 
 
@@ -61,3 +63,44 @@ def test_a_functions_parameter_names_and_docstring_are_made_when_first_needed():
     assert lines[0].startswith("('self', ")
     assert lines[1:3] == ["True", "mine"]
     assert "unexpected keyword argument 'zz'" in lines[3]
+
+
+# Getters made from Python text (each shape made from the parts the build wrote),
+# and one that returns a stored attribute: each code is the one compiled from its
+# text (its location table aside: a shape's columns are those of its own text).
+GETTER_TEXTS = [
+    ("Beam", "ez", "def ez(self):\n    return self._ez if self._ez else 0.0\n"),
+    ("Beam", "begin_node", "def begin_node(self): return self._begin_node\n"),
+    ("HingeOnBeam", "freedom", "def freedom(self):\n    items = self._freedom\n"
+                               "    return (items[0], items[1], items[2], items[3], items[4], items[5])\n"),
+    ("Plane", "swap_orientation", "def swap_orientation(self):\n    return self._swap_orientation or False\n"),
+    ("Plane", "lcs_rotation", "def lcs_rotation(self):\n    return self._lcs_rotation or 0.0\n"),
+    ("LineSupport", "freedom", "def freedom(self):\n    rigid = self.Freedom.RIGID\n"
+                               "    return (self._x or rigid, self._y or rigid, self._z or rigid, self._rx or rigid,\n"
+                               "            self._ry or rigid, self._rz or rigid)\n"),
+    ("PermanentLoadCase", "specification", "def specification(self):\n    return None\n"),
+    ("FreeSurfaceLoad", "distribution",
+     "def distribution(self):\n    return self._distribution or FreeSurfaceLoad.Distribution.POINTS\n"),
+    ("FreeSurfaceLoad", "selection", "def selection(self):\n    return list(self._selection) if self._selection else []\n"),
+    ("LineForceSurface", "origin", "def origin(self):\n    return self._origin or LineForceSurface.Origin.FROM_START\n"),
+]
+
+
+@pytest.mark.parametrize("cls, name, text", GETTER_TEXTS)
+def test_a_getter_made_from_the_builds_parts_is_the_code_compiled_now(cls, name, text):
+    r = run_python(f"""
+        import sys
+        import kelmora.external.struva.object as o
+        made = o.{cls}.{name}.fget.__code__
+        here = compile({text!r}, made.co_filename, "exec", dont_inherit=True).co_consts[0]
+        for a in ("co_code", "co_consts", "co_names", "co_varnames", "co_exceptiontable",
+                  "co_stacksize", "co_argcount", "co_posonlyargcount", "co_kwonlyargcount", "co_nlocals",
+                  "co_freevars", "co_cellvars", "co_flags"):
+            if getattr(made, a) != getattr(here, a):
+                print(a, getattr(made, a), getattr(here, a))
+        print([type(c) for c in made.co_consts] == [type(c) for c in here.co_consts],
+              all(sys._is_interned(n) for n in made.co_names + made.co_varnames + (made.co_filename,)),
+              made.co_qualname, made.co_name)
+    """)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.split() == ["True", "True", f"{cls}.{name}", name]

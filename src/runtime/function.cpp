@@ -6,7 +6,6 @@
 #include "body.hpp"
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -161,20 +160,21 @@ PyObject* eval_default(const char* expr, PyObject* ns, PyObject* globals) {
 // module is told by its source file, not its dict: a set-up that fails and is
 // run again finds the tuples it made before (they hold constants alone).
 PyObject* shared_defaults(const Def& d, const char* source, Py_ssize_t npos) {
+    // The key: the source, then each constant as its tag and its value's bits
+    // (a text with its length first, so that no text runs into the next part).
     std::string key = source;
     key += '\n';
     for (const Param& p : d.params) {
         if (p.kind != Pos || p.def.tag == Default::Required) continue;
-        char part[64];
-        if (p.def.tag == Default::Int) std::snprintf(part, sizeof part, ",i%lld", p.def.i);
-        else if (p.def.tag == Default::Float) std::snprintf(part, sizeof part, ",f%a", p.def.d);
-        else if (p.def.tag == Default::Bool) std::snprintf(part, sizeof part, ",b%lld", p.def.i);
-        else std::snprintf(part, sizeof part, ",t%d", int(p.def.tag));
-        key += part;
-        if (p.def.tag == Default::Text) {
-            // The text itself, with its length first so that no text runs into the next part.
-            key += std::to_string(std::strlen(p.def.expr)) + ":";
-            key += p.def.expr;
+        key += char('0' + int(p.def.tag));
+        if (p.def.tag == Default::Int || p.def.tag == Default::Bool) {
+            key.append(reinterpret_cast<const char*>(&p.def.i), sizeof p.def.i);
+        } else if (p.def.tag == Default::Float) {
+            key.append(reinterpret_cast<const char*>(&p.def.d), sizeof p.def.d);
+        } else if (p.def.tag == Default::Text) {
+            const size_t n = std::strlen(p.def.expr);
+            key.append(reinterpret_cast<const char*>(&n), sizeof n);
+            key.append(p.def.expr, n);
         }
     }
     static std::unordered_map<std::string, PyObject*> made;  // kept for the life of the process
@@ -325,7 +325,7 @@ PyObject* make_function(const Def& d, const char* class_name, PyObject* module_n
         Py_ssize_t at = -1, ip = first, ik = argc;
         for (const Param& p : d.params) {
             Py_ssize_t here = p.kind == Pos ? ip++ : ik++;
-            if (std::strcmp(p.name, arg) == 0) at = here;
+            if (p.name[0] == arg[0] && std::strcmp(p.name, arg) == 0) at = here;
         }
         fn->super_at[fn->nsuper++] = static_cast<signed char>(at);
     }

@@ -70,14 +70,26 @@ AnnotateShape* read_annotate_shape(const char* text, size_t ntexts) {
     return shape;
 }
 
+AnnotateShape* g_returns_only = nullptr;  // the shape of a def annotated with its return alone, once made
+
 // The `__annotate__` of the declaration, named and placed as the function's code is.
 PyObject* make_annotate(Function* f) {
-    Ref ann(declared_annotations(*f->def));
-    Ref filename(ann ? PyUnicode_InternFromString(f->source) : nullptr);
-    return filename ? annotate_function(ann.get(), f->code_qualname, f->globals, filename.get(), f->line) : nullptr;
+    Ref filename(interned_source(f->source));
+    return filename ? def_annotate(*f->def, f->code_qualname, f->globals, filename.get(), f->line) : nullptr;
 }
 
 }  // namespace
+
+PyObject* def_annotate(const Def& d, PyObject* qualname, PyObject* globals, PyObject* filename, int line) {
+    if (d.params.empty() && d.returns && g_returns_only) {
+        // (A getter's: its one text goes straight into the shape.)
+        Ref text(code_text(d.returns));
+        PyObject* texts[] = {text.get()};
+        return text ? annotate_from_shape(*g_returns_only, texts, qualname, globals, filename, line) : nullptr;
+    }
+    Ref ann(declared_annotations(d));
+    return ann ? annotate_function(ann.get(), qualname, globals, filename, line) : nullptr;
+}
 
 // The annotations of the declaration: one text per parameter, then the return annotation.
 PyObject* declared_annotations(const Def& d) {
@@ -104,7 +116,7 @@ PyObject* declared_annotations(const Def& d) {
 PyObject* annotate_function(PyObject* ann, PyObject* qualname, PyObject* globals, PyObject* filename, int line) {
     if (PyDict_GET_SIZE(ann) == 0) return Py_NewRef(Py_None);
     // The shape of a def annotated with its return alone (every getter) is found at once.
-    static AnnotateShape* returns_only = nullptr;
+    AnnotateShape*& returns_only = g_returns_only;
     Py_ssize_t pos = 0;
     PyObject *key, *value;
     if (returns_only && PyDict_GET_SIZE(ann) == 1 && PyDict_Next(ann, &pos, &key, &value) && key == id<"return">() &&

@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#include <marshal.h>
 
 namespace rt {
 
@@ -30,25 +29,16 @@ struct CodeParts {
 
 // Fills `parts` from `code` (all or nothing); false with an exception set.
 bool read_code_parts(PyObject* code, CodeParts& parts) {
-    Ref bytecode(PyCode_GetCode(reinterpret_cast<PyCodeObject*>(code)));
-    Ref consts(PyObject_GetAttrString(code, "co_consts"));
-    Ref names(PyObject_GetAttrString(code, "co_names"));
-    Ref linetable(PyObject_GetAttrString(code, "co_linetable"));
-    Ref exceptiontable(PyObject_GetAttrString(code, "co_exceptiontable"));
-    Ref stacksize(PyObject_GetAttrString(code, "co_stacksize"));
-    Ref flags(PyObject_GetAttrString(code, "co_flags"));
-    if (!bytecode || !consts || !names || !linetable || !exceptiontable || !stacksize || !flags) return false;
-    int depth = PyLong_AsInt(stacksize.get());
-    if (depth < 0 && PyErr_Occurred()) return false;
-    int fl = PyLong_AsInt(flags.get());
-    if (fl == -1 && PyErr_Occurred()) return false;
-    parts.stacksize = depth;
-    parts.flags = fl;
-    parts.consts = consts.release();
-    parts.names = names.release();
-    parts.linetable = linetable.release();
-    parts.exceptiontable = exceptiontable.release();
-    parts.bytecode = bytecode.release();
+    auto* co = reinterpret_cast<PyCodeObject*>(code);
+    PyObject* bytecode = PyCode_GetCode(co);
+    if (!bytecode) return false;
+    parts.stacksize = co->co_stacksize;
+    parts.flags = co->co_flags;
+    parts.consts = Py_NewRef(co->co_consts);
+    parts.names = Py_NewRef(co->co_names);
+    parts.linetable = Py_NewRef(co->co_linetable);
+    parts.exceptiontable = Py_NewRef(co->co_exceptiontable);
+    parts.bytecode = bytecode;
     return true;
 }
 
@@ -79,13 +69,85 @@ struct GetterParts {
     PyObject* empty = nullptr;      // ()
 };
 
+// One constant of a def's code: None, a bool, an int, a float or a text.
+struct PrecompiledConst {
+    char kind;  // 'N', 'B', 'i', 'f', 's'
+    long long i = 0;
+    double d = 0.0;
+    const char* s = nullptr;
+};
+
+// A def's code as the build compiled it, in its parts.
 struct PrecompiledDef {
     const char* source;
     const char* text;
     const unsigned char* code;
-    size_t size;
+    size_t code_size;
+    const unsigned char* lines;
+    size_t lines_size;
+    const unsigned char* exceptions;
+    size_t exceptions_size;
+    const PrecompiledConst* consts;
+    size_t nconsts;
+    const char* const* names;
+    size_t nnames;
+    const char* const* varnames;
+    size_t nvarnames;
+    const char* name;
+    const char* qualname;
+    int argcount, posonly, kwonly, nlocals, stacksize, flags, firstlineno;
 };
 #include "precompiled_getters.inc"
+
+PyObject* precompiled_const(const PrecompiledConst& c) {
+    switch (c.kind) {
+        case 'N': return Py_NewRef(Py_None);
+        case 'B': return PyBool_FromLong(long(c.i));
+        case 'i': return PyLong_FromLongLong(c.i);
+        case 'f': return PyFloat_FromDouble(c.d);
+        case 's': return code_text(c.s);
+        default: PyErr_SetString(PyExc_SystemError, "a precompiled constant of no known kind"); return nullptr;
+    }
+}
+
+// A tuple of the interned texts `texts`; nullptr with an exception set.
+PyObject* interned_tuple(const char* const* texts, size_t n) {
+    Ref t(PyTuple_New(Py_ssize_t(n)));
+    if (!t) return nullptr;
+    for (size_t i = 0; i < n; ++i) {
+        PyObject* s = PyUnicode_InternFromString(texts[i]);
+        if (!s) return nullptr;
+        PyTuple_SET_ITEM(t.get(), Py_ssize_t(i), s);
+    }
+    return t.release();
+}
+
+// The code object of `p`, made from its parts; nullptr with an exception set.
+PyObject* code_of_parts(const PrecompiledDef& p) {
+    Ref consts(PyTuple_New(Py_ssize_t(p.nconsts)));
+    if (!consts) return nullptr;
+    for (size_t i = 0; i < p.nconsts; ++i) {
+        PyObject* c = precompiled_const(p.consts[i]);
+        if (!c) return nullptr;
+        PyTuple_SET_ITEM(consts.get(), Py_ssize_t(i), c);
+    }
+    Ref names(interned_tuple(p.names, p.nnames));
+    Ref varnames(interned_tuple(p.varnames, p.nvarnames));
+    Ref empty(PyTuple_New(0));
+    Ref bytecode(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(p.code), Py_ssize_t(p.code_size)));
+    Ref lines(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(p.lines), Py_ssize_t(p.lines_size)));
+    Ref exceptions(
+        PyBytes_FromStringAndSize(reinterpret_cast<const char*>(p.exceptions), Py_ssize_t(p.exceptions_size)));
+    Ref filename(PyUnicode_InternFromString(p.source));
+    Ref name(PyUnicode_InternFromString(p.name));
+    Ref qualname(PyUnicode_InternFromString(p.qualname));
+    if (!names || !varnames || !empty || !bytecode || !lines || !exceptions || !filename || !name || !qualname)
+        return nullptr;
+    return reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
+        p.argcount, p.posonly, p.kwonly, p.nlocals, p.stacksize, p.flags, bytecode.get(), consts.get(), names.get(),
+        varnames.get(), empty.get(), empty.get(), filename.get(), name.get(), qualname.get(), p.firstlineno,
+        lines.get(), exceptions.get()));
+}
 
 // The code of the def in `text` as the build compiled it, when it did and the
 // host reads bytecode of the same magic; else nullptr, with no exception set.
@@ -98,9 +160,8 @@ Ref precompiled_def(const char* text, const char* source) {
             return m;
         }();
         if (magic != kPrecompiledMagic) return Ref();
-        Ref code(PyMarshal_ReadObjectFromString(reinterpret_cast<const char*>(p.code), Py_ssize_t(p.size)));
+        Ref code(code_of_parts(p));
         if (!code) PyErr_Clear();
-        if (!code || !PyCode_Check(code.get())) return Ref();
         return code;
     }
     return Ref();
@@ -132,18 +193,20 @@ const GetterParts* getter_parts() {
 PyObject* host_function(const Def& d, PyObject* code, PyObject* module_name, PyObject* globals, int line) {
     Ref f(PyFunction_New(code, globals));
     if (!f) return nullptr;
+    // (The function is new and seen by no one: its fields are set as its attributes would set them.)
+    auto* fo = reinterpret_cast<PyFunctionObject*>(f.get());
     if (d.doc) {
-        Ref doc(code_text(d.doc));
-        if (!doc || PyObject_SetAttr(f.get(), id<"__doc__">(), doc.get()) < 0) return nullptr;
+        PyObject* doc = code_text(d.doc);
+        if (!doc) return nullptr;
+        Py_XSETREF(fo->func_doc, doc);
     }
-    Ref module(PyObject_GetAttr(f.get(), id<"__module__">()));
-    if (!module) return nullptr;
-    if (module.get() != module_name && PyObject_SetAttr(f.get(), id<"__module__">(), module_name) < 0) return nullptr;
+    if (fo->func_module != module_name) Py_XSETREF(fo->func_module, Py_NewRef(module_name));
     // As a def has them: an `__annotate__`, called for `__annotations__` when first read.
-    Ref ann(declared_annotations(d));
     auto* co = reinterpret_cast<PyCodeObject*>(code);
-    Ref annotate(ann ? annotate_function(ann.get(), co->co_qualname, globals, co->co_filename, line) : nullptr);
-    if (!annotate || PyObject_SetAttr(f.get(), id<"__annotate__">(), annotate.get()) < 0) return nullptr;
+    PyObject* annotate = def_annotate(d, co->co_qualname, globals, co->co_filename, line);
+    if (!annotate) return nullptr;
+    Py_XSETREF(fo->func_annotate, annotate);
+    if (annotate != Py_None) Py_CLEAR(fo->func_annotations);
     made_getters().insert(Py_NewRef(f.get()));
     return f.release();
 }
@@ -228,12 +291,24 @@ const Shape* shape_of(const Def& d, const char* source, std::string& attr_read) 
 
 }  // namespace
 
+PyObject* interned_source(const char* source) {
+    static const char* last = nullptr;
+    static PyObject* text = nullptr;
+    if (source != last) {
+        PyObject* made = PyUnicode_InternFromString(source);
+        if (!made) return nullptr;
+        Py_XSETREF(text, made);
+        last = source;
+    }
+    return Py_NewRef(text);
+}
+
 PyObject* make_code(const Def& d, PyObject* varnames, PyObject* qualname, Py_ssize_t argc, Py_ssize_t kwc,
                     const char* source, int line) {
     const CodeParts* parts = code_parts(source);
     if (!parts) return nullptr;
     Ref name(intern(d.name));
-    Ref filename(PyUnicode_InternFromString(source));
+    Ref filename(interned_source(source));
     Ref none(PyTuple_New(0));
     if (!name || !filename || !none) return nullptr;
     return reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
@@ -306,7 +381,7 @@ PyObject* make_getter(const Def& d, const char* class_name, PyObject* module_nam
     Ref name(intern(d.name));
     Ref attr(intern(d.attr));
     Ref qualname(dotted_name(class_name, d.name));
-    Ref filename(PyUnicode_InternFromString(source));
+    Ref filename(interned_source(source));
     if (!name || !attr || !qualname || !filename) return nullptr;
     Ref names(PyTuple_Pack(1, attr.get()));
     if (!names) return nullptr;

@@ -41,8 +41,13 @@ int set_annotate(PyObject* s, PyObject* v, void*);
 PyObject* declared_annotations(const Def& d);
 // The `__annotate__` the compiler makes for a def annotated with the texts `ann`.
 PyObject* annotate_function(PyObject* ann, PyObject* qualname, PyObject* globals, PyObject* filename, int line);
+// The same for the declaration `d` (annotate_function of its declared_annotations).
+PyObject* def_annotate(const Def& d, PyObject* qualname, PyObject* globals, PyObject* filename, int line);
 
 // ----- code objects and host getters (function_code.cpp) ---------------------
+
+// The interned text of a module's source file name (remembered for the last one asked); new reference.
+PyObject* interned_source(const char* source);
 
 // The function's `__code__`, made on first use; new reference.
 PyObject* code_of(Function* f);

@@ -4,7 +4,9 @@ build time, as a header the runtime includes (precompiled_getters.inc).
 The modules make several getters of their classes from Python text, which the
 host can then inline. Compiling that text at import costs more than the rest of
 a class's set-up; the build compiles it instead, with the interpreter the modules
-are built for, and the runtime reads the marshalled code while the host's
+are built for, and writes each code object as its parts (bytecode, location and
+exception tables, constants, names, sizes and flags), from which the runtime
+makes the code object again without unmarshalling anything, while the host's
 bytecode magic is the one recorded here. Text missing from this list is compiled
 at import, as before (tests/test_import_cost.py lists any).
 
@@ -25,7 +27,6 @@ Run: python precompile.py OUTPUT CLASS_OUTPUT
 """
 import __future__
 import importlib.util
-import marshal
 import sys
 import types
 
@@ -115,15 +116,51 @@ def write(output, text):
         f.write(text)
 
 
+def c_const(c):
+    """One constant of a def's code, as a PrecompiledConst initialiser."""
+    if c is None:
+        return "{'N'}"
+    if c is True or c is False:
+        return "{'B', %d}" % int(c)
+    if type(c) is int and -2**63 <= c < 2**63:
+        return "{'i', %dLL}" % c
+    if type(c) is float and c == c and abs(c) != float("inf"):
+        return "{'f', 0, %s}" % c.hex()
+    if type(c) is str:
+        return "{'s', 0, 0.0, %s}" % c_text(c)
+    raise ValueError(f"a constant of no written kind: {c!r}")
+
+
+def c_bytes(data):
+    return "{" + (",".join(str(b) for b in data) or "0") + "}"
+
+
+def c_names(names):
+    return "{" + (", ".join(c_text(n) for n in names) or "nullptr") + "}"
+
+
 def main(output, class_output):
     magic = int.from_bytes(importlib.util.MAGIC_NUMBER, "little")
     lines = ["// Written by precompile.py at build time.", f"static constexpr long kPrecompiledMagic = {magic}L;"]
     entries = []
     for i, (source, text) in enumerate(TEXTS):
-        data = marshal.dumps(def_code(source, text))
-        body = ",".join(str(b) for b in data)
-        lines.append(f"static const unsigned char kPrecompiledCode{i}[] = {{{body}}};")
-        entries.append(f"    {{{c_text(source)}, {c_text(text)}, kPrecompiledCode{i}, sizeof kPrecompiledCode{i}}},")
+        code = def_code(source, text)
+        if code.co_freevars or code.co_cellvars or code.co_filename != source:
+            raise ValueError(f"a def with cells or of another file: {text!r}")
+        for part, data in (("Code", code.co_code), ("Lines", code.co_linetable),
+                           ("Exceptions", code.co_exceptiontable)):
+            lines.append(f"static const unsigned char kPrecompiled{part}{i}[] = {c_bytes(data)};")
+        lines.append(f"static const PrecompiledConst kPrecompiledConsts{i}[] = "
+                     f"{{{', '.join(c_const(c) for c in code.co_consts) or '{}'}}};")
+        lines.append(f"static const char* const kPrecompiledNames{i}[] = {c_names(code.co_names)};")
+        lines.append(f"static const char* const kPrecompiledVarnames{i}[] = {c_names(code.co_varnames)};")
+        entries.append(f"    {{{c_text(source)}, {c_text(text)}, kPrecompiledCode{i}, {len(code.co_code)}, "
+                       f"kPrecompiledLines{i}, {len(code.co_linetable)}, kPrecompiledExceptions{i}, "
+                       f"{len(code.co_exceptiontable)}, kPrecompiledConsts{i}, {len(code.co_consts)}, "
+                       f"kPrecompiledNames{i}, {len(code.co_names)}, kPrecompiledVarnames{i}, {len(code.co_varnames)}, "
+                       f"{c_text(code.co_name)}, {c_text(code.co_qualname)}, {code.co_argcount}, "
+                       f"{code.co_posonlyargcount}, {code.co_kwonlyargcount}, {code.co_nlocals}, {code.co_stacksize}, "
+                       f"{code.co_flags}, {code.co_firstlineno}}},")
     lines.append("static const PrecompiledDef kPrecompiled[] = {")
     lines.extend(entries)
     lines.append("};")
