@@ -765,19 +765,11 @@ Ref class_annotate(Exec& x, PyObject* qualname, PyObject* names, PyObject* text,
     for (Py_ssize_t k = 0; k < n; ++k)
         Py_SETREF(PyTuple_GET_ITEM(consts.get(), shape->name_at[size_t(k)]), Py_NewRef(PyTuple_GET_ITEM(names, k)));
     Ref code_qualname(PyUnicode_Concat(qualname, id<".__annotate__">()));
-    // The module's source file, interned once per module (interned texts live as long as the process).
-    static const char* source = nullptr;
-    static PyObject* filename = nullptr;
-    if (source != x.decl->source) {
-        PyObject* made = PyUnicode_InternFromString(x.decl->source);
-        if (!made) return Ref();
-        Py_XSETREF(filename, made);
-        source = x.decl->source;
-    }
-    if (!code_qualname) return Ref();
+    Ref filename(code_qualname ? interned_source(x.decl->source) : nullptr);
+    if (!filename) return Ref();
     Ref code(reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
         shape->argcount, shape->posonly, shape->kwonly, shape->nlocals, shape->stacksize, shape->flags,
-        shape->bytecode, consts.get(), shape->names, shape->varnames, shape->freevars, shape->cellvars, filename,
+        shape->bytecode, consts.get(), shape->names, shape->varnames, shape->freevars, shape->cellvars, filename.get(),
         id<"__annotate__">(), code_qualname.get(), line, shape->linetable, shape->exceptiontable)));
     if (!code) return Ref();
     Ref f(PyFunction_New(code.get(), x.dict));

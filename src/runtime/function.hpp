@@ -86,6 +86,9 @@ void forget_made_getters(PyObject* globals);
 // interned text when it is made only of ASCII letters, digits and underscores
 // (as identifiers are), a new text otherwise.
 PyObject* code_text(const char* text) noexcept;
+
+// The interned text of a module's source file name (remembered for the last one asked); new reference.
+PyObject* interned_source(const char* source);
 // A new text "<outer>.<name>", as a qualified name of a class member.
 PyObject* dotted_name(const char* outer, const char* name) noexcept;
 

@@ -46,9 +46,6 @@ PyObject* def_annotate(const Def& d, PyObject* qualname, PyObject* globals, PyOb
 
 // ----- code objects and host getters (function_code.cpp) ---------------------
 
-// The interned text of a module's source file name (remembered for the last one asked); new reference.
-PyObject* interned_source(const char* source);
-
 // The function's `__code__`, made on first use; new reference.
 PyObject* code_of(Function* f);
 // The code object of a function (never run): its parameters, names and place.
