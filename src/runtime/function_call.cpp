@@ -280,18 +280,68 @@ PyObject* host_class_call(PyObject* callable, PyObject* const* args, Py_ssize_t 
     return Py_TYPE(callable)->tp_call(callable, tuple.get(), kwargs.get());
 }
 
+PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames);
+PyObject* alloc_and_refit(PyTypeObject* tp, Py_ssize_t nitems);
+
+// The entry is on a class only while calls_its_init() holds for it. The host
+// reads the entry before anything of ours runs (turning a mapping of keywords
+// into a vectorcall refuses a key that is not a text there, before
+// type.__call__ would refuse an abstract class), so it must be off as soon as
+// the class stops fitting: a type watcher reports every change of the class,
+// and of every class in its MRO (the host reports a class's subclasses with
+// it), and takes it off. A watched class is reported only while it has a
+// version tag; the entry is put on only with one, and a change takes it, so
+// until the entry is on again none is needed.
+//
+// Taken off, the entry comes back at the next call that finds the class fits
+// again: the host's road for the class allocates the instance through
+// tp_alloc, which is meanwhile alloc_and_refit() (PyType_GenericAlloc once
+// more as the entry is put back).
+void take_off(PyTypeObject* tp) {
+    tp->tp_vectorcall = nullptr;
+    if (tp->tp_alloc == PyType_GenericAlloc) tp->tp_alloc = alloc_and_refit;
+}
+
+// Runs no code and cannot fail, as a watcher must; any class the shared
+// watcher reports comes here, and only one with our entry is touched.
+int on_class_changed(PyTypeObject* tp) {
+    if (tp->tp_vectorcall == class_vectorcall) take_off(tp);
+    return 0;
+}
+
+// Puts the entry on a class that fits (watched, with a version tag, the
+// class unchanged while it was looked at); false when it does not.
+bool put_on(PyTypeObject* tp) {
+    if (tp->tp_vectorcall || !PyType_HasFeature(Py_TYPE(tp), Py_TPFLAGS_HAVE_VECTORCALL) ||
+        !watch_type(tp, on_class_changed) || !PyUnstable_Type_AssignVersionTag(tp))
+        return false;
+    const unsigned int version = tp->tp_version_tag;
+    Ref init;
+    if (!calls_its_init(tp, init) || tp->tp_version_tag != version) return false;
+    tp->tp_vectorcall = class_vectorcall;
+    return true;
+}
+
+PyObject* alloc_and_refit(PyTypeObject* tp, Py_ssize_t nitems) {
+    // Only a class this module took the entry off: a type made from it by
+    // PyType_FromSpec may have inherited this allocator, and is not watched.
+    if (tp->tp_alloc == alloc_and_refit && type_watched(tp) && put_on(tp)) tp->tp_alloc = PyType_GenericAlloc;
+    return PyType_GenericAlloc(tp, nitems);
+}
+
 // Calls a class the way type.__call__ does (__new__ of object, then __init__),
 // handing the arguments straight to our __init__ without a tuple or a dict.
 // A class that no longer fits (see calls_its_init) loses this entry: the host
 // then calls it as any class, checking the keywords only where type.__call__
-// does.
+// does. (Changes the watcher does not see, e.g. a `__call__` given to the
+// metaclass, are found here.)
 PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
     PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(callable);
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
     const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
     Ref init;
     if (!calls_its_init(tp, init)) {
-        tp->tp_vectorcall = nullptr;
+        take_off(tp);
         return host_class_call(callable, args, nargs, kwnames);
     }
     if (nargs + nkw >= kMaxParams) return host_class_call(callable, args, nargs, kwnames);
@@ -328,10 +378,8 @@ PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObj
 }
 
 void install_class_call(PyObject* cls) {
-    PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(cls);
-    Ref init;
-    if (PyType_HasFeature(Py_TYPE(cls), Py_TPFLAGS_HAVE_VECTORCALL) && !tp->tp_vectorcall && calls_its_init(tp, init))
-        tp->tp_vectorcall = class_vectorcall;
+    // Without a watcher to take it off, no entry.
+    (void)put_on(reinterpret_cast<PyTypeObject*>(cls));
 }
 
 // ----- the bound arguments ----------------------------------------------------

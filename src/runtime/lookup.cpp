@@ -113,47 +113,80 @@ int on_globals_changed(PyDict_WatchEvent event, PyObject* dict, PyObject*, PyObj
     return 0;
 }
 
-// The one dict watcher that every module of this runtime shares (the host
-// has only a few for all extensions): the first module to ask adds it, with
-// a dispatcher of its own, and leaves the table of hooks in the interpreter's
-// dict for the others. The table is never freed: the host may report the
-// deallocation of a watched dict at any time, until the very end.
-struct SharedWatcher {
+// The one dict watcher, and the one type watcher, that every module of this
+// runtime shares (the host has only a few of each for all extensions): the
+// first module to ask adds it, with a dispatcher of its own, and leaves the
+// table of hooks in the interpreter's dict for the others. The tables are
+// never freed: the host may report the deallocation of a watched dict at any
+// time, until the very end.
+template <class Hook>
+struct SharedHooks {
     static constexpr int kHooks = 16;
     int id = -1;
     int n = 0;
-    PyDict_WatchCallback hooks[kHooks] = {};
+    Hook hooks[kHooks] = {};
 };
+using SharedWatcher = SharedHooks<PyDict_WatchCallback>;
+using SharedTypeWatcher = SharedHooks<PyType_WatchCallback>;
 constexpr const char* kSharedWatcher = "kelmora.runtime.dict_watcher";
-SharedWatcher* g_shared = nullptr;  // as found (or made) by this module
+constexpr const char* kSharedTypeWatcher = "kelmora.runtime.type_watcher";
+SharedWatcher* g_shared = nullptr;              // as found (or made) by this module
+SharedTypeWatcher* g_shared_types = nullptr;  // likewise
 
 int dispatch(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject* value) {
     for (int i = 0; i < g_shared->n; ++i) g_shared->hooks[i](event, dict, key, value);
     return 0;
 }
 
-SharedWatcher* shared_watcher() {
-    if (g_shared) return g_shared;
+int dispatch_type(PyTypeObject* type) {
+    for (int i = 0; i < g_shared_types->n; ++i) g_shared_types->hooks[i](type);
+    return 0;
+}
+
+template <class Hook>
+SharedHooks<Hook>* find_shared(SharedHooks<Hook>*& mine, const char* key, int (*add)(Hook), int (*clear)(int),
+                               Hook dispatcher) {
+    if (mine) return mine;
     PyObject* interp_dict = PyInterpreterState_GetDict(PyInterpreterState_Get());
     if (!interp_dict) return nullptr;
     PyObject* held = nullptr;
-    if (PyDict_GetItemStringRef(interp_dict, kSharedWatcher, &held) < 0) return nullptr;
+    if (PyDict_GetItemStringRef(interp_dict, key, &held) < 0) return nullptr;
     if (held) {
         Ref capsule(held);
-        g_shared = static_cast<SharedWatcher*>(PyCapsule_GetPointer(capsule.get(), kSharedWatcher));
-        return g_shared;
+        mine = static_cast<SharedHooks<Hook>*>(PyCapsule_GetPointer(capsule.get(), key));
+        return mine;
     }
-    auto* shared = new SharedWatcher();
-    g_shared = shared;  // the dispatcher of this module reads it
-    shared->id = PyDict_AddWatcher(dispatch);
-    Ref capsule(shared->id < 0 ? nullptr : PyCapsule_New(shared, kSharedWatcher, nullptr));
-    if (!capsule || PyDict_SetItemString(interp_dict, kSharedWatcher, capsule.get()) < 0) {
-        if (shared->id >= 0) PyDict_ClearWatcher(shared->id);
-        g_shared = nullptr;
+    auto* shared = new SharedHooks<Hook>();
+    mine = shared;  // the dispatcher of this module reads it
+    shared->id = add(dispatcher);
+    Ref capsule(shared->id < 0 ? nullptr : PyCapsule_New(shared, key, nullptr));
+    if (!capsule || PyDict_SetItemString(interp_dict, key, capsule.get()) < 0) {
+        if (shared->id >= 0) clear(shared->id);
+        mine = nullptr;
         delete shared;
         return nullptr;
     }
     return shared;
+}
+
+SharedWatcher* shared_watcher() {
+    return find_shared(g_shared, kSharedWatcher, PyDict_AddWatcher, PyDict_ClearWatcher, dispatch);
+}
+
+SharedTypeWatcher* shared_type_watcher() {
+    return find_shared(g_shared_types, kSharedTypeWatcher, PyType_AddWatcher, PyType_ClearWatcher, dispatch_type);
+}
+
+// Whether `hook` is in the table (added when there is room).
+template <class Hook>
+bool has_hook(SharedHooks<Hook>* shared, Hook hook) {
+    bool known = false;
+    for (int i = 0; shared && i < shared->n; ++i) known |= shared->hooks[i] == hook;
+    if (shared && !known && shared->n < SharedHooks<Hook>::kHooks) {
+        shared->hooks[shared->n++] = hook;
+        known = true;
+    }
+    return known;
 }
 
 }  // namespace
@@ -447,17 +480,24 @@ void Snapshot::take(Snapshot& other) {
 
 int watch_dict(PyObject* dict, PyDict_WatchCallback hook) {
     SharedWatcher* shared = shared_watcher();
-    bool known = false;
-    for (int i = 0; shared && i < shared->n; ++i) known |= shared->hooks[i] == hook;
-    if (shared && !known && shared->n < SharedWatcher::kHooks) {
-        shared->hooks[shared->n++] = hook;
-        known = true;
-    }
-    if (!known || PyDict_Watch(shared->id, dict) < 0) {
+    if (!has_hook(shared, hook) || PyDict_Watch(shared->id, dict) < 0) {
         PyErr_Clear();
         return 0;
     }
     return 1;
+}
+
+int watch_type(PyTypeObject* type, PyType_WatchCallback hook) {
+    SharedTypeWatcher* shared = shared_type_watcher();
+    if (!has_hook(shared, hook) || PyType_Watch(shared->id, reinterpret_cast<PyObject*>(type)) < 0) {
+        PyErr_Clear();
+        return 0;
+    }
+    return 1;
+}
+
+bool type_watched(PyTypeObject* type) {
+    return g_shared_types && g_shared_types->id >= 0 && ((type->tp_watched >> g_shared_types->id) & 1);
 }
 
 int watch_globals(PyObject* dict) {

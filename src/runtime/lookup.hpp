@@ -199,6 +199,16 @@ private:
 // when the host had no watcher to give (no exception is left set).
 int watch_dict(PyObject* dict, PyDict_WatchCallback hook);
 
+// Watches `type` through the one type watcher that all modules of this
+// runtime share, as watch_dict() does dicts: `hook` is called for every
+// class so watched that the host reports changed (with its subclasses when a
+// class changes), by any of them. A class watched is reported only while it
+// has a version tag. 1 when watched, 0 when the host had no watcher to give
+// (no exception is left set).
+int watch_type(PyTypeObject* type, PyType_WatchCallback hook);
+// Whether `type` is watched through that watcher (by this module or another).
+bool type_watched(PyTypeObject* type);
+
 // Watches a dict (a module's namespace, a descriptor's attributes): snapshots
 // that read it stay valid until it changes. Never fails: when the host has no
 // watcher left, nothing read from it is remembered.
