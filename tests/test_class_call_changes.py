@@ -142,6 +142,37 @@ def test_entry_taken_off_and_put_back_is_the_fast_road_again():
     assert run.stdout.splitlines() == ["True None", "None", "True True", "True True 2"]
 
 
+def test_no_entry_without_a_type_watcher():
+    # With every type watcher of the host taken before the modules load, their
+    # classes are called through type.__call__ alone, and answer the same.
+    run = run_python(f"""
+        import ctypes
+        hook = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)(lambda tp: 0)
+        taken = 0
+        try:
+            while True:
+                ctypes.pythonapi.PyType_AddWatcher(hook)
+                taken += 1
+        except RuntimeError:
+            pass
+        import kelmora.external.pelvor as p
+        _get = ctypes.pythonapi.PyType_GetSlot
+        _get.restype = ctypes.c_void_p
+        _get.argtypes = [ctypes.py_object, ctypes.c_int]
+        print(taken > 0, _get(p.NodeSupport, {PY_TP_VECTORCALL}), _get(p.Node, {PY_TP_VECTORCALL}), p.NodeSupport(3).id)
+        p.NodeSupport.__abstractmethods__ = frozenset({{"x"}})
+        try:
+            p.NodeSupport(**{{1: 2}})
+        except TypeError as e:
+            print(e)
+    """)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [
+        "True None None 3",
+        "Can't instantiate abstract class NodeSupport without an implementation for abstract method 'x'",
+    ]
+
+
 def test_classes_of_the_modules_have_their_entry_as_made():
     assert entry(p.NodeSupport) and entry(p.Node) and entry(p.Object)
     assert entry(p.ReferenceInterface)

@@ -323,9 +323,11 @@ bool put_on(PyTypeObject* tp) {
 }
 
 PyObject* alloc_and_refit(PyTypeObject* tp, Py_ssize_t nitems) {
-    // Only a class this module took the entry off: a type made from it by
-    // PyType_FromSpec may have inherited this allocator, and is not watched.
-    if (tp->tp_alloc == alloc_and_refit && type_watched(tp) && put_on(tp)) tp->tp_alloc = PyType_GenericAlloc;
+    // Only a class this module took the entry off (a type made from it by
+    // PyType_FromSpec may have inherited this allocator, and is not watched),
+    // and not while an error is being handled.
+    if (tp->tp_alloc == alloc_and_refit && type_watched(tp) && !PyErr_Occurred() && put_on(tp))
+        tp->tp_alloc = PyType_GenericAlloc;
     return PyType_GenericAlloc(tp, nitems);
 }
 
