@@ -116,6 +116,64 @@ def test_first_call_after_a_change_answers_as_type_call(change, off_at_once, bac
     assert (off, again) == (str(off_at_once), str(back))
 
 
+# Changes in turn to a class whose metaclass is type (the host specializes its
+# calls: an __init__ of Python gets instances made in place), each followed by
+# one first call and then the same call site run over and over with every kind
+# of call: (change, whether the class fits after it).
+STEPS = [
+    ('C.__abstractmethods__ = frozenset({"x"})', False),
+    ("C.__abstractmethods__ = frozenset()", True),
+    ("C.__init__ = lambda self, object_id, name: None", False),
+    ("C.__init__ = own", True),
+    ("C.__init__ = object.__init__", False),
+    ("del C.__init__", False),
+    ("C.__init__ = own", True),
+]
+
+
+@pytest.mark.parametrize("first", FIRST_CALLS.values(), ids=FIRST_CALLS.keys())
+def test_changes_in_turn_to_a_class_of_type(first):
+    run = run_python(f"""
+        import ctypes, sys
+        sys.path.insert(0, {str(BENCH)!r})
+        import kelmora.external.struva.object as ours
+        import plain
+        _get = ctypes.pythonapi.PyType_GetSlot
+        _get.restype = ctypes.c_void_p
+        _get.argtypes = [ctypes.py_object, ctypes.c_int]
+        CALLS = {list(FIRST_CALLS.values())!r}
+
+        def outcome(cls, args, kwargs):
+            try:
+                return "made" if type(cls(*args, **kwargs)) is cls else "other"
+            except Exception as e:
+                return f"{{type(e).__name__}}: {{e}}"
+
+        def calls(cls):
+            seen = [outcome(cls, *{first!r})]
+            for _ in range(20):
+                for args, kwargs in CALLS:
+                    seen.append(outcome(cls, args, kwargs))
+            return seen
+
+        was = _get(ours.Material, {PY_TP_VECTORCALL})
+        owns = {{m: m.Material.__init__ for m in (ours, plain)}}
+        for change in {[change for change, _ in STEPS]!r}:
+            seen = []
+            for m in ours, plain:
+                C, own = m.Material, owns[m]
+                exec(change)
+                if m is ours:
+                    off = _get(C, {PY_TP_VECTORCALL}) is None
+                seen.append(calls(C))
+            print(off, seen[0] == seen[1], _get(ours.Material, {PY_TP_VECTORCALL}) == was, seen[0][0])
+    """)
+    assert run.returncode == 0, run.stderr
+    lines = [line.split(" ", 3) for line in run.stdout.splitlines()]
+    assert [tuple(line[:3]) for line in lines] == [("True", "True", str(fits)) for _, fits in STEPS]
+    assert lines[0][3].startswith("TypeError: Can't instantiate abstract class Material" if first != ((1,), {}) else "")
+
+
 def test_entry_taken_off_and_put_back_is_the_fast_road_again():
     # The entry the class gets back is its call entry of before (the host calls
     # the class through it, not through type.__call__); a class made from it
