@@ -1,0 +1,52 @@
+// Location tables (co_linetable) of code made from a template: the code
+// compiled once from a text with placeholders, used for every text that
+// differs from it only in what stands at the placeholders. Its bytecode is
+// each such text's, its positions are not: every column after a placeholder
+// moves by the difference in length. The table is read once and written again
+// for the lengths of each text, as the compiler would write it for that text.
+#pragma once
+#include <Python.h>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+class PlacedTable {
+public:
+    // One placeholder of the template's text: its line (0: the code's first
+    // line), column and length in bytes, and the slot whose length replaces it.
+    struct Spot {
+        int line, col, len, slot;
+    };
+
+    // Reads `linetable` (of code whose first line is the text's first line) and
+    // the placeholders; false with an exception set.
+    bool read(PyObject* linetable, std::vector<Spot> spots);
+    // Adds the placeholders found in `text`: each whole-word `word` (an
+    // identifier: no letter, digit or underscore on either side), for `slot`;
+    // only the first one when `first_only`.
+    static void find(std::string_view text, std::string_view word, int slot, std::vector<Spot>& spots,
+                     bool first_only = false);
+    // The table for a text whose slot `i` is `lens[i]` bytes long, its lines from
+    // `moved_from` on moved down by `moved` (0: none); new reference, nullptr
+    // with an exception set.
+    PyObject* make(const int* lens, int moved_from = 0, int moved = 0) const;
+    bool ready() const { return read_; }
+    // Whether any column moves with the lengths.
+    bool placed() const { return !spots_.empty(); }
+
+private:
+    struct Entry {
+        int units;            // code units covered
+        int kind;             // 0 located, 1 line only, 2 none
+        int line, end_line;   // relative to the first line
+        int col, end_col;     // -1: none
+        int spots, end_spots; // first spot of the line and of the end line (index into spots_)
+    };
+    int column(int line, int first_spot, int col, const int* lens) const;
+    std::vector<Entry> entries_;
+    std::vector<Spot> spots_;  // by line, then column
+    bool read_ = false;
+};
+
+}  // namespace rt
