@@ -4,7 +4,6 @@
 // written as differences from the last line written.
 #include "positions.hpp"
 #include <algorithm>
-#include <string>
 
 namespace rt {
 
@@ -43,19 +42,19 @@ struct Reader {
     }
 };
 
+// Writes entries as the host's compiler writes them.
 struct Writer {
-    std::string out;
+    unsigned char* out;
     int line = 0;  // the last line written
-    void first(int form, int units) { out += char(0x80 | (form << 3) | (units - 1)); }
+    void first(int form, int units) { *out++ = static_cast<unsigned char>(0x80 | (form << 3) | (units - 1)); }
     void varint(unsigned v) {
         while (v >= 64) {
-            out += char(64 | (v & 63));
+            *out++ = static_cast<unsigned char>(64 | (v & 63));
             v >>= 6;
         }
-        out += char(v);
+        *out++ = static_cast<unsigned char>(v);
     }
     void svarint(int v) { varint(v < 0 ? (unsigned(-v) << 1) | 1 : unsigned(v) << 1); }
-    // One entry, as the host's compiler writes it.
     void entry(int kind, int l, int end_l, int col, int end_col, int units) {
         if (kind == 2) return first(kNone, units);
         const int delta = l - line;
@@ -69,13 +68,13 @@ struct Writer {
         } else if (end_l == l) {
             if (delta == 0 && col < 80 && end_col - col < 16 && end_col >= col) {
                 first(kShort0 + (col >> 3), units);
-                out += char(((col & 7) << 4) | (end_col - col));
+                *out++ = static_cast<unsigned char>(((col & 7) << 4) | (end_col - col));
                 return;
             }
             if (delta >= 0 && delta < 3 && col < 128 && end_col < 128) {
                 first(kOneLine0 + delta, units);
-                out += char(col);
-                out += char(end_col);
+                *out++ = static_cast<unsigned char>(col);
+                *out++ = static_cast<unsigned char>(end_col);
                 line = l;
                 return;
             }
@@ -87,6 +86,11 @@ struct Writer {
         varint(unsigned(end_col + 1));
         line = l;
     }
+};
+
+// Decoded entries, before their columns are split into bases and slots.
+struct Decoded {
+    int units, kind, line, end_line, col, end_col;
 };
 
 }  // namespace
@@ -117,7 +121,8 @@ bool PlacedTable::read(PyObject* linetable, std::vector<Spot> spots) {
     if (PyBytes_AsStringAndSize(linetable, &data, &size) < 0) return false;
     std::sort(spots.begin(), spots.end(),
               [](const Spot& a, const Spot& b) { return a.line != b.line ? a.line < b.line : a.col < b.col; });
-    std::vector<Entry> entries;
+    std::vector<Decoded> decoded;
+    decoded.reserve(size_t(size) / 2 + 1);
     Reader r{reinterpret_cast<const unsigned char*>(data), reinterpret_cast<const unsigned char*>(data) + size};
     int line = 0;
     while (r.p != r.end && !r.bad) {
@@ -127,75 +132,91 @@ bool PlacedTable::read(PyObject* linetable, std::vector<Spot> spots) {
             break;
         }
         const int form = (b >> 3) & 15, units = (b & 7) + 1;
-        Entry e{units, 0, line, line, -1, -1, 0, 0};
+        Decoded e{units, 0, line, line, -1, -1};
         if (form == kNone) {
-            e = {units, 2, -1, -1, -1, -1, 0, 0};
+            e = {units, 2, -1, -1, -1, -1};
         } else if (form == kNoColumn) {
             line += r.svarint();
-            e = {units, 1, line, line, -1, -1, 0, 0};
+            e = {units, 1, line, line, -1, -1};
         } else if (form == kLong) {
             line += r.svarint();
             const int end_line = line + r.varint();
             const int col = r.varint() - 1;
-            e = {units, 0, line, end_line, col, r.varint() - 1, 0, 0};
+            e = {units, 0, line, end_line, col, r.varint() - 1};
         } else if (form >= kOneLine0) {
             line += form - kOneLine0;
             const int col = r.byte();
-            e = {units, 0, line, line, col, r.byte(), 0, 0};
+            e = {units, 0, line, line, col, r.byte()};
         } else {
             const int second = r.byte();
             const int col = form * 8 + ((second >> 4) & 7);
-            e = {units, 0, line, line, col, col + (second & 15), 0, 0};
+            e = {units, 0, line, line, col, col + (second & 15)};
         }
-        Entry* last = entries.empty() ? nullptr : &entries.back();
+        Decoded* last = decoded.empty() ? nullptr : &decoded.back();
         if (last && last->kind == e.kind && last->line == e.line && last->end_line == e.end_line &&
             last->col == e.col && last->end_col == e.end_col)
             last->units += e.units;  // one run of the same place, written in parts of 8 units
         else
-            entries.push_back(e);
+            decoded.push_back(e);
     }
     if (r.bad) {
         PyErr_SetString(PyExc_SystemError, "a location table of no known form");
         return false;
     }
-    auto first_of = [&](int l) {
-        return int(std::lower_bound(spots.begin(), spots.end(), l, [](const Spot& s, int v) { return s.line < v; }) -
-                   spots.begin());
+    // Each column as its base and the slots of the placeholders that end at or before it on its line.
+    std::vector<Entry> entries;
+    std::vector<int> slots;
+    entries.reserve(decoded.size());
+    slots.reserve(spots.size() * 2);
+    size_t most = 0;
+    auto place = [&](int l, int col, unsigned short& from, unsigned short& to) {
+        from = to = static_cast<unsigned short>(slots.size());
+        if (col < 0) return col;
+        int base = col;
+        auto s = std::lower_bound(spots.begin(), spots.end(), l, [](const Spot& a, int v) { return a.line < v; });
+        for (; s != spots.end() && s->line == l && s->col + s->len <= col; ++s) {
+            base -= s->len;
+            slots.push_back(s->slot);
+        }
+        to = static_cast<unsigned short>(slots.size());
+        return base;
     };
-    for (Entry& e : entries) {
-        e.spots = first_of(e.line);
-        e.end_spots = first_of(e.end_line);
+    for (const Decoded& d : decoded) {
+        Entry e{d.units, d.kind, d.line, d.end_line, -1, -1, 0, 0, 0, 0};
+        e.col = place(d.line, d.col, e.col_from, e.col_to);
+        e.end_col = place(d.end_line, d.end_col, e.end_from, e.end_to);
+        if (slots.size() > 60000) {
+            PyErr_SetString(PyExc_SystemError, "a location table with too many placeholders");
+            return false;
+        }
+        most += size_t((d.units + 7) / 8) * 32;  // at most a long form each: a first byte and four numbers
+        entries.push_back(e);
     }
     entries_ = std::move(entries);
-    spots_ = std::move(spots);
+    slots_ = std::move(slots);
+    most_ = most;
+    placed_ = !spots.empty();
     read_ = true;
     return true;
 }
 
-int PlacedTable::column(int line, int first_spot, int col, const int* lens) const {
-    if (col < 0) return col;
-    int moved = col;
-    for (size_t i = size_t(first_spot); i < spots_.size() && spots_[i].line == line; ++i) {
-        const Spot& s = spots_[i];
-        if (s.col + s.len > col) break;
-        moved += lens[s.slot] - s.len;
-    }
-    return moved;
-}
-
 PyObject* PlacedTable::make(const int* lens, int moved_from, int moved) const {
-    Writer w;
-    w.out.reserve(entries_.size() * 3 + 8);
+    unsigned char local[1024];
+    std::vector<unsigned char> more;
+    unsigned char* out = most_ <= sizeof local ? local : (more.resize(most_), more.data());
+    Writer w{out};
+    const int* slots = slots_.data();
     for (const Entry& e : entries_) {
+        int col = e.col, end_col = e.end_col;
+        for (int i = e.col_from; i < e.col_to; ++i) col += lens[slots[i]];
+        for (int i = e.end_from; i < e.end_to; ++i) end_col += lens[slots[i]];
         const int line = e.kind == 2 || e.line < moved_from ? e.line : e.line + moved;
         const int end_line = e.kind == 2 || e.end_line < moved_from ? e.end_line : e.end_line + moved;
-        const int col = column(e.line, e.spots, e.col, lens);
-        const int end_col = column(e.end_line, e.end_spots, e.end_col, lens);
         int units = e.units;
         for (; units > 8; units -= 8) w.entry(e.kind, line, end_line, col, end_col, 8);
         w.entry(e.kind, line, end_line, col, end_col, units);
     }
-    return PyBytes_FromStringAndSize(w.out.data(), Py_ssize_t(w.out.size()));
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(out), Py_ssize_t(w.out - out));
 }
 
 }  // namespace rt

@@ -33,19 +33,22 @@ public:
     PyObject* make(const int* lens, int moved_from = 0, int moved = 0) const;
     bool ready() const { return read_; }
     // Whether any column moves with the lengths.
-    bool placed() const { return !spots_.empty(); }
+    bool placed() const { return placed_; }
 
 private:
+    // A run of code units at one place. Each column is its base plus the
+    // lengths of the slots before it on its line (`slots_[from..to)`).
     struct Entry {
-        int units;            // code units covered
-        int kind;             // 0 located, 1 line only, 2 none
-        int line, end_line;   // relative to the first line
-        int col, end_col;     // -1: none
-        int spots, end_spots; // first spot of the line and of the end line (index into spots_)
+        int units;
+        int kind;              // 0 located, 1 line only, 2 none
+        int line, end_line;    // relative to the first line
+        int col, end_col;      // the bases; -1: none
+        unsigned short col_from, col_to, end_from, end_to;
     };
-    int column(int line, int first_spot, int col, const int* lens) const;
     std::vector<Entry> entries_;
-    std::vector<Spot> spots_;  // by line, then column
+    std::vector<int> slots_;
+    size_t most_ = 0;  // the most bytes a table of these entries takes
+    bool placed_ = false;
     bool read_ = false;
 };
 

@@ -66,8 +66,9 @@ CLASS_ANNOTATE_SIZES = [1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 13, 15, 25, 26, 40]
 
 
 def class_annotate_text(n):
-    """A class body annotating `n` names with one text; the runtime writes the same text."""
-    return "class _:\n" + "".join(f"    _annotation_{i + 1}_: '_annotation_0_'\n" for i in range(n))
+    """A class body annotating `n` names with one text, each given the value 0;
+    the runtime writes the same text."""
+    return "class _:\n" + "".join(f"    _annotation_{i + 1}_: '_annotation_0_' = 0\n" for i in range(n))
 
 
 def class_annotate_code(n):
