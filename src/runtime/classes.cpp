@@ -594,6 +594,16 @@ struct ClassAnnotateCode {
     const long* consts;  // a placeholder `_annotation_<i>_` as -1 - i, an integer as itself
     size_t nconsts;
     int argcount, posonly, kwonly, nlocals, stacksize, flags;
+    const PlacedTable::Entry* placed;  // the location table, placed as class_annotate_spots places it
+    size_t nplaced;
+    const int* slots;
+    size_t most;
+    const PlacedTable::Op* ops0;  // its table with the lines kept, then with the lines from 1 on moved by 1
+    size_t nops0;
+    const unsigned char* pool0;
+    const PlacedTable::Op* ops1;
+    size_t nops1;
+    const unsigned char* pool1;
 };
 #include "precompiled_class_annotate.inc"
 
@@ -611,6 +621,7 @@ std::string class_annotate_text(Py_ssize_t n) {
 // its value in slot 2i + 1.
 std::vector<PlacedTable::Spot> class_annotate_spots(Py_ssize_t n) {
     std::vector<PlacedTable::Spot> spots;
+    spots.reserve(size_t(4 * n));
     constexpr int kText = 16;  // '_annotation_0_'
     for (int i = 1; i <= int(n); ++i) {
         const int name = 13 + int(std::to_string(i).size());  // _annotation_<i>_
@@ -736,7 +747,9 @@ ClassAnnotateShape* shape_of_parts(const ClassAnnotateCode& c) {
     shape.nlocals = c.nlocals;
     shape.stacksize = c.stacksize;
     shape.flags = c.flags;
-    return new ClassAnnotateShape(std::move(shape));
+    auto* made = new ClassAnnotateShape(std::move(shape));
+    made->lines.use(c.placed, c.nplaced, c.slots, c.most, c.ops0, c.nops0, c.pool0, c.ops1, c.nops1, c.pool1);
+    return made;
 }
 
 // The shape for `n` names, made once per number; nullptr with an exception set.
@@ -760,7 +773,7 @@ const ClassAnnotateShape* class_annotate_shape(Py_ssize_t n) {
     bool complete = shape->consts && shape->bytecode && shape->names && shape->varnames && shape->freevars &&
                     shape->cellvars && shape->linetable && shape->exceptiontable && shape->text_at >= 0 &&
                     !std::count(shape->name_at.begin(), shape->name_at.end(), -1);
-    if (complete) complete = shape->lines.read(shape->linetable, class_annotate_spots(n));
+    if (complete && !shape->lines.ready()) complete = shape->lines.read(shape->linetable, class_annotate_spots(n));
     if (!complete) {
         for (PyObject* o : {shape->consts, shape->bytecode, shape->names, shape->varnames, shape->freevars,
                             shape->cellvars, shape->linetable, shape->exceptiontable})
@@ -806,18 +819,24 @@ int repr_length(PyObject* text) {
 // would have it written: the class statement at the code's first line, indented
 // as deep as the class is nested, a docstring line when `doc`, then one line
 // per member, `<name>: <repr(text)> = <value>`, with the values of the written
-// lengths `value_lens`. New reference, nullptr with an exception set.
+// lengths `value_lens` (and repr(text) of `text_written` bytes, when not -1).
+// New reference, nullptr with an exception set.
 PyObject* class_annotate_lines(const ClassAnnotateShape& shape, PyObject* qualname, PyObject* names, PyObject* text,
-                               bool doc, const std::vector<int>& value_lens) {
+                               int text_written, bool doc, const std::vector<int>& value_lens) {
     const Py_ssize_t n = PyTuple_GET_SIZE(names);
     int local[2 * 48 + 2];
     std::vector<int> more;
     int* lens = n <= 48 ? local : (more.resize(size_t(2 * n + 2)), more.data());
     int depth = 1;
-    const Py_ssize_t qsize = PyUnicode_GET_LENGTH(qualname);
-    for (Py_ssize_t i = 0; i < qsize; ++i) depth += PyUnicode_READ_CHAR(qualname, i) == '.';
+    if (PyUnicode_IS_ASCII(qualname)) {
+        const char* q = static_cast<const char*>(PyUnicode_DATA(qualname));
+        depth += int(std::count(q, q + PyUnicode_GET_LENGTH(qualname), '.'));
+    } else {
+        const Py_ssize_t qsize = PyUnicode_GET_LENGTH(qualname);
+        for (Py_ssize_t i = 0; i < qsize; ++i) depth += PyUnicode_READ_CHAR(qualname, i) == '.';
+    }
     lens[0] = 4 * depth;
-    if ((lens[1] = repr_length(text)) < 0) return nullptr;
+    if ((lens[1] = text_written >= 0 ? text_written : repr_length(text)) < 0) return nullptr;
     for (Py_ssize_t i = 0; i < n; ++i) {
         if ((lens[2 * i + 2] = written_length(PyTuple_GET_ITEM(names, i))) < 0) return nullptr;
         lens[2 * i + 3] = size_t(i) < value_lens.size() ? value_lens[size_t(i)] : 1;
@@ -828,12 +847,12 @@ PyObject* class_annotate_lines(const ClassAnnotateShape& shape, PyObject* qualna
 // The class body's `__annotate__` for `names` (a tuple of texts) annotated
 // with `text`: the shape's code with the names, the text, the class's
 // qualified name and line, as a function of the module closing over `cell`.
-Ref class_annotate(Exec& x, PyObject* qualname, PyObject* names, PyObject* text, int line, bool doc,
+Ref class_annotate(Exec& x, PyObject* qualname, PyObject* names, PyObject* text, int text_written, int line, bool doc,
                    const std::vector<int>& value_lens, PyObject* cell) {
     const Py_ssize_t n = PyTuple_GET_SIZE(names);
     const ClassAnnotateShape* shape = class_annotate_shape(n);
     if (!shape) return Ref();
-    Ref lines(class_annotate_lines(*shape, qualname, names, text, doc, value_lens));
+    Ref lines(class_annotate_lines(*shape, qualname, names, text, text_written, doc, value_lens));
     if (!lines) return Ref();
     const Py_ssize_t nconsts = PyTuple_GET_SIZE(shape->consts);
     Ref consts(PyTuple_New(nconsts));
@@ -859,7 +878,8 @@ Ref class_annotate(Exec& x, PyObject* qualname, PyObject* names, PyObject* text,
 
 }  // namespace
 
-int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, PyObject* text, int line, bool doc,
+int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, PyObject* text, int text_written,
+                  int line, bool doc,
                   const std::vector<int>& value_lens, bool plain, const MemberState& state) {
     // Whether the dunders still go straight in: code ran since it was decided
     // when a member went through __setitem__ and was not decided again after.
@@ -867,7 +887,7 @@ int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, Py
     // The cell holds the namespace while the body runs, as the body's own does.
     Ref cell(PyCell_New(ns));
     if (!cell) return -1;
-    Ref annotate = class_annotate(x, qualname, names, text, line, doc, value_lens, cell.get());
+    Ref annotate = class_annotate(x, qualname, names, text, text_written, line, doc, value_lens, cell.get());
     if (!annotate || store_dunder(ns, id<"__annotate_func__">(), annotate.get(), plain) < 0) return -1;
     Ref none(PyTuple_New(0));
     if (!none || store_dunder(ns, id<"__static_attributes__">(), none.get(), plain) < 0) return -1;
@@ -875,6 +895,13 @@ int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, Py
 }
 
 namespace {
+
+// The length of `v` written in decimal.
+int digits(long long v) {
+    int n = v < 0 ? 2 : 1;
+    for (unsigned long long u = v < 0 ? 0ULL - (unsigned long long)v : (unsigned long long)v; u >= 10; u /= 10) ++n;
+    return n;
+}
 
 // 'text', as the compiler writes a postponed annotation naming a class.
 Ref quoted(PyObject* text) {
@@ -917,10 +944,13 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
     for (const EnumMember& m : e.members) {
         Ref v(PyLong_FromLongLong(m.value));
         if (!v || store_member(ns.get(), PyTuple_GET_ITEM(keys.get(), i++), v.get(), plain, state) < 0) return -1;
-        value_lens.push_back(int(std::to_string(m.value).size()));
+        value_lens.push_back(digits(m.value));
     }
-    if (end_enum_body(x, ns.get(), qualname.get(), keys.get(), text.get(), e.line, e.doc != nullptr, value_lens, plain,
-                      state) < 0)
+    // The text quoted again as the body writes it: "'<qualified name>'", when the declaration gives none.
+    const int text_written =
+        e.annotation || !PyUnicode_IS_ASCII(text.get()) ? -1 : int(PyUnicode_GET_LENGTH(text.get())) + 2;
+    if (end_enum_body(x, ns.get(), qualname.get(), keys.get(), text.get(), text_written, e.line, e.doc != nullptr,
+                      value_lens, plain, state) < 0)
         return -1;
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
     if (!cls) return -1;

@@ -4,6 +4,8 @@
 // written as differences from the last line written.
 #include "positions.hpp"
 #include <algorithm>
+#include <cstring>
+#include <span>
 
 namespace rt {
 
@@ -98,20 +100,15 @@ struct Decoded {
 void PlacedTable::find(std::string_view text, std::string_view word, int slot, std::vector<Spot>& spots,
                        bool first_only) {
     int line = 0;
-    size_t line_start = 0;
-    for (size_t at = 0; at + word.size() <= text.size(); ++at) {
-        if (text[at] == '\n') {
-            ++line;
-            line_start = at + 1;
-            continue;
-        }
-        if (text.compare(at, word.size(), word) != 0) continue;
+    size_t line_start = 0, counted = 0;  // lines counted up to `counted`
+    for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
         if ((at > 0 && word_char(text[at - 1])) ||
             (at + word.size() < text.size() && word_char(text[at + word.size()])))
             continue;
+        for (; counted < at; ++counted)
+            if (text[counted] == '\n') ++line, line_start = counted + 1;
         spots.push_back({line, int(at - line_start), int(word.size()), slot});
         if (first_only) return;
-        at += word.size() - 1;
     }
 }
 
@@ -119,8 +116,8 @@ bool PlacedTable::read(PyObject* linetable, std::vector<Spot> spots) {
     char* data = nullptr;
     Py_ssize_t size = 0;
     if (PyBytes_AsStringAndSize(linetable, &data, &size) < 0) return false;
-    std::sort(spots.begin(), spots.end(),
-              [](const Spot& a, const Spot& b) { return a.line != b.line ? a.line < b.line : a.col < b.col; });
+    auto before = [](const Spot& a, const Spot& b) { return a.line != b.line ? a.line < b.line : a.col < b.col; };
+    if (!std::is_sorted(spots.begin(), spots.end(), before)) std::sort(spots.begin(), spots.end(), before);
     std::vector<Decoded> decoded;
     decoded.reserve(size_t(size) / 2 + 1);
     Reader r{reinterpret_cast<const unsigned char*>(data), reinterpret_cast<const unsigned char*>(data) + size};
@@ -192,12 +189,35 @@ bool PlacedTable::read(PyObject* linetable, std::vector<Spot> spots) {
         most += size_t((d.units + 7) / 8) * 32;  // at most a long form each: a first byte and four numbers
         entries.push_back(e);
     }
-    entries_ = std::move(entries);
-    slots_ = std::move(slots);
+    own_entries_ = std::move(entries);
+    own_slots_ = std::move(slots);
+    entries_ = own_entries_.data();
+    nentries_ = own_entries_.size();
+    slots_ = own_slots_.data();
     most_ = most;
     placed_ = !spots.empty();
     read_ = true;
     return true;
+}
+
+void PlacedTable::use(const Entry* entries, size_t n, const int* slots, size_t most, const Op* ops0, size_t nops0,
+                      const unsigned char* pool0, const Op* ops1, size_t nops1, const unsigned char* pool1) {
+    programs_[0].ops = ops0;
+    programs_[0].nops = nops0;
+    programs_[0].pool = pool0;
+    programs_[0].moved_from = 1;
+    programs_[1].ops = ops1;
+    programs_[1].nops = nops1;
+    programs_[1].pool = pool1;
+    programs_[1].moved_from = 1;
+    entries_ = entries;
+    nentries_ = n;
+    slots_ = slots;
+    most_ = most;
+    placed_ = false;
+    for (size_t i = 0; i < n; ++i) placed_ = placed_ || entries[i].col_from != entries[i].col_to ||
+                                             entries[i].end_from != entries[i].end_to;
+    read_ = true;
 }
 
 PyObject* PlacedTable::make(const int* lens, int moved_from, int moved) const {
@@ -205,8 +225,29 @@ PyObject* PlacedTable::make(const int* lens, int moved_from, int moved) const {
     std::vector<unsigned char> more;
     unsigned char* out = most_ <= sizeof local ? local : (more.resize(most_), more.data());
     Writer w{out};
-    const int* slots = slots_.data();
-    for (const Entry& e : entries_) {
+    const int* slots = slots_;
+    // (The build writes the fixed bytes of its tables; a table read at run time
+    // is written entry by entry, which costs less than finding its fixed bytes.)
+    if ((moved == 0 || moved == 1) && programs_[moved].ops && programs_[moved].moved_from == moved_from) {
+        const Program& p = programs_[moved];
+        const unsigned char* fixed = p.pool;
+        for (const Op& op : std::span(p.ops, p.nops)) {
+            for (const unsigned char* end = fixed + op.fixed; fixed != end;) *w.out++ = *fixed++;
+            if (op.entry < 0) break;
+            const Entry& e = entries_[size_t(op.entry)];
+            int col = e.col, end_col = e.end_col;
+            for (int i = e.col_from; i < e.col_to; ++i) col += lens[slots[i]];
+            for (int i = e.end_from; i < e.end_to; ++i) end_col += lens[slots[i]];
+            const int line = e.line < moved_from ? e.line : e.line + moved;
+            const int end_line = e.end_line < moved_from ? e.end_line : e.end_line + moved;
+            w.line = op.line;
+            int units = e.units;
+            for (; units > 8; units -= 8) w.entry(e.kind, line, end_line, col, end_col, 8);
+            w.entry(e.kind, line, end_line, col, end_col, units);
+        }
+        return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(out), Py_ssize_t(w.out - out));
+    }
+    for (const Entry& e : std::span(entries_, nentries_)) {
         int col = e.col, end_col = e.end_col;
         for (int i = e.col_from; i < e.col_to; ++i) col += lens[slots[i]];
         for (int i = e.end_from; i < e.end_to; ++i) end_col += lens[slots[i]];

@@ -13,6 +13,10 @@ namespace rt {
 
 class PlacedTable {
 public:
+    PlacedTable() = default;
+    PlacedTable(const PlacedTable&) = delete;  // (its entries may be its own)
+    PlacedTable(PlacedTable&&) = default;
+    PlacedTable& operator=(const PlacedTable&) = delete;
     // One placeholder of the template's text: its line (0: the code's first
     // line), column and length in bytes, and the slot whose length replaces it.
     struct Spot {
@@ -35,9 +39,8 @@ public:
     // Whether any column moves with the lengths.
     bool placed() const { return placed_; }
 
-private:
     // A run of code units at one place. Each column is its base plus the
-    // lengths of the slots before it on its line (`slots_[from..to)`).
+    // lengths of the slots before it on its line (`slots[from..to)`).
     struct Entry {
         int units;
         int kind;              // 0 located, 1 line only, 2 none
@@ -45,8 +48,32 @@ private:
         int col, end_col;      // the bases; -1: none
         unsigned short col_from, col_to, end_from, end_to;
     };
-    std::vector<Entry> entries_;
-    std::vector<int> slots_;
+    // The table as bytes that no length changes and the entries between them:
+    // each op writes `fixed` bytes of the pool, then entry `entry` (-1: none)
+    // after the line `line` (the lines written never depend on the lengths).
+    struct Op {
+        unsigned fixed;
+        int entry, line;
+    };
+    // Uses `n` entries and their slots placed by the build, at most `most` bytes
+    // written, and its ops and pools for the lines from 1 on moved by 0 and by 1
+    // (each kept by the caller for the life of the process).
+    void use(const Entry* entries, size_t n, const int* slots, size_t most, const Op* ops0, size_t nops0,
+             const unsigned char* pool0, const Op* ops1, size_t nops1, const unsigned char* pool1);
+
+private:
+    struct Program {
+        const unsigned char* pool = nullptr;
+        const Op* ops = nullptr;
+        size_t nops = 0;
+        int moved_from = -1;
+    };
+    std::vector<Entry> own_entries_;
+    std::vector<int> own_slots_;
+    const Entry* entries_ = nullptr;
+    size_t nentries_ = 0;
+    const int* slots_ = nullptr;
+    Program programs_[2];  // the build's, for the lines moved by 0 and by 1
     size_t most_ = 0;  // the most bytes a table of these entries takes
     bool placed_ = false;
     bool read_ = false;

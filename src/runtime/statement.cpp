@@ -85,8 +85,10 @@ int create_text_enum(Exec& x, const TextEnum& e) {
         if (!written || !PyUnicode_AsUTF8AndSize(written.get(), &size)) return -1;
         value_lens.push_back(int(size));
     }
-    if (end_enum_body(x, ns.get(), name.get(), keys.get(), text.get(), e.line, e.doc != nullptr, value_lens, plain,
-                      state) < 0)
+    // The text quoted again as the body writes it: "'<name>'".
+    const int text_written = PyUnicode_IS_ASCII(text.get()) ? int(PyUnicode_GET_LENGTH(text.get())) + 2 : -1;
+    if (end_enum_body(x, ns.get(), name.get(), keys.get(), text.get(), text_written, e.line, e.doc != nullptr,
+                      value_lens, plain, state) < 0)
         return -1;
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
     if (!cls) return -1;
