@@ -617,6 +617,53 @@ int in_items(PyObject* value, std::initializer_list<PyObject*> items) {
     return 0;
 }
 
+Ref call_found(PyObject* f, std::initializer_list<PyObject*> args) {
+    PyObject* stack[8];
+    size_t n = 0;
+    for (PyObject* a : args) {
+        if (!a || n == 8) {
+            for (size_t i = 0; i < n; ++i) Py_DECREF(stack[i]);
+            if (a) PyErr_SetString(PyExc_SystemError, "too many arguments");
+            return Ref();
+        }
+        stack[n++] = Py_NewRef(a);
+    }
+    Ref hold = Ref::borrow(f);
+    Ref r(PyObject_Vectorcall(f, stack, n, nullptr));
+    for (size_t i = 0; i < n; ++i) Py_DECREF(stack[i]);
+    return r;
+}
+
+Py_ssize_t length_with(PyObject* len, PyObject* x) {
+    Ref r = call_found(len, {x});
+    return r ? PyNumber_AsSsize_t(r.get(), PyExc_OverflowError) : -1;
+}
+
+Ref length_plus_one_with(PyObject* len, PyObject* x) {
+    Ref r = call_found(len, {x});
+    if (!r) return Ref();
+    Ref one(PyLong_FromLong(1));
+    return one ? Ref(PyNumber_Add(r.get(), one.get())) : Ref();
+}
+
+namespace {
+
+template <Literal Name>
+Ref call_builtin(Call& c, PyObject* x, PyObject* (*direct)(PyObject*)) {
+    if (builtins_plain()) return Ref(direct(x));
+    Ref hold = Ref::borrow(x);  // the look-up may run code
+    Ref f = lookup_name(c, id<Name>());
+    return f ? call_found(f.get(), {x}) : Ref();
+}
+
+PyObject* str_direct(PyObject* x) { return PyUnicode_CheckExact(x) ? Py_NewRef(x) : PyObject_Str(x); }
+
+}  // namespace
+
+Ref str_of(Call& c, PyObject* x) { return call_builtin<"str">(c, x, str_direct); }
+Ref list_of_items(Call& c, PyObject* x) { return call_builtin<"list">(c, x, PySequence_List); }
+Ref tuple_of_items(Call& c, PyObject* x) { return call_builtin<"tuple">(c, x, PySequence_Tuple); }
+
 int set_attr(Call& c, PyObject* name, PyObject* value) {
     return name ? store_attr(c.self(), name, value) : -1;
 }

@@ -473,4 +473,115 @@ bool is_watched(PyObject* dict) { return g_watched.contains(dict); }
 
 uint64_t globals_epoch() { return g_epoch; }
 
+
+// ----- the built-ins the bodies call -------------------------------------------
+
+namespace {
+
+// The built-ins a body may call through the C API, each with what the host
+// gives for it: a class, or a function of the builtins module.
+struct KnownBuiltin {
+    const char* name;
+    PyTypeObject* type;  // nullptr: a function of the builtins module of that name
+};
+const KnownBuiltin kKnown[] = {
+    {"len", nullptr},           {"isinstance", nullptr},     {"getattr", nullptr},   {"hasattr", nullptr},
+    {"setattr", nullptr},       {"any", nullptr},            {"all", nullptr},       {"min", nullptr},
+    {"max", nullptr},           {"abs", nullptr},            {"round", nullptr},     {"sorted", nullptr},
+    {"iter", nullptr},          {"next", nullptr},           {"id", nullptr},        {"repr", nullptr},
+    {"str", &PyUnicode_Type},   {"list", &PyList_Type},      {"tuple", &PyTuple_Type}, {"dict", &PyDict_Type},
+    {"set", &PySet_Type},       {"int", &PyLong_Type},       {"float", &PyFloat_Type}, {"bool", &PyBool_Type},
+    {"range", &PyRange_Type},   {"enumerate", &PyEnum_Type}, {"zip", &PyZip_Type},   {"type", &PyType_Type},
+    {"super", &PySuper_Type},   {"object", &PyBaseObject_Type},
+};
+
+const KnownBuiltin* known_builtin(const char* name) {
+    for (const KnownBuiltin& k : kKnown)
+        if (!std::strcmp(k.name, name)) return &k;
+    return nullptr;
+}
+
+struct BuiltinsGuard {
+    PyObject* globals = nullptr;   // the module dict (borrowed: forgotten when it goes)
+    PyObject* builtins = nullptr;  // held for the process
+    std::vector<PyObject*> names;  // interned, held
+    std::vector<const KnownBuiltin*> known;
+};
+BuiltinsGuard g_guard;
+
+int on_builtins_changed(PyDict_WatchEvent event, PyObject* dict, PyObject*, PyObject*) {
+    if (!dict || (dict != g_guard.globals && dict != g_guard.builtins)) return 0;
+    if (event == PyDict_EVENT_DEALLOCATED) {
+        detail::g_builtins_state = detail::kBuiltinsUnwatched;
+        if (dict == g_guard.globals) g_guard.globals = nullptr;
+        return 0;
+    }
+    if (detail::g_builtins_state != detail::kBuiltinsUnwatched) detail::g_builtins_state = detail::kBuiltinsStale;
+    return 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+int g_builtins_state = kBuiltinsUnwatched;
+
+bool builtins_recheck() {
+    if (g_builtins_state != kBuiltinsStale) return false;
+    PyObject* globals = g_guard.globals;
+    PyObject* builtins = g_guard.builtins;
+    // Text keys alone: looking the names up below compares nothing that runs code.
+    bool plain = globals && builtins && PyDict_CheckExact(globals) && PyDict_CheckExact(builtins) &&
+                 text_keys_only(globals) && text_keys_only(builtins);
+    for (size_t i = 0; plain && i < g_guard.names.size(); ++i) {
+        PyObject* name = g_guard.names[i];
+        const KnownBuiltin* k = g_guard.known[i];
+        PyObject* v = PyDict_GetItemWithError(builtins, name);
+        plain = v && !PyDict_GetItemWithError(globals, name) &&
+                (k->type ? v == reinterpret_cast<PyObject*>(k->type) : is_c_function(v, "builtins", k->name));
+    }
+    if (PyErr_Occurred()) PyErr_Clear();  // not expected with text keys; fail closed
+    g_builtins_state = plain ? kBuiltinsHold : kBuiltinsShadowed;
+    return plain;
+}
+
+}  // namespace detail
+
+bool host_builtin_object(PyObject* v, const char* name) {
+    const KnownBuiltin* k = known_builtin(name);
+    return k && v && (k->type ? v == reinterpret_cast<PyObject*>(k->type) : is_c_function(v, "builtins", k->name));
+}
+
+int watch_builtins(PyObject* globals, PyObject* builtins, const char* const* names) {
+    std::vector<PyObject*> interned;
+    std::vector<const KnownBuiltin*> known;
+    auto release = [&]() {
+        for (PyObject* n : interned) Py_DECREF(n);
+    };
+    for (const char* const* n = names; n && *n; ++n) {
+        const KnownBuiltin* k = known_builtin(*n);
+        if (!k) {
+            release();
+            PyErr_Format(PyExc_SystemError, "no known built-in %s", *n);
+            return -1;
+        }
+        PyObject* s = PyUnicode_InternFromString(*n);
+        if (!s) return release(), -1;
+        interned.push_back(s);
+        known.push_back(k);
+    }
+    detail::g_builtins_state = detail::kBuiltinsUnwatched;
+    for (PyObject* n : g_guard.names) Py_DECREF(n);
+    PyObject* old = g_guard.builtins;
+    g_guard.names.swap(interned);
+    g_guard.known.swap(known);
+    g_guard.globals = globals;
+    g_guard.builtins = Py_XNewRef(builtins);
+    Py_XDECREF(old);
+    if (globals && builtins && PyDict_CheckExact(globals) && PyDict_CheckExact(builtins) &&
+        watch_dict(globals, on_builtins_changed) && watch_dict(builtins, on_builtins_changed))
+        detail::g_builtins_state = detail::kBuiltinsStale;  // checked when first asked
+    return 0;
+}
+
 }  // namespace rt

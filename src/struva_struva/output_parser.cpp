@@ -170,6 +170,10 @@ PyObject* get_table_element(Call& c) {
     PyObject* cls = c.a[0];
     PyObject* table_name = c.arg<"table_name">();
     PyObject* parent = c.arg<"parent">();
+    // context = iter(ET.iterparse(file, events=("end",))); next(context)
+    Ref iter;
+    const bool plain = builtins_plain();
+    if (!plain && !(iter = lookup_name(c, id<"iter">()))) return nullptr;
     Ref iterparse = global(c, {"ET", "iterparse"});
     PyObject* kw = road::keyword<"events">();
     PyObject* events = end_events();
@@ -177,13 +181,23 @@ PyObject* get_table_element(Call& c) {
     PyObject* args[] = {c.arg<"file">(), events};
     Ref parsed(PyObject_Vectorcall(iterparse.get(), args, 1, kw));
     if (!parsed) return nullptr;
-    Ref it(PyObject_GetIter(parsed.get()));
+    Ref it(iter ? call_found(iter.get(), {parsed.get()}) : Ref(PyObject_GetIter(parsed.get())));
     if (!it) return nullptr;
     // The first element to close is never a candidate: the search starts after it.
-    Ref first(PyIter_Next(it.get()));
-    if (!first) {
-        if (!PyErr_Occurred()) PyErr_SetNone(PyExc_StopIteration);
-        return nullptr;
+    if (builtins_plain() && PyIter_Check(it.get())) {
+        Ref first(PyIter_Next(it.get()));
+        if (!first) {
+            if (!PyErr_Occurred()) PyErr_SetNone(PyExc_StopIteration);
+            return nullptr;
+        }
+    } else {
+        Ref next = lookup_name(c, id<"next">());
+        if (!next || !call_found(next.get(), {it.get()})) return nullptr;
+    }
+    // for _, elem in context: (an iterator gives itself)
+    if (!plain) {
+        it = Ref(PyObject_GetIter(it.get()));
+        if (!it) return nullptr;
     }
     LocalNames names(cls);
     bool parent_found = false;
