@@ -43,10 +43,7 @@ Def handle_init(std::vector<Param> params) {
 // ----- helpers ----------------------------------------------------------------------
 
 Ref next_id(Call& c) {
-    Ref objects(read_attr(c.self(), id<"_objects">()));
-    if (!objects) return Ref();
-    Py_ssize_t n = PyObject_Size(objects.get());
-    return n < 0 ? Ref() : Ref(length_plus_one(n));
+    return len_plus_one(c, [&] { return Ref(read_attr(c.self(), id<"_objects">())); });
 }
 
 namespace {
@@ -344,7 +341,7 @@ Ref unique_name(Call& c, const Creation& C, PyObject* new_id) {
     if (!given) return Ref();
     int t = PyObject_IsTrue(given);
     if (t < 0) return Ref();
-    Ref name(t ? Py_NewRef(given) : PyObject_Str(new_id));
+    Ref name(t ? Ref::borrow(given) : str_of(c, new_id));
     if (!name) return Ref();
     Ref objects(read_attr(c.self(), id<"_objects">()));
     if (!objects) return Ref();
