@@ -17,7 +17,7 @@ std::vector<const ClassDecl*> creation_order() {
 }
 
 ModuleDecl make_module() {
-    ModuleDecl decl{
+    return ModuleDecl{
         "kelmora.external.pelvor",
         "pelvor",
         "kelmora/external/pelvor.cpp",
@@ -44,10 +44,6 @@ ModuleDecl make_module() {
         false,  // no __test__
         true,   // one module object, handed back to every later import
     };
-    // The built-ins the bodies call directly while they are the host's own.
-    static const char* const calls[] = {"len", "str", "list", "int", nullptr};
-    decl.calls = calls;
-    return decl;
 }
 
 PyModuleDef definition;

@@ -296,6 +296,12 @@ static PyObject* get_attr_entry(PyObject* callable, PyObject* const* args, size_
 vectorcallfunc entry_for(const Def& d) { return d.body == get_attr && d.params.empty() ? get_attr_entry : nullptr; }
 
 PyObject* get_list_copy(Call& c) {
+    // return list(self.<attr>): the name read first.
+    if (!builtins_plain()) {
+        Ref list = lookup_name(c, id<"list">());
+        Ref v(list ? read_attr(c.self(), slot(c, kAttr)) : nullptr);
+        return v ? call_found(list.get(), {v.get()}).release() : nullptr;
+    }
     Ref v(read_attr(c.self(), slot(c, kAttr)));
     return v ? PySequence_List(v.get()) : nullptr;
 }
@@ -305,12 +311,12 @@ PyObject* not_implemented(Call&) {
     return nullptr;
 }
 
-static PyObject* written(PyObject* v, As as) {
+static PyObject* written(Call& c, PyObject* v, As as) {
     switch (as) {
         case Plain: return Py_NewRef(v);
         case Value: return enum_value(v);
         case Id: return read_attr(v, id<"object_id">());
-        case ListCopy: return PySequence_List(v);
+        case ListCopy: return list_of_items(c, v).release();  // list(self.<attr>)
         case Ids: {
             if (PyList_CheckExact(v) || PyTuple_CheckExact(v)) {
                 // Item by item as the list's own iterator reads it: the length is read at each step.
@@ -378,7 +384,14 @@ int write_keys_to(Call& c, PyObject* out) {
         const Key& rule = d.keys[size_t(i)];
         // A key tested on an attribute of its own reads that one first, and
         // reads the written value only once the test lets the key in.
-        Ref v(rule.test ? nullptr : read_attr(self, PyTuple_GET_ITEM(k, 1)));
+        Ref v;
+        if (rule.by_getattr && !builtins_plain()) {
+            // value = getattr(self, key)
+            Ref getattr = lookup_name(c, id<"getattr">());
+            if (!getattr || !(v = call_found(getattr.get(), {self, PyTuple_GET_ITEM(k, 1)}))) return -1;
+        } else if (!rule.test) {
+            v = Ref(read_attr(self, PyTuple_GET_ITEM(k, 1)));
+        }
         if (!v && !rule.test) return -1;
         if (rule.when != Always) {
             Ref tested = rule.test ? Ref(read_attr(self, PyTuple_GET_ITEM(k, 2))) : Ref::borrow(v.get());
@@ -398,7 +411,7 @@ int write_keys_to(Call& c, PyObject* out) {
             if (PyDict_SetItem(out, PyTuple_GET_ITEM(k, 0), v.get()) < 0) return -1;
             continue;
         }
-        Ref w(written(v.get(), rule.as));
+        Ref w(written(c, v.get(), rule.as));
         if (!w || PyDict_SetItem(out, PyTuple_GET_ITEM(k, 0), w.get()) < 0) return -1;
     }
     return 0;
@@ -659,6 +672,27 @@ Ref call_builtin(Call& c, PyObject* x, PyObject* (*direct)(PyObject*)) {
 PyObject* str_direct(PyObject* x) { return PyUnicode_CheckExact(x) ? Py_NewRef(x) : PyObject_Str(x); }
 
 }  // namespace
+
+Ref generator_of(Call& c, const char* text, PyObject* items) {
+    struct Made {
+        PyObject* globals;  // compared only
+        PyObject* fn;       // held
+    };
+    static std::unordered_map<const char*, Made> made;
+    PyObject* globals = c.f->globals;
+    Made& m = made[text];
+    if (!m.fn || m.globals != globals) {
+        Ref code(Py_CompileString(text, c.f->source ? c.f->source : "<string>", Py_eval_input));
+        if (!code) return Ref();
+        Ref fn(PyEval_EvalCode(code.get(), globals, globals));
+        if (!fn) return Ref();
+        PyObject* old = m.fn;
+        m = {globals, fn.release()};
+        Py_XDECREF(old);
+    }
+    Ref fn = Ref::borrow(m.fn);
+    return call_found(fn.get(), {items});
+}
 
 Ref str_of(Call& c, PyObject* x) { return call_builtin<"str">(c, x, str_direct); }
 Ref list_of_items(Call& c, PyObject* x) { return call_builtin<"list">(c, x, PySequence_List); }

@@ -144,6 +144,36 @@ Ref len_plus_one(Call& c, Read read) {
     Ref x = read();
     return x ? length_plus_one_with(len.get(), x.get()) : Ref();
 }
+// `len(<read()>)` as an int object, read the same way.
+template <class Read>
+Ref len_of(Call& c, Read read) {
+    if (builtins_plain()) {
+        Ref x = read();
+        if (!x) return Ref();
+        Py_ssize_t n = PyObject_Size(x.get());
+        return n < 0 ? Ref() : Ref(PyLong_FromSsize_t(n));
+    }
+    Ref len = lookup_name(c, id<"len">());
+    if (!len) return Ref();
+    Ref x = read();
+    return x ? call_found(len.get(), {x.get()}) : Ref();
+}
+// The generator that a generator expression of the text makes over `items`,
+// for a built-in found by name to be given: `text` is a lambda of one
+// parameter returning that expression ("lambda items: (s is not None for s in
+// items)"), compiled once (text of static storage) with the module's globals.
+Ref generator_of(Call& c, const char* text, PyObject* items);
+// `any(<generator>)` and `tuple(<generator>)` with the name read first, then
+// `read()` (null with an exception on error) and the generator made over it:
+// any's result's truth, and tuple's result as given.
+template <class Read>
+int any_named(Call& c, const char* text, Read read) {
+    Ref any = lookup_name(c, id<"any">());
+    Ref items = any ? read() : Ref();
+    Ref gen = items ? generator_of(c, text, items.get()) : Ref();
+    Ref r = gen ? call_found(any.get(), {gen.get()}) : Ref();
+    return r ? PyObject_IsTrue(r.get()) : -1;
+}
 // `str(x)`, `list(x)`, `tuple(x)` as the text runs them, with `x` already read
 // (the name is read before it: only where reading `x` runs no code).
 Ref str_of(Call& c, PyObject* x);

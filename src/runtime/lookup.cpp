@@ -478,34 +478,23 @@ uint64_t globals_epoch() { return g_epoch; }
 
 namespace {
 
-// The built-ins a body may call through the C API, each with what the host
+// The built-ins the bodies call through the C API, each with what the host
 // gives for it: a class, or a function of the builtins module.
 struct KnownBuiltin {
     const char* name;
     PyTypeObject* type;  // nullptr: a function of the builtins module of that name
 };
-const KnownBuiltin kKnown[] = {
-    {"len", nullptr},           {"isinstance", nullptr},     {"getattr", nullptr},   {"hasattr", nullptr},
-    {"setattr", nullptr},       {"any", nullptr},            {"all", nullptr},       {"min", nullptr},
-    {"max", nullptr},           {"abs", nullptr},            {"round", nullptr},     {"sorted", nullptr},
-    {"iter", nullptr},          {"next", nullptr},           {"id", nullptr},        {"repr", nullptr},
-    {"str", &PyUnicode_Type},   {"list", &PyList_Type},      {"tuple", &PyTuple_Type}, {"dict", &PyDict_Type},
-    {"set", &PySet_Type},       {"int", &PyLong_Type},       {"float", &PyFloat_Type}, {"bool", &PyBool_Type},
-    {"range", &PyRange_Type},   {"enumerate", &PyEnum_Type}, {"zip", &PyZip_Type},   {"type", &PyType_Type},
-    {"super", &PySuper_Type},   {"object", &PyBaseObject_Type},
+const KnownBuiltin kCalled[] = {
+    {"len", nullptr},        {"any", nullptr},       {"getattr", nullptr},   {"iter", nullptr},
+    {"next", nullptr},       {"str", &PyUnicode_Type}, {"list", &PyList_Type}, {"tuple", &PyTuple_Type},
+    {"dict", &PyDict_Type},  {"set", &PySet_Type},   {"int", &PyLong_Type},  {"range", &PyRange_Type},
 };
-
-const KnownBuiltin* known_builtin(const char* name) {
-    for (const KnownBuiltin& k : kKnown)
-        if (!std::strcmp(k.name, name)) return &k;
-    return nullptr;
-}
+constexpr size_t kNCalled = sizeof(kCalled) / sizeof(kCalled[0]);
 
 struct BuiltinsGuard {
     PyObject* globals = nullptr;   // the module dict (borrowed: forgotten when it goes)
     PyObject* builtins = nullptr;  // held for the process
-    std::vector<PyObject*> names;  // interned, held
-    std::vector<const KnownBuiltin*> known;
+    PyObject* names[kNCalled] = {};  // interned, held for the process
 };
 BuiltinsGuard g_guard;
 
@@ -533,12 +522,12 @@ bool builtins_recheck() {
     // Text keys alone: looking the names up below compares nothing that runs code.
     bool plain = globals && builtins && PyDict_CheckExact(globals) && PyDict_CheckExact(builtins) &&
                  text_keys_only(globals) && text_keys_only(builtins);
-    for (size_t i = 0; plain && i < g_guard.names.size(); ++i) {
+    for (size_t i = 0; plain && i < kNCalled; ++i) {
         PyObject* name = g_guard.names[i];
-        const KnownBuiltin* k = g_guard.known[i];
+        const KnownBuiltin& k = kCalled[i];
         PyObject* v = PyDict_GetItemWithError(builtins, name);
         plain = v && !PyDict_GetItemWithError(globals, name) &&
-                (k->type ? v == reinterpret_cast<PyObject*>(k->type) : is_c_function(v, "builtins", k->name));
+                (k.type ? v == reinterpret_cast<PyObject*>(k.type) : is_c_function(v, "builtins", k.name));
     }
     if (PyErr_Occurred()) PyErr_Clear();  // not expected with text keys; fail closed
     g_builtins_state = plain ? kBuiltinsHold : kBuiltinsShadowed;
@@ -547,34 +536,11 @@ bool builtins_recheck() {
 
 }  // namespace detail
 
-bool host_builtin_object(PyObject* v, const char* name) {
-    const KnownBuiltin* k = known_builtin(name);
-    return k && v && (k->type ? v == reinterpret_cast<PyObject*>(k->type) : is_c_function(v, "builtins", k->name));
-}
-
-int watch_builtins(PyObject* globals, PyObject* builtins, const char* const* names) {
-    std::vector<PyObject*> interned;
-    std::vector<const KnownBuiltin*> known;
-    auto release = [&]() {
-        for (PyObject* n : interned) Py_DECREF(n);
-    };
-    for (const char* const* n = names; n && *n; ++n) {
-        const KnownBuiltin* k = known_builtin(*n);
-        if (!k) {
-            release();
-            PyErr_Format(PyExc_SystemError, "no known built-in %s", *n);
-            return -1;
-        }
-        PyObject* s = PyUnicode_InternFromString(*n);
-        if (!s) return release(), -1;
-        interned.push_back(s);
-        known.push_back(k);
-    }
+int watch_builtins(PyObject* globals, PyObject* builtins) {
     detail::g_builtins_state = detail::kBuiltinsUnwatched;
-    for (PyObject* n : g_guard.names) Py_DECREF(n);
+    for (size_t i = 0; i < kNCalled; ++i)
+        if (!g_guard.names[i] && !(g_guard.names[i] = PyUnicode_InternFromString(kCalled[i].name))) return -1;
     PyObject* old = g_guard.builtins;
-    g_guard.names.swap(interned);
-    g_guard.known.swap(known);
     g_guard.globals = globals;
     g_guard.builtins = Py_XNewRef(builtins);
     Py_XDECREF(old);

@@ -39,9 +39,6 @@ struct ModuleDecl {
     // name <name>" alone.
     enum class ImportText { Host, NameOnly };
     ImportText import_text = ImportText::Host;
-    // The built-ins its bodies call through the C API while they are the host's
-    // own (see builtins_plain), null-terminated; nullptr: none.
-    const char* const* calls = nullptr;
 };
 
 // The PyInit_ body: hands the host the module definition for `decl`.

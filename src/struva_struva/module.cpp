@@ -62,9 +62,6 @@ ModuleDecl make_module() {
     ModuleDecl decl{"kelmora.external.struva.struva", "struva", "kelmora/external/struva/struva.cpp", {}, {}, {},
                     set_up};
     decl.reuse_module = true;  // one module object, handed back to every later import
-    // The built-ins the bodies call directly while they are the host's own.
-    static const char* const calls[] = {"len", "tuple", "iter", "next", "range", nullptr};
-    decl.calls = calls;
     return decl;
 }
 
