@@ -157,7 +157,9 @@ HandleClass class_for(Call& c, const char* cls) {
 }
 
 Ref construct_with(const HandleClass& cls, PyObject* const* args, size_t n) {
-    if (cls.kept && fast::holds(cls.type.get(), true)) return fast::construct(cls.type.get(), args, n);
+    // Made in place without its constructor, whose `super()` is a name read.
+    if (cls.kept && fast::holds(cls.type.get(), true) && builtins_plain())
+        return fast::construct(cls.type.get(), args, n);
     return Ref(PyObject_Vectorcall(cls.type.get(), args, n, nullptr));
 }
 

@@ -184,6 +184,22 @@ int bind_base_init(PyObject* cls, PyObject* self, BaseInit& base) {
 }  // namespace
 
 int find_base_init(Call& c, BaseInit& base) {
+    if (!builtins_plain()) {
+        // `super` is a name the text reads first: what it finds, unless the host's
+        // own super, is called as the host calls it for `super()`: without arguments.
+        Ref named = lookup_name(c, id<"super">());
+        if (!named) return -1;
+        if (named.get() != reinterpret_cast<PyObject*>(&PySuper_Type)) {
+            if (!c.f->defining_class) {
+                PyErr_SetString(PyExc_RuntimeError, "super(): empty __class__ cell");
+                return -1;
+            }
+            Ref sup(PyObject_CallNoArgs(named.get()));
+            base.init = sup ? Ref(PyObject_GetAttr(sup.get(), id<"__init__">())) : Ref();
+            base.ours = false;
+            return base.init ? 0 : -1;
+        }
+    }
     PyObject* cls = c.f->defining_class;
     if (!cls) {
         // The class statement's cell stayed empty (its metaclass made no class).

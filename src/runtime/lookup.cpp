@@ -488,6 +488,7 @@ const KnownBuiltin kCalled[] = {
     {"len", nullptr},        {"any", nullptr},       {"getattr", nullptr},   {"iter", nullptr},
     {"next", nullptr},       {"str", &PyUnicode_Type}, {"list", &PyList_Type}, {"tuple", &PyTuple_Type},
     {"dict", &PyDict_Type},  {"set", &PySet_Type},   {"int", &PyLong_Type},  {"range", &PyRange_Type},
+    {"super", &PySuper_Type},
 };
 constexpr size_t kNCalled = sizeof(kCalled) / sizeof(kCalled[0]);
 

@@ -195,7 +195,7 @@ private:
 
 // Whether the built-ins that bodies call are the host's own: each name of
 // the runtime's list (len, str, list, tuple, dict, set, int, range, iter, next,
-// any, getattr: what the sites below call) is, in the built-ins the module's
+// any, getattr, super: what the bodies call) is, in the built-ins the module's
 // defs were made with, the object the host gives it, and no global of the
 // module shadows it. (Every def of a module is made with the same built-ins,
 // as a def made at its import is; the list is the same for every module, a
