@@ -53,8 +53,8 @@ PyObject* layers_tuple(Call& c) {
     if (!builtins_plain() && !(tuple = lookup_name(c, id<"tuple">()))) return nullptr;
     Ref layers(read_attr(c.self(), list_attr(Layers)));
     if (!layers) return nullptr;
-    Ref values(PyDict_CheckExact(layers.get()) ? PyDict_Values(layers.get())
-                                               : PyObject_CallMethod(layers.get(), "values", nullptr));
+    Ref values(PyDict_CheckExact(layers.get()) && !tuple ? PyDict_Values(layers.get())
+                                                         : PyObject_CallMethodNoArgs(layers.get(), id<"values">()));
     if (!values) return nullptr;
     return tuple ? call_found(tuple.get(), {values.get()}).release() : PySequence_Tuple(values.get());
 }
