@@ -131,18 +131,21 @@ Ref length_plus_one_with(PyObject* len, PyObject* x);
 // `len(<read()>) + 1` as the text runs it: the name `len` read first, then
 // `read()` gives the object (null with an exception on error).
 template <class Read>
-Ref len_plus_one(Call& c, Read read) {
-    if (builtins_plain()) {
-        Ref x = read();
-        if (!x) return Ref();
-        PyObject* o = x.get();
-        Py_ssize_t n = PyList_CheckExact(o) ? PyList_GET_SIZE(o) : PyObject_Size(o);
-        return n < 0 ? Ref() : Ref(length_plus_one(n));
-    }
+[[gnu::noinline]] Ref len_plus_one_named(Call& c, Read& read) {
     Ref len = lookup_name(c, id<"len">());
     if (!len) return Ref();
     Ref x = read();
     return x ? length_plus_one_with(len.get(), x.get()) : Ref();
+}
+template <class Read>
+Ref len_plus_one(Call& c, Read read) {
+    if (!builtins_plain()) [[unlikely]]
+        return len_plus_one_named(c, read);
+    Ref x = read();
+    if (!x) return Ref();
+    PyObject* o = x.get();
+    Py_ssize_t n = PyList_CheckExact(o) ? PyList_GET_SIZE(o) : PyObject_Size(o);
+    return n < 0 ? Ref() : Ref(length_plus_one(n));
 }
 // `len(<read()>)` as an int object, read the same way.
 template <class Read>

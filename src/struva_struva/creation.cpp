@@ -41,7 +41,7 @@ PyObject* list_attr(List list) {
     return names[list];
 }
 
-PyObject* next_id(Call& c, PyObject* model, List list) {
+[[gnu::noinline]] PyObject* next_id(Call& c, PyObject* model, List list) {
     return len_plus_one(c, [&] { return Ref(read_attr(model, list_attr(list))); }).release();
 }
 
@@ -260,10 +260,8 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     size_t id = 0;  // len(...) + 1 as the host adds it: sys.maxsize + 1 fits too
     bool counted = false;  // `id` holds the count (the host's own len was called)
     auto take_id = [&]() -> bool {
-        if (!builtins_plain()) {
-            oid = len_plus_one(c, [&] { return Ref(read_attr(model, list_attr(how.list))); });
-            return bool(oid);
-        }
+        if (!builtins_plain()) [[unlikely]]
+            return bool(oid = Ref(next_id(c, model, how.list)));
         Ref l(read_attr(model, list_attr(how.list)));
         if (!l) return false;
         Py_ssize_t n = PyList_CheckExact(l.get()) ? PyList_GET_SIZE(l.get()) : PyObject_Size(l.get());
