@@ -290,6 +290,27 @@ OTHERWISE = {
         module.len = lambda x: 1.5
         print(m.create_beam(a, a, cs).name, m.create_layer().name, m.create_node("b", 0, 0, 0).object_id)
         """),
+    # Each row of the output reader: `dict.fromkeys(headers)`, then its `items()`.
+    "dict of the output reader's rows": (MODEL, """
+        import io, sys
+        from kelmora import _local
+        from kelmora.external.struva.struva import OutputFileParser
+        NS = _local.STRUVA_XML_NS
+        seen = []
+        class D(dict):
+            @classmethod
+            def fromkeys(cls, keys, value=None):
+                seen.append(("fromkeys", type(keys).__name__, list(keys)))
+                return super().fromkeys(keys, value)
+            def items(self):
+                seen.append("items")
+                return list(dict.items(self))[::-1]
+        sys.modules[OutputFileParser.__module__].dict = D
+        doc = io.BytesIO((f'<s:project xmlns:s="{NS}"><s:table name="R"><s:obj><s:result h="R">'
+                          '<s:h><s:h0 t="Name"/><s:h1 t="Rz"/></s:h><s:row><s:p0 v="S1"/><s:p1 v="2"/></s:row>'
+                          '<s:row><s:p1 v="3"/></s:row></s:result></s:obj></s:table></s:project>').encode())
+        print(OutputFileParser.get_result(doc, "R"), seen)
+        """),
     # Without the name anywhere: the host's NameError, before anything is made.
     "len missing": (MODEL, """
         import builtins
@@ -440,7 +461,12 @@ def _leak_names_replaced():
     import kelmora.external.struva.object as o
     from kelmora.external.struva.struva import Model
 
-    names = ("len", "str", "list", "tuple", "any", "getattr", "set", "int", "range")
+    import io
+
+    from kelmora import _local
+    from kelmora.external.struva.struva import OutputFileParser
+
+    names = ("len", "str", "list", "tuple", "any", "getattr", "set", "int", "range", "dict", "iter", "next", "super")
     real = {n: getattr(builtins, n) for n in names}
     struva = sys.modules[Model.__module__]
     for n in names:
@@ -475,6 +501,13 @@ def _leak_names_replaced():
         try:
             o.ResultClass(1, "r", [a, a], [])
         except ValueError:
+            pass
+        doc = (f'<s:project xmlns:s="{_local.STRUVA_XML_NS}"><s:table name="R"><s:obj><s:result h="R"><s:h>'
+               '<s:h0 t="Name"/></s:h><s:row><s:p0 v="S1"/></s:row></s:result></s:obj></s:table></s:project>')
+        OutputFileParser.get_result(io.BytesIO(doc.encode()), "R")
+        try:
+            OutputFileParser.get_result(io.BytesIO(doc.encode()), "missing")
+        except Exception:
             pass
         del struva.len
         try:
