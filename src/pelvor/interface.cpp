@@ -43,10 +43,7 @@ Def handle_init(std::vector<Param> params) {
 // ----- helpers ----------------------------------------------------------------------
 
 Ref next_id(Call& c) {
-    Ref objects(read_attr(c.self(), id<"_objects">()));
-    if (!objects) return Ref();
-    Py_ssize_t n = PyObject_Size(objects.get());
-    return n < 0 ? Ref() : Ref(length_plus_one(n));
+    return len_plus_one(c, [&] { return Ref(read_attr(c.self(), id<"_objects">())); });
 }
 
 namespace {
@@ -160,7 +157,9 @@ HandleClass class_for(Call& c, const char* cls) {
 }
 
 Ref construct_with(const HandleClass& cls, PyObject* const* args, size_t n) {
-    if (cls.kept && fast::holds(cls.type.get(), true)) return fast::construct(cls.type.get(), args, n);
+    // Made in place without its constructor, whose `super()` is a name read.
+    if (cls.kept && fast::holds(cls.type.get(), true) && builtins_plain())
+        return fast::construct(cls.type.get(), args, n);
     return Ref(PyObject_Vectorcall(cls.type.get(), args, n, nullptr));
 }
 
@@ -344,7 +343,7 @@ Ref unique_name(Call& c, const Creation& C, PyObject* new_id) {
     if (!given) return Ref();
     int t = PyObject_IsTrue(given);
     if (t < 0) return Ref();
-    Ref name(t ? Py_NewRef(given) : PyObject_Str(new_id));
+    Ref name(t ? Ref::borrow(given) : str_of(c, new_id));
     if (!name) return Ref();
     Ref objects(read_attr(c.self(), id<"_objects">()));
     if (!objects) return Ref();

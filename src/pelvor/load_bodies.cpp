@@ -146,9 +146,12 @@ PyObject* load_combination_create(Call& c) {
     if (!name) return nullptr;
     Ref type_value = value_of(combination_type);
     if (!type_value) return nullptr;
+    // "Factors": list(load_case_factors.values()): the name read first.
+    Ref list;
+    if (!builtins_plain() && !(list = lookup_name(c, id<"list">()))) return nullptr;
     PyObject* self = factors;
     Ref values(PyObject_VectorcallMethod(id<"values">(), &self, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
-    Ref factor_list(values ? PySequence_List(values.get()) : nullptr);
+    Ref factor_list(!values ? Ref() : list ? call_found(list.get(), {values.get()}) : Ref(PySequence_List(values.get())));
     if (!factor_list) return nullptr;
     Ref keys(PyObject_VectorcallMethod(id<"keys">(), &self, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
     Ref case_ids = keys ? ids_of(keys.get()) : Ref();

@@ -171,7 +171,7 @@ Ref value_of(PyObject* o) {
 Ref unique_name(Call& c, PyObject* name, PyObject* new_id, const char* taken) {
     int t = truth(name);
     if (t < 0) return Ref();
-    Ref chosen(t ? Py_NewRef(name) : PyObject_Str(new_id));
+    Ref chosen(t ? Ref::borrow(name) : str_of(c, new_id));
     if (!chosen) return Ref();
     // The names of the objects made so far, in creation order, then membership.
     Ref objects(read_attr(c.self(), id<"_objects">()));

@@ -81,8 +81,11 @@ PyObject* request_each(Call& c, PyObject* objects, PyObject* list_attr, PyObject
 // The argument, or a new list of everything the interface self.<attr> holds now.
 Ref chosen_or_all(Call& c, PyObject* given, PyObject* attr) {
     if (given != Py_None) return Ref::borrow(given);
+    Ref list;
+    if (!builtins_plain() && !(list = lookup_name(c, id<"list">()))) return Ref();
     Ref interface(read_attr(c.self(), attr));
-    return interface ? Ref(PySequence_List(interface.get())) : Ref();
+    if (!interface) return Ref();
+    return list ? call_found(list.get(), {interface.get()}) : Ref(PySequence_List(interface.get()));
 }
 
 }  // namespace
@@ -109,12 +112,19 @@ PyObject* line_forces(Call& c) {
     if (c.a[1] != Py_None) {
         members = Ref::borrow(c.a[1]);
     } else {
+        Ref list;
+        if (!builtins_plain() && !(list = lookup_name(c, id<"list">()))) return nullptr;
         Ref lines(read_attr(c.self(), id<"_lines">()));
         Ref map(lines ? read_attr(lines.get(), id<"_members">()) : nullptr);
         if (!map) return nullptr;
-        // A new list, also when values() hands out a list of its own.
-        Ref values(PyMapping_Values(map.get()));
-        members = values && !PyDict_CheckExact(map.get()) ? Ref(PySequence_List(values.get())) : std::move(values);
+        if (list) {
+            Ref values(PyObject_CallMethodNoArgs(map.get(), id<"values">()));
+            members = values ? call_found(list.get(), {values.get()}) : Ref();
+        } else {
+            // A new list, also when values() hands out a list of its own.
+            Ref values(PyMapping_Values(map.get()));
+            members = values && !PyDict_CheckExact(map.get()) ? Ref(PySequence_List(values.get())) : std::move(values);
+        }
     }
     if (!members) return nullptr;
     return request_each(c, members.get(), id<"_force_instructions">(), id<"LineForcesByLoadCaseId">(),

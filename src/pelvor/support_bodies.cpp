@@ -439,6 +439,22 @@ Ref current_members(Call& c) {
     return members ? Ref(PyMapping_Values(members.get())) : Ref();
 }
 
+// list(self._lines._members.values())[int(nodes.index(node) / 2)] with the
+// names `list` and `int` read as the module reads them.
+PyObject* member_at_named(Call& c, PyObject* ends, PyObject* node) {
+    Ref list = lookup_name(c, id<"list">());
+    Ref lines(list ? read_attr(c.self(), id<"_lines">()) : nullptr);
+    Ref members(lines ? read_attr(lines.get(), id<"_members">()) : nullptr);
+    Ref values(members ? PyObject_CallMethodNoArgs(members.get(), id<"values">()) : nullptr);
+    Ref fresh = values ? call_found(list.get(), {values.get()}) : Ref();
+    Ref int_ = fresh ? lookup_name(c, id<"int">()) : Ref();
+    Ref at(int_ ? PyObject_CallMethodOneArg(ends, id<"index">(), node) : nullptr);
+    Ref two(at ? PyLong_FromLong(2) : nullptr);
+    Ref half(two ? PyNumber_TrueDivide(at.get(), two.get()) : nullptr);
+    Ref i = half ? call_found(int_.get(), {half.get()}) : Ref();
+    return i ? PyObject_GetItem(fresh.get(), i.get()) : nullptr;
+}
+
 // The search over the current values, as the plain statements read them: the
 // mapping's `values()` iterated, each member's line read, then its start and end
 // node, in order; then the count of `node` among them. While the module is as set
@@ -485,6 +501,7 @@ PyObject* search_members(Call& c, PyObject* members_map, PyObject* node, bool in
     if (count == 0) return model_error(c, "node is not part of a member (line)"), nullptr;
     if (count > 1)
         return model_error(c, "cannot create a nodal support on a node that is part of 2 or more members"), nullptr;
+    if (!builtins_plain()) return member_at_named(c, ends.get(), node);
     // list(self._lines._members.values()) made first, then nodes.index(node).
     Ref fresh = current_members(c);
     if (!fresh) return nullptr;
@@ -506,12 +523,12 @@ PyObject* find_node_member(Call& c) {
     Ref members(read_attr(lines.get(), id<"_members">()));
     if (!members) return nullptr;
     const bool indexable = fast::holds(fast::classes.Member, false) && fast::holds(fast::classes.Line, false) &&
-                           PyDict_CheckExact(members.get()) && compares_by_identity(node);
+                           PyDict_CheckExact(members.get()) && compares_by_identity(node) && builtins_plain();
     MemberIndex* index = indexable ? ready_index(members.get()) : nullptr;
-    // Reading the members added since may have run code that changed the classes or
-    // the node's class.
+    // Reading the members added since may have run code that changed the classes,
+    // the node's class or the built-ins the statement calls.
     if (index && !(fast::holds(fast::classes.Member, false) && fast::holds(fast::classes.Line, false) &&
-                   compares_by_identity(node))) {
+                   compares_by_identity(node) && builtins_plain())) {
         restart(*index);
         return search_members(c, members.get(), node, false);
     }

@@ -184,6 +184,22 @@ int bind_base_init(PyObject* cls, PyObject* self, BaseInit& base) {
 }  // namespace
 
 int find_base_init(Call& c, BaseInit& base) {
+    if (!builtins_plain()) {
+        // `super` is a name the text reads first: what it finds, unless the host's
+        // own super, is called as the host calls it for `super()`: without arguments.
+        Ref named = lookup_name(c, id<"super">());
+        if (!named) return -1;
+        if (named.get() != reinterpret_cast<PyObject*>(&PySuper_Type)) {
+            if (!c.f->defining_class) {
+                PyErr_SetString(PyExc_RuntimeError, "super(): empty __class__ cell");
+                return -1;
+            }
+            Ref sup(PyObject_CallNoArgs(named.get()));
+            base.init = sup ? Ref(PyObject_GetAttr(sup.get(), id<"__init__">())) : Ref();
+            base.ours = false;
+            return base.init ? 0 : -1;
+        }
+    }
     PyObject* cls = c.f->defining_class;
     if (!cls) {
         // The class statement's cell stayed empty (its metaclass made no class).
@@ -296,6 +312,12 @@ static PyObject* get_attr_entry(PyObject* callable, PyObject* const* args, size_
 vectorcallfunc entry_for(const Def& d) { return d.body == get_attr && d.params.empty() ? get_attr_entry : nullptr; }
 
 PyObject* get_list_copy(Call& c) {
+    // return list(self.<attr>): the name read first.
+    if (!builtins_plain()) {
+        Ref list = lookup_name(c, id<"list">());
+        Ref v(list ? read_attr(c.self(), slot(c, kAttr)) : nullptr);
+        return v ? call_found(list.get(), {v.get()}).release() : nullptr;
+    }
     Ref v(read_attr(c.self(), slot(c, kAttr)));
     return v ? PySequence_List(v.get()) : nullptr;
 }
@@ -305,12 +327,12 @@ PyObject* not_implemented(Call&) {
     return nullptr;
 }
 
-static PyObject* written(PyObject* v, As as) {
+static PyObject* written(Call& c, PyObject* v, As as) {
     switch (as) {
         case Plain: return Py_NewRef(v);
         case Value: return enum_value(v);
         case Id: return read_attr(v, id<"object_id">());
-        case ListCopy: return PySequence_List(v);
+        case ListCopy: return list_of_items(c, v).release();  // list(self.<attr>)
         case Ids: {
             if (PyList_CheckExact(v) || PyTuple_CheckExact(v)) {
                 // Item by item as the list's own iterator reads it: the length is read at each step.
@@ -378,7 +400,14 @@ int write_keys_to(Call& c, PyObject* out) {
         const Key& rule = d.keys[size_t(i)];
         // A key tested on an attribute of its own reads that one first, and
         // reads the written value only once the test lets the key in.
-        Ref v(rule.test ? nullptr : read_attr(self, PyTuple_GET_ITEM(k, 1)));
+        Ref v;
+        if (rule.by_getattr && !builtins_plain()) {
+            // value = getattr(self, key)
+            Ref getattr = lookup_name(c, id<"getattr">());
+            if (!getattr || !(v = call_found(getattr.get(), {self, PyTuple_GET_ITEM(k, 1)}))) return -1;
+        } else if (!rule.test) {
+            v = Ref(read_attr(self, PyTuple_GET_ITEM(k, 1)));
+        }
         if (!v && !rule.test) return -1;
         if (rule.when != Always) {
             Ref tested = rule.test ? Ref(read_attr(self, PyTuple_GET_ITEM(k, 2))) : Ref::borrow(v.get());
@@ -398,7 +427,7 @@ int write_keys_to(Call& c, PyObject* out) {
             if (PyDict_SetItem(out, PyTuple_GET_ITEM(k, 0), v.get()) < 0) return -1;
             continue;
         }
-        Ref w(written(v.get(), rule.as));
+        Ref w(written(c, v.get(), rule.as));
         if (!w || PyDict_SetItem(out, PyTuple_GET_ITEM(k, 0), w.get()) < 0) return -1;
     }
     return 0;
@@ -616,6 +645,74 @@ int in_items(PyObject* value, std::initializer_list<PyObject*> items) {
     }
     return 0;
 }
+
+Ref call_found(PyObject* f, std::initializer_list<PyObject*> args) {
+    PyObject* stack[8];
+    size_t n = 0;
+    for (PyObject* a : args) {
+        if (!a || n == 8) {
+            for (size_t i = 0; i < n; ++i) Py_DECREF(stack[i]);
+            if (a) PyErr_SetString(PyExc_SystemError, "too many arguments");
+            return Ref();
+        }
+        stack[n++] = Py_NewRef(a);
+    }
+    Ref hold = Ref::borrow(f);
+    Ref r(PyObject_Vectorcall(f, stack, n, nullptr));
+    for (size_t i = 0; i < n; ++i) Py_DECREF(stack[i]);
+    return r;
+}
+
+Py_ssize_t length_with(PyObject* len, PyObject* x) {
+    Ref r = call_found(len, {x});
+    return r ? PyNumber_AsSsize_t(r.get(), PyExc_OverflowError) : -1;
+}
+
+Ref length_plus_one_with(PyObject* len, PyObject* x) {
+    Ref r = call_found(len, {x});
+    if (!r) return Ref();
+    Ref one(PyLong_FromLong(1));
+    return one ? Ref(PyNumber_Add(r.get(), one.get())) : Ref();
+}
+
+namespace {
+
+template <Literal Name>
+Ref call_builtin(Call& c, PyObject* x, PyObject* (*direct)(PyObject*)) {
+    if (builtins_plain()) return Ref(direct(x));
+    Ref hold = Ref::borrow(x);  // the look-up may run code
+    Ref f = lookup_name(c, id<Name>());
+    return f ? call_found(f.get(), {x}) : Ref();
+}
+
+PyObject* str_direct(PyObject* x) { return PyUnicode_CheckExact(x) ? Py_NewRef(x) : PyObject_Str(x); }
+
+}  // namespace
+
+Ref generator_of(Call& c, const char* text, PyObject* items) {
+    struct Made {
+        PyObject* globals;  // compared only
+        PyObject* fn;       // held
+    };
+    static std::unordered_map<const char*, Made> made;
+    PyObject* globals = c.f->globals;
+    Made& m = made[text];
+    if (!m.fn || m.globals != globals) {
+        Ref code(Py_CompileString(text, c.f->source ? c.f->source : "<string>", Py_eval_input));
+        if (!code) return Ref();
+        Ref fn(PyEval_EvalCode(code.get(), globals, globals));
+        if (!fn) return Ref();
+        PyObject* old = m.fn;
+        m = {globals, fn.release()};
+        Py_XDECREF(old);
+    }
+    Ref fn = Ref::borrow(m.fn);
+    return call_found(fn.get(), {items});
+}
+
+Ref str_of(Call& c, PyObject* x) { return call_builtin<"str">(c, x, str_direct); }
+Ref list_of_items(Call& c, PyObject* x) { return call_builtin<"list">(c, x, PySequence_List); }
+Ref tuple_of_items(Call& c, PyObject* x) { return call_builtin<"tuple">(c, x, PySequence_Tuple); }
 
 int set_attr(Call& c, PyObject* name, PyObject* value) {
     return name ? store_attr(c.self(), name, value) : -1;

@@ -2,6 +2,7 @@
 // constructors, properties, writers) and the helpers that short custom bodies use.
 #pragma once
 #include "function.hpp"
+#include "lookup.hpp"
 #include <cstdint>
 
 namespace rt {
@@ -113,6 +114,74 @@ int isinstance_of(Call& c, PyObject* obj) {
 // (`isinstance(self.x, C)`): the name `isinstance` first, then the test.
 Ref isinstance_name(Call& c);
 int isinstance_with(Call& c, PyObject* test, PyObject* obj, PyObject* cls);
+// ----- built-ins the text calls ------------------------------------------------
+// A call of a built-in written in the text (`len(x)`, `str(x)`, `list(x)`) runs
+// the host's own directly while builtins_plain() holds. Otherwise the body
+// reads the name where the text reads it, before the arguments, with
+// lookup_name(c, id<"len">()) (module globals, then built-ins; NameError as a
+// def's), and calls what it found with the arguments read since:
+// Ref call_found(f, {args...}), the function and arguments held across the call.
+Ref call_found(PyObject* f, std::initializer_list<PyObject*> args);
+// `len(x)` as a C size: the host's own length while builtins_plain(), else the
+// `len` found called and its result taken as the host's index (-1 on error).
+// For a statement that uses the length only as a count.
+Py_ssize_t length_with(PyObject* len, PyObject* x);
+// `len(x) + 1` with the `len` found: the call, then `+ 1` as the host adds it.
+Ref length_plus_one_with(PyObject* len, PyObject* x);
+// `len(<read()>) + 1` as the text runs it: the name `len` read first, then
+// `read()` gives the object (null with an exception on error).
+template <class Read>
+[[gnu::noinline]] Ref len_plus_one_named(Call& c, Read& read) {
+    Ref len = lookup_name(c, id<"len">());
+    if (!len) return Ref();
+    Ref x = read();
+    return x ? length_plus_one_with(len.get(), x.get()) : Ref();
+}
+template <class Read>
+Ref len_plus_one(Call& c, Read read) {
+    if (!builtins_plain()) [[unlikely]]
+        return len_plus_one_named(c, read);
+    Ref x = read();
+    if (!x) return Ref();
+    PyObject* o = x.get();
+    Py_ssize_t n = PyList_CheckExact(o) ? PyList_GET_SIZE(o) : PyObject_Size(o);
+    return n < 0 ? Ref() : Ref(length_plus_one(n));
+}
+// `len(<read()>)` as an int object, read the same way.
+template <class Read>
+Ref len_of(Call& c, Read read) {
+    if (builtins_plain()) {
+        Ref x = read();
+        if (!x) return Ref();
+        Py_ssize_t n = PyObject_Size(x.get());
+        return n < 0 ? Ref() : Ref(PyLong_FromSsize_t(n));
+    }
+    Ref len = lookup_name(c, id<"len">());
+    if (!len) return Ref();
+    Ref x = read();
+    return x ? call_found(len.get(), {x.get()}) : Ref();
+}
+// The generator that a generator expression of the text makes over `items`,
+// for a built-in found by name to be given: `text` is a lambda of one
+// parameter returning that expression ("lambda items: (s is not None for s in
+// items)"), compiled once (text of static storage) with the module's globals.
+Ref generator_of(Call& c, const char* text, PyObject* items);
+// `any(<generator>)` and `tuple(<generator>)` with the name read first, then
+// `read()` (null with an exception on error) and the generator made over it:
+// any's result's truth, and tuple's result as given.
+template <class Read>
+int any_named(Call& c, const char* text, Read read) {
+    Ref any = lookup_name(c, id<"any">());
+    Ref items = any ? read() : Ref();
+    Ref gen = items ? generator_of(c, text, items.get()) : Ref();
+    Ref r = gen ? call_found(any.get(), {gen.get()}) : Ref();
+    return r ? PyObject_IsTrue(r.get()) : -1;
+}
+// `str(x)`, `list(x)`, `tuple(x)` as the text runs them, with `x` already read
+// (the name is read before it: only where reading `x` runs no code).
+Ref str_of(Call& c, PyObject* x);
+Ref list_of_items(Call& c, PyObject* x);
+Ref tuple_of_items(Call& c, PyObject* x);
 // Sets self.<name> = value; -1 on error.
 int set_attr(Call& c, PyObject* name, PyObject* value);
 // Raises ValueError with a fixed text and returns -1.

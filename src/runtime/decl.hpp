@@ -56,6 +56,7 @@ struct Key {
     When when = Always;
     As as = Plain;
     const char* test = nullptr;  // attribute tested by `when`, when not `attr`
+    bool by_getattr = false;     // read as `getattr(self, "<attr>")`, the built-in's name read first
 };
 
 // A list of names that a declaration may leave at a fixed default without

@@ -513,4 +513,82 @@ bool is_watched(PyObject* dict) { return g_watched.contains(dict); }
 
 uint64_t globals_epoch() { return g_epoch; }
 
+
+// ----- the built-ins the bodies call -------------------------------------------
+
+namespace {
+
+// The built-ins the bodies call through the C API, each with what the host
+// gives for it: a class, or a function of the builtins module.
+struct KnownBuiltin {
+    const char* name;
+    PyTypeObject* type;  // nullptr: a function of the builtins module of that name
+};
+const KnownBuiltin kCalled[] = {
+    {"len", nullptr},        {"any", nullptr},       {"getattr", nullptr},   {"iter", nullptr},
+    {"next", nullptr},       {"str", &PyUnicode_Type}, {"list", &PyList_Type}, {"tuple", &PyTuple_Type},
+    {"dict", &PyDict_Type},  {"set", &PySet_Type},   {"int", &PyLong_Type},  {"range", &PyRange_Type},
+    {"super", &PySuper_Type},
+};
+constexpr size_t kNCalled = sizeof(kCalled) / sizeof(kCalled[0]);
+
+struct BuiltinsGuard {
+    PyObject* globals = nullptr;   // the module dict (borrowed: forgotten when it goes)
+    PyObject* builtins = nullptr;  // held for the process
+    PyObject* names[kNCalled] = {};  // interned, held for the process
+};
+BuiltinsGuard g_guard;
+
+int on_builtins_changed(PyDict_WatchEvent event, PyObject* dict, PyObject*, PyObject*) {
+    if (!dict || (dict != g_guard.globals && dict != g_guard.builtins)) return 0;
+    if (event == PyDict_EVENT_DEALLOCATED) {
+        detail::g_builtins_state = detail::kBuiltinsUnwatched;
+        if (dict == g_guard.globals) g_guard.globals = nullptr;
+        return 0;
+    }
+    if (detail::g_builtins_state != detail::kBuiltinsUnwatched) detail::g_builtins_state = detail::kBuiltinsStale;
+    return 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+int g_builtins_state = kBuiltinsUnwatched;
+
+bool builtins_recheck() {
+    if (g_builtins_state != kBuiltinsStale) return false;
+    PyObject* globals = g_guard.globals;
+    PyObject* builtins = g_guard.builtins;
+    // Text keys alone: looking the names up below compares nothing that runs code.
+    bool plain = globals && builtins && PyDict_CheckExact(globals) && PyDict_CheckExact(builtins) &&
+                 text_keys_only(globals) && text_keys_only(builtins);
+    for (size_t i = 0; plain && i < kNCalled; ++i) {
+        PyObject* name = g_guard.names[i];
+        const KnownBuiltin& k = kCalled[i];
+        PyObject* v = PyDict_GetItemWithError(builtins, name);
+        plain = v && !PyDict_GetItemWithError(globals, name) &&
+                (k.type ? v == reinterpret_cast<PyObject*>(k.type) : is_c_function(v, "builtins", k.name));
+    }
+    if (PyErr_Occurred()) PyErr_Clear();  // not expected with text keys; fail closed
+    g_builtins_state = plain ? kBuiltinsHold : kBuiltinsShadowed;
+    return plain;
+}
+
+}  // namespace detail
+
+int watch_builtins(PyObject* globals, PyObject* builtins) {
+    detail::g_builtins_state = detail::kBuiltinsUnwatched;
+    for (size_t i = 0; i < kNCalled; ++i)
+        if (!g_guard.names[i] && !(g_guard.names[i] = PyUnicode_InternFromString(kCalled[i].name))) return -1;
+    PyObject* old = g_guard.builtins;
+    g_guard.globals = globals;
+    g_guard.builtins = Py_XNewRef(builtins);
+    Py_XDECREF(old);
+    if (globals && builtins && PyDict_CheckExact(globals) && PyDict_CheckExact(builtins) &&
+        watch_dict(globals, on_builtins_changed) && watch_dict(builtins, on_builtins_changed))
+        detail::g_builtins_state = detail::kBuiltinsStale;  // checked when first asked
+    return 0;
+}
+
 }  // namespace rt

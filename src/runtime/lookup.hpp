@@ -193,6 +193,30 @@ private:
     PyObject* held_[kHeld] = {};
 };
 
+// Whether the built-ins that bodies call are the host's own: each name of
+// the runtime's list (len, str, list, tuple, dict, set, int, range, iter, next,
+// any, getattr, super: what the bodies call) is, in the built-ins the module's
+// defs were made with, the object the host gives it, and no global of the
+// module shadows it. (Every def of a module is made with the same built-ins,
+// as a def made at its import is; the list is the same for every module, a
+// superset of what any one calls.) A body that calls one of them through the
+// C API (`len(x)` as PyObject_Size) does so while this holds; otherwise it
+// reads the name as a def reads it and calls what it finds. Checked when first
+// asked after any event on either dict (no code runs: both must have text keys
+// only), and answered with one compare while neither dict changes. Without a
+// watcher for both, it never holds.
+namespace detail {
+enum : int { kBuiltinsUnwatched = 0, kBuiltinsHold = 1, kBuiltinsStale = 2, kBuiltinsShadowed = 3 };
+extern int g_builtins_state;
+bool builtins_recheck();
+}  // namespace detail
+inline bool builtins_plain() {
+    return detail::g_builtins_state == detail::kBuiltinsHold || detail::builtins_recheck();
+}
+// Starts watching the module dict `globals` and the built-ins `builtins` its
+// defs read, for the check above. Called once the module is set up.
+int watch_builtins(PyObject* globals, PyObject* builtins);
+
 // Watches `dict` through the one dict watcher that all modules of this
 // runtime share; `hook` is then called for every event of every dict so
 // watched, by any of them (it tells its own dicts apart). 1 when watched, 0

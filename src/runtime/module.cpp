@@ -121,6 +121,8 @@ int run_procedure(PyObject* module, const ModuleDecl& decl, int& line, bool& con
     }
     // Module globals that bodies read are remembered until the dict changes.
     if (watch_globals(dict) < 0) { line = x.line; return -1; }
+    // The built-ins the bodies call directly, checked while neither dict changes.
+    if (watch_builtins(dict, x.builtins) < 0) { line = x.line; return -1; }
     return 0;
 }
 

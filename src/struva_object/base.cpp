@@ -83,9 +83,18 @@ int orthotropy_type(Call& c) {
 }
 
 int selection_check(Call& c) {
-    Py_ssize_t n = PyObject_Size(c.arg<"objects">());
-    if (n < 0) return -1;
-    return n == 0 ? value_error("Selection must have at least 1 object") : 0;
+    // if len(objects) == 0: raise ...
+    int empty;
+    if (builtins_plain()) {
+        Py_ssize_t n = PyObject_Size(c.arg<"objects">());
+        empty = n < 0 ? -1 : n == 0;
+    } else {
+        Ref n = len_of(c, [&] { return Ref::borrow(c.arg<"objects">()); });
+        Ref zero(n ? PyLong_FromLong(0) : nullptr);
+        empty = zero ? equals(n.get(), zero.get()) : -1;
+    }
+    if (empty < 0) return -1;
+    return empty ? value_error("Selection must have at least 1 object") : 0;
 }
 
 Def plain_init(const char* doc, std::vector<Param> params) {
@@ -219,18 +228,18 @@ const ClassDecl Orthotropy{"Orthotropy", "StruvaObject", nullptr, {
         {"type", "_type", Always, Value},
         {"material", "_material"},
         {"thickness", "thickness"},
-        {"D11", "D11", IfNotNone},
-        {"D22", "D22", IfNotNone},
-        {"D12", "D12", IfNotNone},
-        {"D33", "D33", IfNotNone},
-        {"D44", "D44", IfNotNone},
-        {"D55", "D55", IfNotNone},
-        {"d11", "d11", IfNotNone},
-        {"d22", "d22", IfNotNone},
-        {"d12", "d12", IfNotNone},
-        {"d33", "d33", IfNotNone},
-        {"kxy", "kxy", IfNotNone},
-        {"kyx", "kyx", IfNotNone},
+        {"D11", "D11", IfNotNone, Plain, nullptr, true},
+        {"D22", "D22", IfNotNone, Plain, nullptr, true},
+        {"D12", "D12", IfNotNone, Plain, nullptr, true},
+        {"D33", "D33", IfNotNone, Plain, nullptr, true},
+        {"D44", "D44", IfNotNone, Plain, nullptr, true},
+        {"D55", "D55", IfNotNone, Plain, nullptr, true},
+        {"d11", "d11", IfNotNone, Plain, nullptr, true},
+        {"d22", "d22", IfNotNone, Plain, nullptr, true},
+        {"d12", "d12", IfNotNone, Plain, nullptr, true},
+        {"d33", "d33", IfNotNone, Plain, nullptr, true},
+        {"kxy", "kxy", IfNotNone, Plain, nullptr, true},
+        {"kyx", "kyx", IfNotNone, Plain, nullptr, true},
     }),
 }, {"_type"}};
 

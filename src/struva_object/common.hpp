@@ -34,7 +34,7 @@ namespace plane_edge {
 int is_pair(Call& c, PyObject* edge);          // isinstance(edge, tuple): 1, 0, or -1 on error
 PyObject* item(PyObject* edge, Py_ssize_t i);  // edge[i]
 int check(Call& c, PyObject* edge);            // refuses a pair whose number is not one of the plane's edges
-int check_pair(PyObject* edge);                // the same for an edge already known to be a pair
+int check_pair(Call& c, PyObject* edge);              // the same for an edge already known to be a pair
 PyObject* plane_of(Call& c, PyObject* edge);   // the plane the edge lies in
 PyObject* plane(Call& c);                      // property `plane` of an object keeping its edge under `_edge`
 PyObject* form_of(Call& c, PyObject* edge, bool as_list);  // the written form: a (plane id, n) pair or list, or the id

@@ -9,11 +9,18 @@ namespace {
 // ValueError with "<head><value as f"{value}"><tail>".
 
 // A new list of the stored points, or an empty list when nothing (or nothing true) is stored.
+// return list(self._points or []): the name `list` read first.
 PyObject* surface_points(Call& c) {
+    Ref list;
+    if (!builtins_plain() && !(list = lookup_name(c, id<"list">()))) return nullptr;
     Ref v(PyObject_GetAttr(c.self(), id<"_points">()));
     if (!v) return nullptr;
     int t = PyObject_IsTrue(v.get());
     if (t < 0) return nullptr;
+    if (list) {
+        Ref items(t ? Ref::borrow(v.get()) : Ref(PyList_New(0)));
+        return items ? call_found(list.get(), {items.get()}).release() : nullptr;
+    }
     return t ? PySequence_List(v.get()) : PyList_New(0);
 }
 
@@ -34,12 +41,25 @@ PyObject* free_load_init(Call& c) {
 
 // A polygon of at least three points.
 int polygon_check(Call& c) {
+    // if len(points or ()) < 3: raise ...
     PyObject* points = c.arg<"points">();
+    Ref len;
+    if (!builtins_plain() && !(len = lookup_name(c, id<"len">()))) return -1;
     int given = PyObject_IsTrue(points);
     if (given < 0) return -1;
-    Py_ssize_t count = given ? PyObject_Size(points) : 0;
-    if (count < 0) return -1;
-    return count < 3 ? value_error("Polygon must have at least 3 points") : 0;
+    int few;
+    if (len) {
+        Ref items(given ? Py_NewRef(points) : PyTuple_New(0));
+        Ref n = items ? call_found(len.get(), {items.get()}) : Ref();
+        Ref three(n ? PyLong_FromLong(3) : nullptr);
+        Ref less(three ? PyObject_RichCompare(n.get(), three.get(), Py_LT) : nullptr);
+        few = less ? PyObject_IsTrue(less.get()) : -1;
+    } else {
+        Py_ssize_t count = given ? PyObject_Size(points) : 0;
+        few = count < 0 ? -1 : count < 3;
+    }
+    if (few < 0) return -1;
+    return few ? value_error("Polygon must have at least 3 points") : 0;
 }
 
 // The load values that the effective distribution needs (the message shows the argument):

@@ -38,7 +38,7 @@ PyObject* line_force_surface_init(Call& c) {
         Ref corner_nodes(PyObject_GetAttr(plane.get(), id<"_corner_nodes">()));
         if (!corner_nodes) return nullptr;
         int any = PyObject_IsTrue(corner_nodes.get());
-        if (any < 0 || (any && plane_edge::check_pair(edge) < 0)) return nullptr;
+        if (any < 0 || (any && plane_edge::check_pair(c, edge) < 0)) return nullptr;
     }
     if (positions_check(c, "LineForceSurface") < 0) return nullptr;
     // if c_sys == LineForceSurface.CSys.LOCAL and location != LineForceSurface.Location.LENGTH:

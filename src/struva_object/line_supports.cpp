@@ -218,12 +218,22 @@ PyObject* values_of(PyObject* items, bool keep_none) {
     return PyErr_Occurred() ? nullptr : out.release();
 }
 
+// `any(x is not None for x in items)` as the text runs it: the host's own
+// while the built-ins are (any_given), else the name read and called with a
+// generator over the items.
+const char* const kAnyStiffness = "lambda stiffness: (s is not None for s in stiffness)";
+const char* const kAnyFreedom = "lambda freedom: (f is not None for f in freedom)";
+int any_of(Call& c, const char* text, PyObject* items) {
+    if (builtins_plain()) return any_given(items);
+    return any_named(c, text, [&] { return Ref::borrow(items); });
+}
+
 // Puts "freedom" (when `freedom` is not null) and "stiffness" (when any is given) into `out`.
 int put_freedom_and_stiffness(Call& c, PyObject* out, PyObject* freedom) {
     if (freedom && PyDict_SetItem(out, id<"freedom">(), freedom) < 0) return -1;
     Ref stiffness(read_attr(c.self(), id<"stiffness">()));
     if (!stiffness) return -1;
-    int given = any_given(stiffness.get());
+    int given = any_of(c, kAnyStiffness, stiffness.get());
     if (given < 0) return -1;
     return given ? PyDict_SetItem(out, id<"stiffness">(), stiffness.get()) : 0;
 }
@@ -251,7 +261,7 @@ int line_support_surface_write_to(Call& c, PyObject* out) {
     if (!stored) return -1;
     Ref values(values_of(stored.get(), true));
     if (!values) return -1;
-    int given = any_given(values.get());
+    int given = any_of(c, kAnyFreedom, values.get());
     if (given < 0) return -1;
     if (PyDict_SetItem(out, id<"edge">(), edge.get()) < 0 ||
         put_freedom_and_stiffness(c, out, given ? values.get() : nullptr) < 0)
@@ -477,12 +487,12 @@ const ClassDecl LineSupportLine{"LineSupportLine", "LineSupport", nullptr, {
     prop_fn("spring_type", "LineSupport.Type", line_support_line_spring_type),
     with_body(writer([] {
         std::vector<Key> keys{
-            {"function_x", "function_x", IfTrue, Id},
-            {"function_y", "function_y", IfTrue, Id},
-            {"function_z", "function_z", IfTrue, Id},
-            {"function_rx", "function_rx", IfTrue, Id},
-            {"function_ry", "function_ry", IfTrue, Id},
-            {"function_rz", "function_rz", IfTrue, Id},
+            {"function_x", "function_x", IfTrue, Id, nullptr, true},
+            {"function_y", "function_y", IfTrue, Id, nullptr, true},
+            {"function_z", "function_z", IfTrue, Id, nullptr, true},
+            {"function_rx", "function_rx", IfTrue, Id, nullptr, true},
+            {"function_ry", "function_ry", IfTrue, Id, nullptr, true},
+            {"function_rz", "function_rz", IfTrue, Id, nullptr, true},
         };
         for (const Key& k : placement_keys(true)) keys.push_back(k);
         return keys;

@@ -11,10 +11,10 @@ namespace plane_edge {
 
 namespace {
 
-// The number of the plane's corner nodes, as its `corner_nodes` property gives them; -1 on error.
-Py_ssize_t corner_count(PyObject* plane) {
-    Ref corners(PyObject_GetAttr(plane, id<"corner_nodes">()));
-    return corners ? PyObject_Size(corners.get()) : -1;
+// len(plane.corner_nodes): the number of the plane's corner nodes, as its
+// `corner_nodes` property gives them.
+Ref corner_count(Call& c, PyObject* plane) {
+    return len_of(c, [&] { return Ref(PyObject_GetAttr(plane, id<"corner_nodes">())); });
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ PyObject* item(PyObject* edge, Py_ssize_t i) {
     return index ? PyObject_GetItem(edge, index.get()) : nullptr;
 }
 
-int check_pair(PyObject* edge) {
+int check_pair(Call& c, PyObject* edge) {
     Ref hold = Ref::borrow(edge);
     Ref plane(item(edge, 0));
     if (!plane) return -1;
@@ -41,17 +41,13 @@ int check_pair(PyObject* edge) {
     if (!zero) return -1;
     int ok = PyObject_RichCompareBool(zero.get(), n.get(), Py_LT);  // 0 < n <= count, as a chained comparison
     if (ok > 0) {
-        Py_ssize_t count = corner_count(plane.get());
-        if (count < 0) return -1;
-        Ref limit(PyLong_FromSsize_t(count));
+        Ref limit = corner_count(c, plane.get());
         if (!limit) return -1;
         ok = PyObject_RichCompareBool(n.get(), limit.get(), Py_LE);
     }
     if (ok) return ok > 0 ? 0 : -1;
-    Py_ssize_t count = corner_count(plane.get());
-    if (count < 0) return -1;
-    PyErr_Format(PyExc_ValueError, "edge must be between 1 and number of edges on plane (%zd).", count);
-    return -1;
+    Ref count = corner_count(c, plane.get());
+    return count ? value_error_with("edge must be between 1 and number of edges on plane (", count.get(), ").") : -1;
 }
 
 // Refuses a pair whose edge number is not between 1 and the plane's corner node count.
@@ -59,7 +55,7 @@ int check(Call& c, PyObject* edge) {
     Ref hold = Ref::borrow(edge);
     int pair = is_pair(c, edge);
     if (pair <= 0) return pair;  // an internal edge is not tested
-    return check_pair(edge);
+    return check_pair(c, edge);
 }
 
 // The plane the edge lies in: the pair's first item, or the internal edge's plane.

@@ -66,6 +66,16 @@ Ref member_values(const Ref& members) {
     return Ref(PyList_AsTuple(out.get()));
 }
 
+// tuple(f.value for f in self.freedom): the host's own tuple while the built-ins
+// are the host's own, else the name read first and given the generator.
+Ref freedom_values(Call& c) {
+    if (builtins_plain()) return member_values(attr(c.self(), id<"freedom">()));
+    Ref tuple = lookup_name(c, id<"tuple">());
+    Ref freedom = tuple ? attr(c.self(), id<"freedom">()) : Ref();
+    Ref gen = freedom ? generator_of(c, "lambda freedom: (f.value for f in freedom)", freedom.get()) : Ref();
+    return gen ? call_found(tuple.get(), {gen.get()}) : Ref();
+}
+
 // "node", "constraint", "spring_type" and "freedom", then the table.
 PyObject* point_support_write(Call& c) {
     PyObject* self = c.self();
@@ -74,7 +84,7 @@ PyObject* point_support_write(Call& c) {
         put(out.get(), id<"node">(), id_of(attr(self, id<"_node">()))) < 0 ||
         put(out.get(), id<"constraint">(), value_of(attr(self, id<"constraint">()))) < 0 ||
         put(out.get(), id<"spring_type">(), value_of(attr(self, id<"spring_type">()))) < 0 ||
-        put(out.get(), id<"freedom">(), member_values(attr(self, id<"freedom">()))) < 0)
+        put(out.get(), id<"freedom">(), freedom_values(c)) < 0)
         return nullptr;
     return add_table_keys(c, std::move(out));
 }
@@ -153,9 +163,15 @@ Ref six(PyObject* self, std::initializer_list<PyObject*> attrs, bool values) {
     return out;
 }
 
-// Puts a six-entry list under `key` when any entry is not None.
-int put_if_any_set(PyObject* out, PyObject* key, const Ref& list) {
+// Puts a six-entry list under `key` when any entry is not None:
+// `if any(x is not None for x in <list>): out[key] = <list>`, with `any` read
+// by name unless the built-ins are the host's own (`text`: the generator).
+int put_if_any_set(Call& c, PyObject* out, PyObject* key, const Ref& list, const char* text) {
     if (!list) return -1;
+    if (!builtins_plain()) {
+        int any = any_named(c, text, [&] { return Ref::borrow(list.get()); });
+        return any <= 0 ? any : put(out, key, list);
+    }
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.get()); ++i)
         if (PyList_GET_ITEM(list.get(), i) != Py_None) return put(out, key, list);
     return 0;
@@ -167,13 +183,13 @@ PyObject* point_support_line_write(Call& c) {
     Ref out(new_dict(key_count(c) + 4));
     if (!out ||
         put(out.get(), id<"beam">(), id_of(attr(self, id<"_beam">()))) < 0 ||
-        put_if_any_set(out.get(), id<"freedom">(),
+        put_if_any_set(c, out.get(), id<"freedom">(),
                        six(self, {id<"_x">(), id<"_y">(), id<"_z">(), id<"_rx">(), id<"_ry">(), id<"_rz">()},
-                           true)) < 0 ||
-        put_if_any_set(out.get(), id<"stiffness">(),
+                           true), "lambda freedom: (f is not None for f in freedom)") < 0 ||
+        put_if_any_set(c, out.get(), id<"stiffness">(),
                        six(self, {id<"_stiffness_x">(), id<"_stiffness_y">(), id<"_stiffness_z">(),
                                   id<"_stiffness_rx">(), id<"_stiffness_ry">(), id<"_stiffness_rz">()},
-                           false)) < 0)
+                           false), "lambda stiffness: (s is not None for s in stiffness)") < 0)
         return nullptr;
     return add_table_keys(c, std::move(out));
 }

@@ -6,7 +6,17 @@ namespace struva {
 namespace {
 
 // Neither list may be empty together with the other, and neither may hold an object twice.
-int unique_items(PyObject* items, const char* message) {
+int unique_items(Call& c, PyObject* items, const char* message) {
+    if (!builtins_plain()) {
+        // if len(items) != len(set(items)): raise ...
+        Ref all = len_of(c, [&] { return Ref::borrow(items); });
+        Ref len = all ? lookup_name(c, id<"len">()) : Ref();
+        Ref set = len ? lookup_name(c, id<"set">()) : Ref();
+        Ref distinct = set ? call_found(set.get(), {items}) : Ref();
+        Ref n = distinct ? call_found(len.get(), {distinct.get()}) : Ref();
+        int other = n ? differs(all.get(), n.get()) : -1;
+        return other ? (other < 0 ? -1 : value_error(message)) : 0;
+    }
     Py_ssize_t n = PyObject_Size(items);
     if (n < 0) return -1;
     Ref distinct(PySet_New(items));
@@ -22,9 +32,9 @@ int result_class_check(Call& c) {
     if (any < 0) return -1;
     if (!any)
         return value_error("A result class should at least consist of 'combinations' or 'nonlinear_combinations'.");
-    if (unique_items(combinations, "A result class can only consist of a unique set of load combinations.") < 0)
+    if (unique_items(c, combinations, "A result class can only consist of a unique set of load combinations.") < 0)
         return -1;
-    return unique_items(nonlinear, "A result class can only consist of a unique set of nonlinear load combinations.");
+    return unique_items(c, nonlinear, "A result class can only consist of a unique set of nonlinear load combinations.");
 }
 
 // A truthy text setting must be one of the two choices: `if v and v not in (a, b): raise ...`.

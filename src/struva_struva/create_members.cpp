@@ -233,12 +233,12 @@ PyObject* create_circular_plane(Call& c) {
     if (!vertex) return nullptr;
     // The plane itself.
     auto refused = [&]() -> PyObject* {
-        refused_after_append(self, Nodes, vertex.get());
+        refused_after_append(c, self, Nodes, vertex.get());
         return nullptr;
     };
     // object_id = len(self._planes) + 1
     // plane = Plane(object_id, name if name else f"S{object_id}", ...): the class before the name's truth.
-    Ref oid(next_id(self, Planes));
+    Ref oid(next_id(c, self, Planes));
     Ref cls(oid ? global(c, {"Plane"}) : Ref());
     if (!cls) return refused();
     PyObject* given_name = c.arg<"name">();

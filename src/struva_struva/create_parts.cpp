@@ -10,11 +10,7 @@ namespace {
 // Layers live in a mapping by name, and a name is taken only once.
 PyObject* create_layer(Call& c) {
     PyObject* self = c.self();
-    Ref layers(read_attr(self, list_attr(Layers)));
-    if (!layers) return nullptr;
-    Py_ssize_t n = PyObject_Size(layers.get());
-    if (n < 0) return nullptr;
-    Ref oid(length_plus_one(n));
+    Ref oid(next_id(c, self, Layers));
     if (!oid) return nullptr;
     PyObject* given = c.arg<"name">();
     int t = PyObject_IsTrue(given);
@@ -22,7 +18,7 @@ PyObject* create_layer(Call& c) {
     Ref name(t ? Ref::borrow(given) : Ref(default_name("Layer", oid.get())));
     if (!name) return nullptr;
     // `name in self._layers`: the mapping read again, after the name's truth was taken.
-    layers = Ref(read_attr(self, list_attr(Layers)));
+    Ref layers(read_attr(self, list_attr(Layers)));
     int taken = layers ? PySequence_Contains(layers.get(), name.get()) : -1;
     if (taken < 0) return nullptr;
     if (taken) return value_error_with("Layer '", name.get(), "' already exists in current model."), nullptr;
@@ -153,22 +149,34 @@ const Creation general_element{
 int polygon_material(Call& c, Ref* prepared) {
     Ref it(PyObject_GetIter(c.arg<"elements">()));
     if (!it) return -1;
-    Ref found;
-    Py_ssize_t count = 0;
+    Ref polygons(PyList_New(0));
+    if (!polygons) return -1;
     while (PyObject* item = PyIter_Next(it.get())) {
         Ref hold(item);
         Ref type(read_attr(item, id<"_element_type">()));
         Ref polygon = type ? global(c, {"GeneralCrossSectionElement", "Type", "POLYGON"}) : Ref();
         int eq = polygon ? equals(type.get(), polygon.get()) : -1;
         if (eq < 0) return -1;
-        if (eq && count++ == 0) found = std::move(hold);
+        if (eq && PyList_Append(polygons.get(), item) < 0) return -1;
     }
     if (PyErr_Occurred()) return -1;
-    if (count != 1) return value_error("GeneralCrossSection should contain (only) one element of type POLYGON");
+    // if len(polygons) != 1: ...
+    int other_count;
+    if (builtins_plain()) {
+        other_count = PyList_GET_SIZE(polygons.get()) != 1;
+    } else {
+        Ref len = lookup_name(c, id<"len">());
+        Ref n = len ? call_found(len.get(), {polygons.get()}) : Ref();
+        Ref one(n ? PyLong_FromLong(1) : nullptr);
+        other_count = one ? differs(n.get(), one.get()) : -1;
+    }
+    if (other_count < 0) return -1;
+    if (other_count) return value_error("GeneralCrossSection should contain (only) one element of type POLYGON");
     // cast(Material, polygon._material), as the module names them now.
     Ref cast = global(c, {"cast"});
     Ref material_cls(cast ? global(c, {"Material"}) : Ref());
-    Ref material(material_cls ? read_attr(found.get(), id<"_material">()) : nullptr);
+    Ref found(material_cls ? PySequence_GetItem(polygons.get(), 0) : nullptr);
+    Ref material(found ? read_attr(found.get(), id<"_material">()) : nullptr);
     if (!material) return -1;
     PyObject* args[] = {material_cls.get(), material.get()};
     prepared[0] = Ref(PyObject_Vectorcall(cast.get(), args, 2, nullptr));

@@ -41,14 +41,8 @@ PyObject* list_attr(List list) {
     return names[list];
 }
 
-PyObject* next_id_of(PyObject* l) {
-    Py_ssize_t n = PyList_CheckExact(l) ? PyList_GET_SIZE(l) : PyObject_Size(l);
-    return n < 0 ? nullptr : length_plus_one(n);
-}
-
-PyObject* next_id(PyObject* model, List list) {
-    Ref l(read_attr(model, list_attr(list)));
-    return l ? next_id_of(l.get()) : nullptr;
+[[gnu::noinline]] PyObject* next_id(Call& c, PyObject* model, List list) {
+    return len_plus_one(c, [&] { return Ref(read_attr(model, list_attr(list))); }).release();
 }
 
 namespace {
@@ -90,7 +84,7 @@ PyObject* default_name(const char* prefix, PyObject* id) {
         }
         PyErr_Clear();
     }
-    return PyUnicode_FromFormat("%s%S", prefix, id);
+    return format_with(prefix, id);
 }
 
 int require(PyObject* model, List list, PyObject* value, const char* message) {
@@ -264,10 +258,14 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     // name's truth that rebinds the class does not change the class of this call.
     Ref oid, cls;
     size_t id = 0;  // len(...) + 1 as the host adds it: sys.maxsize + 1 fits too
+    bool counted = false;  // `id` holds the count (the host's own len was called)
     auto take_id = [&]() -> bool {
+        if (!builtins_plain()) [[unlikely]]
+            return bool(oid = Ref(next_id(c, model, how.list)));
         Ref l(read_attr(model, list_attr(how.list)));
         if (!l) return false;
         Py_ssize_t n = PyList_CheckExact(l.get()) ? PyList_GET_SIZE(l.get()) : PyObject_Size(l.get());
+        counted = true;
         return n >= 0 && (oid = Ref(PyLong_FromSize_t(id = size_t(n) + 1)));
     };
     const bool id_first = plan->needs_id && how.prefix;
@@ -276,7 +274,7 @@ PyObject* run_creation(Call& c, const Creation& how, Plan*& plan) {
     if (plan->needs_id && !id_first && !take_id()) return nullptr;
     Ref name;
     auto make_name = [&]() -> PyObject* {
-        PyObject* s = ascii_name(how.prefix, id);
+        PyObject* s = counted ? ascii_name(how.prefix, id) : nullptr;
         return s || PyErr_Occurred() ? s : default_name(how.prefix, oid.get());
     };
     if (plan->has_name && plan->name < 0) {

@@ -146,14 +146,13 @@ int member_of(PyObject* model, List list, PyObject* value);
 int require(PyObject* model, List list, PyObject* value, const char* message);
 // Raises ValueError(message) at the first item of `values` that is not in the list; 0 or -1.
 int require_each(PyObject* model, List list, PyObject* values, const char* message);
-// The list's length + 1, as an int object.
-PyObject* next_id(PyObject* model, List list);
-// prefix + id in decimal, as text.
+// The list's length + 1, as an int object: `len(self.<list>) + 1`.
+PyObject* next_id(Call& c, PyObject* model, List list);
+// prefix + id in decimal, as text: f"<prefix>{id}".
 PyObject* default_name(const char* prefix, PyObject* id);
 // Appends to the model's list (as `self.<list>.append(obj)`); 0 or -1.
 int append_to(PyObject* model, List list, PyObject* obj);
-// The same two for the list `l`, already read from the model's attribute.
-PyObject* next_id_of(PyObject* l);
+// The same for the list `l`, already read from the model's attribute.
 int append_to_list(PyObject* model, List list, PyObject* l, PyObject* obj);
 // The clean-up of a call refused after it appended `obj` to one of the model's
 // lists, run as an except clause while the refusal is set, which it raises again:
@@ -165,6 +164,6 @@ int append_to_list(PyObject* model, List list, PyObject* l, PyObject* obj);
 //                 break
 //         raise
 // An error of the clean-up is raised instead, with the refusal as its context. -1.
-int refused_after_append(PyObject* model, List list, PyObject* obj);
+int refused_after_append(Call& c, PyObject* model, List list, PyObject* obj);
 
 }  // namespace struva_model

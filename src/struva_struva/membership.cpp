@@ -84,10 +84,39 @@ int append_to_list(PyObject*, List, PyObject* l, PyObject* obj) {
     return PyList_Append(l, obj);
 }
 
-int refused_after_append(PyObject* model, List which, PyObject* obj) {
+namespace {
+
+// for i in range(len(objects) - 1, -1, -1): with `range` and `len` as the
+// module reads them; 1 when found and deleted, 0 when not, -1 on error.
+int remove_last_named(Call& c, PyObject* l, PyObject* obj) {
+    Ref range = lookup_name(c, id<"range">());
+    Ref len = range ? lookup_name(c, id<"len">()) : Ref();
+    Ref n = len ? call_found(len.get(), {l}) : Ref();
+    Ref one(n ? PyLong_FromLong(1) : nullptr), minus_one(one ? PyLong_FromLong(-1) : nullptr);
+    Ref start(minus_one ? PyNumber_Subtract(n.get(), one.get()) : nullptr);
+    Ref indices = start ? call_found(range.get(), {start.get(), minus_one.get(), minus_one.get()}) : Ref();
+    Ref it(indices ? PyObject_GetIter(indices.get()) : nullptr);
+    if (!it) return -1;
+    while (PyObject* i = PyIter_Next(it.get())) {
+        Ref index(i);
+        Ref item(PyObject_GetItem(l, index.get()));
+        if (!item) return -1;
+        if (item.get() != obj) continue;
+        return PyObject_DelItem(l, index.get()) < 0 ? -1 : 1;
+    }
+    return PyErr_Occurred() ? -1 : 0;
+}
+
+}  // namespace
+
+int refused_after_append(Call& c, PyObject* model, List which, PyObject* obj) {
     rt::Handling refusal;
     Ref l(read_attr(model, list_attr(which)));
     if (!l) return -1;
+    if (!builtins_plain()) {
+        if (remove_last_named(c, l.get(), obj) < 0) return -1;
+        return refusal.reraise();
+    }
     if (PyList_CheckExact(l.get())) {
         // An exact list's items are read and compared by identity without running code.
         for (Py_ssize_t i = PyList_GET_SIZE(l.get()) - 1; i >= 0; --i) {

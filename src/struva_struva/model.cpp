@@ -48,11 +48,15 @@ PyObject* model_init(Call& c) {
 
 // A new tuple of the layers, in creation order.
 PyObject* layers_tuple(Call& c) {
+    // return tuple(self._layers.values()): the name read first.
+    Ref tuple;
+    if (!builtins_plain() && !(tuple = lookup_name(c, id<"tuple">()))) return nullptr;
     Ref layers(read_attr(c.self(), list_attr(Layers)));
     if (!layers) return nullptr;
-    Ref values(PyDict_CheckExact(layers.get()) ? PyDict_Values(layers.get())
-                                               : PyObject_CallMethod(layers.get(), "values", nullptr));
-    return values ? PySequence_Tuple(values.get()) : nullptr;
+    Ref values(PyDict_CheckExact(layers.get()) && !tuple ? PyDict_Values(layers.get())
+                                                         : PyObject_CallMethodNoArgs(layers.get(), id<"values">()));
+    if (!values) return nullptr;
+    return tuple ? call_found(tuple.get(), {values.get()}).release() : PySequence_Tuple(values.get());
 }
 
 Def property(const char* name, const char* returns, const char* attr, BodyFn body) {

@@ -170,6 +170,10 @@ PyObject* get_table_element(Call& c) {
     PyObject* cls = c.a[0];
     PyObject* table_name = c.arg<"table_name">();
     PyObject* parent = c.arg<"parent">();
+    // context = iter(ET.iterparse(file, events=("end",))); next(context)
+    Ref iter;
+    const bool plain = builtins_plain();
+    if (!plain && !(iter = lookup_name(c, id<"iter">()))) return nullptr;
     Ref iterparse = global(c, {"ET", "iterparse"});
     PyObject* kw = road::keyword<"events">();
     PyObject* events = end_events();
@@ -177,13 +181,23 @@ PyObject* get_table_element(Call& c) {
     PyObject* args[] = {c.arg<"file">(), events};
     Ref parsed(PyObject_Vectorcall(iterparse.get(), args, 1, kw));
     if (!parsed) return nullptr;
-    Ref it(PyObject_GetIter(parsed.get()));
+    Ref it(iter ? call_found(iter.get(), {parsed.get()}) : Ref(PyObject_GetIter(parsed.get())));
     if (!it) return nullptr;
     // The first element to close is never a candidate: the search starts after it.
-    Ref first(PyIter_Next(it.get()));
-    if (!first) {
-        if (!PyErr_Occurred()) PyErr_SetNone(PyExc_StopIteration);
-        return nullptr;
+    if (builtins_plain() && PyIter_Check(it.get())) {
+        Ref first(PyIter_Next(it.get()));
+        if (!first) {
+            if (!PyErr_Occurred()) PyErr_SetNone(PyExc_StopIteration);
+            return nullptr;
+        }
+    } else {
+        Ref next = lookup_name(c, id<"next">());
+        if (!next || !call_found(next.get(), {it.get()})) return nullptr;
+    }
+    // for _, elem in context: (an iterator gives itself)
+    if (!plain) {
+        it = Ref(PyObject_GetIter(it.get()));
+        if (!it) return nullptr;
     }
     LocalNames names(cls);
     bool parent_found = false;
@@ -359,11 +373,19 @@ struct RowLocals {
 };
 
 // Adds one row's values, in the order of the header cells, to the result lists.
+// row_dict = dict.fromkeys(headers), with `dict` read by name.
+Ref from_keys_named(Call& c, PyObject* headers) {
+    Ref dict = lookup_name(c, id<"dict">());
+    Ref fromkeys(dict ? PyObject_GetAttr(dict.get(), id<"fromkeys">()) : nullptr);
+    return fromkeys ? call_found(fromkeys.get(), {headers}) : Ref();
+}
+
 int add_row(Call& c, PyObject* row, const LocalNames& names, PyObject* headers, PyObject* result, RowLocals& l) {
-    Ref values(PyDict_New());
+    const bool plain = builtins_plain();
+    Ref values(plain ? PyDict_New() : from_keys_named(c, headers).release());
     if (!values) return -1;
-    int more;
-    {
+    int more = 1;
+    if (plain) {
         // The keys as a comprehension over `headers` walks them; its own
         // variable goes when the comprehension ends.
         Ref key, value;
@@ -383,7 +405,19 @@ int add_row(Call& c, PyObject* row, const LocalNames& names, PyObject* headers, 
         if (!name || PyObject_SetItem(row_dict, name.get(), v.get()) < 0) return -1;
     }
     if (PyErr_Occurred()) return -1;
-    for (DictWalk walk(row_dict); (more = walk.next(l.key, l.value)) > 0;) {
+    // for key, value in row_dict.items(): the dict's own walk, or what items() gives.
+    Ref items;
+    if (!PyDict_CheckExact(row_dict)) {
+        Ref view(PyObject_CallMethodNoArgs(row_dict, id<"items">()));
+        if (!view || !(items = Ref(PyObject_GetIter(view.get())))) return -1;
+    }
+    auto step = [&](DictWalk& walk) -> int {
+        if (!items) return walk.next(l.key, l.value);
+        Ref pair(PyIter_Next(items.get()));
+        if (!pair) return PyErr_Occurred() ? -1 : 0;
+        return unpack_pair(pair.get(), l.key, l.value) < 0 ? -1 : 1;
+    };
+    for (DictWalk walk(items ? headers : row_dict); (more = step(walk)) > 0;) {
         // result[cast(str, headers[key])].append(value)
         Cast cast;
         if (!cast.read(c)) return -1;
