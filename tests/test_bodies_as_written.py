@@ -361,6 +361,55 @@ CASES = {
         """, """\
         ('rebound', 1) 1
         """),
+    # The line loads on plane edges count the plane's corner nodes before they
+    # read the edge number, and name that count; the hinges on planes read the
+    # number first and count only when it is above 0, and again for the message.
+    "plane-edge tests read in their own orders": (OBJECT, """
+        from kelmora.external.struva.object import HingeOnPlane, LineForceSurface, LineMomentOnPlane
+
+        log = []
+
+        class N(int):
+            def __gt__(self, other):
+                log.append(f"{int(self)} > {other}")
+                return int.__gt__(self, other)
+
+            def __le__(self, other):
+                log.append(f"{int(self)} <= {other}")
+                return int.__le__(self, other)
+
+        class P:
+            _corner_nodes = [1, 2, 3]
+
+            @property
+            def corner_nodes(self):
+                log.append("corner_nodes")
+                return [1, 2, 3]
+
+        class Edge(tuple):
+            def __getitem__(self, i):
+                log.append(f"edge[{i}]")
+                return tuple.__getitem__(self, i)
+
+        for cls, rest in ((LineMomentOnPlane, (None, 1.0)), (LineForceSurface, (None, 1.0)), (HingeOnPlane, ())):
+            for n in (0, 2, 5):
+                log.clear()
+                try:
+                    cls(1, "x", Edge((P(), N(n))), *rest)
+                except ValueError as e:
+                    log.append(str(e))
+                print(cls.__name__, n, log)
+    """, """\
+        LineMomentOnPlane 0 ['edge[0]', 'corner_nodes', 'edge[1]', '0 > 0', 'edge must be between 1 and number of edges on plane (3).']
+        LineMomentOnPlane 2 ['edge[0]', 'corner_nodes', 'edge[1]', '2 > 0', '2 <= 3']
+        LineMomentOnPlane 5 ['edge[0]', 'corner_nodes', 'edge[1]', '5 > 0', '5 <= 3', 'edge must be between 1 and number of edges on plane (3).']
+        LineForceSurface 0 ['edge[0]', 'edge[0]', 'corner_nodes', 'edge[1]', '0 > 0', 'edge must be between 1 and number of edges on plane (3).']
+        LineForceSurface 2 ['edge[0]', 'edge[0]', 'corner_nodes', 'edge[1]', '2 > 0', '2 <= 3']
+        LineForceSurface 5 ['edge[0]', 'edge[0]', 'corner_nodes', 'edge[1]', '5 > 0', '5 <= 3', 'edge must be between 1 and number of edges on plane (3).']
+        HingeOnPlane 0 ['edge[0]', 'edge[1]', '0 > 0', 'corner_nodes', 'edge must be between 1 and number of edges on plane (3).']
+        HingeOnPlane 2 ['edge[0]', 'edge[1]', '2 > 0', 'corner_nodes', '2 <= 3']
+        HingeOnPlane 5 ['edge[0]', 'edge[1]', '5 > 0', 'corner_nodes', '5 <= 3', 'corner_nodes', 'edge must be between 1 and number of edges on plane (3).']
+    """),
 }
 
 

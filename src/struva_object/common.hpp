@@ -35,6 +35,9 @@ int is_pair(Call& c, PyObject* edge);          // isinstance(edge, tuple): 1, 0,
 PyObject* item(PyObject* edge, Py_ssize_t i);  // edge[i]
 int check(Call& c, PyObject* edge);            // refuses a pair whose number is not one of the plane's edges
 int check_pair(Call& c, PyObject* edge);              // the same for an edge already known to be a pair
+// The line loads' test: the plane's corner nodes counted first, the count in the message.
+int check_counted(Call& c, PyObject* edge);
+int check_pair_counted(Call& c, PyObject* edge);
 PyObject* plane_of(Call& c, PyObject* edge);   // the plane the edge lies in
 PyObject* plane(Call& c);                      // property `plane` of an object keeping its edge under `_edge`
 PyObject* form_of(Call& c, PyObject* edge, bool as_list);  // the written form: a (plane id, n) pair or list, or the id

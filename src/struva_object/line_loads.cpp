@@ -22,7 +22,7 @@ int positions_check(Call& c, const char* cls) {
 int beam_moment_check(Call& c) { return positions_check(c, "LineMomentOnBeam"); }
 
 int plane_moment_check(Call& c) {
-    if (plane_edge::check(c, c.arg<"edge">()) < 0) return -1;
+    if (plane_edge::check_counted(c, c.arg<"edge">()) < 0) return -1;
     return positions_check(c, "LineMomentOnPlane");
 }
 
@@ -38,7 +38,7 @@ PyObject* line_force_surface_init(Call& c) {
         Ref corner_nodes(PyObject_GetAttr(plane.get(), id<"_corner_nodes">()));
         if (!corner_nodes) return nullptr;
         int any = PyObject_IsTrue(corner_nodes.get());
-        if (any < 0 || (any && plane_edge::check_pair(c, edge) < 0)) return nullptr;
+        if (any < 0 || (any && plane_edge::check_pair_counted(c, edge) < 0)) return nullptr;
     }
     if (positions_check(c, "LineForceSurface") < 0) return nullptr;
     // if c_sys == LineForceSurface.CSys.LOCAL and location != LineForceSurface.Location.LENGTH:

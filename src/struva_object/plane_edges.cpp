@@ -50,12 +50,36 @@ int check_pair(Call& c, PyObject* edge) {
     return count ? value_error_with("edge must be between 1 and number of edges on plane (", count.get(), ").") : -1;
 }
 
+int check_pair_counted(Call& c, PyObject* edge) {
+    // count = len(edge[0].corner_nodes)
+    // if not 0 < edge[1] <= count: raise ValueError(f"... ({count}).")
+    Ref hold = Ref::borrow(edge);
+    Ref plane(item(edge, 0));
+    if (!plane) return -1;
+    Ref count = corner_count(c, plane.get());
+    if (!count) return -1;
+    Ref n(item(edge, 1));
+    Ref zero(n ? PyLong_FromLong(0) : nullptr);
+    if (!zero) return -1;
+    int ok = PyObject_RichCompareBool(zero.get(), n.get(), Py_LT);
+    if (ok > 0) ok = PyObject_RichCompareBool(n.get(), count.get(), Py_LE);
+    if (ok) return ok > 0 ? 0 : -1;
+    return value_error_with("edge must be between 1 and number of edges on plane (", count.get(), ").");
+}
+
 // Refuses a pair whose edge number is not between 1 and the plane's corner node count.
 int check(Call& c, PyObject* edge) {
     Ref hold = Ref::borrow(edge);
     int pair = is_pair(c, edge);
     if (pair <= 0) return pair;  // an internal edge is not tested
     return check_pair(c, edge);
+}
+
+int check_counted(Call& c, PyObject* edge) {
+    Ref hold = Ref::borrow(edge);
+    int pair = is_pair(c, edge);
+    if (pair <= 0) return pair;
+    return check_pair_counted(c, edge);
 }
 
 // The plane the edge lies in: the pair's first item, or the internal edge's plane.
