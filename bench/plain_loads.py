@@ -731,8 +731,9 @@ def _edge_plane(edge):
 
 
 def _edge_number_test(edge):
-    count = len(edge[0].corner_nodes)
-    if not 0 < edge[1] <= count:
+    plane, n = edge[0], edge[1]
+    count = len(plane.corner_nodes)
+    if not 0 < n <= count:
         raise ValueError(f"edge must be between 1 and number of edges on plane ({count}).")
 
 

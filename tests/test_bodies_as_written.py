@@ -361,9 +361,9 @@ CASES = {
         """, """\
         ('rebound', 1) 1
         """),
-    # The line loads on plane edges count the plane's corner nodes before they
-    # read the edge number, and name that count; the hinges on planes read the
-    # number first and count only when it is above 0, and again for the message.
+    # The line loads on plane edges count the plane's corner nodes once, after
+    # reading the plane and the number, and name that count; the hinges on planes
+    # count only when the number is above 0, and again for the message.
     "plane-edge tests read in their own orders": (OBJECT, """
         from kelmora.external.struva.object import HingeOnPlane, LineForceSurface, LineMomentOnPlane
 
@@ -400,12 +400,12 @@ CASES = {
                     log.append(str(e))
                 print(cls.__name__, n, log)
     """, """\
-        LineMomentOnPlane 0 ['edge[0]', 'corner_nodes', 'edge[1]', '0 > 0', 'edge must be between 1 and number of edges on plane (3).']
-        LineMomentOnPlane 2 ['edge[0]', 'corner_nodes', 'edge[1]', '2 > 0', '2 <= 3']
-        LineMomentOnPlane 5 ['edge[0]', 'corner_nodes', 'edge[1]', '5 > 0', '5 <= 3', 'edge must be between 1 and number of edges on plane (3).']
-        LineForceSurface 0 ['edge[0]', 'edge[0]', 'corner_nodes', 'edge[1]', '0 > 0', 'edge must be between 1 and number of edges on plane (3).']
-        LineForceSurface 2 ['edge[0]', 'edge[0]', 'corner_nodes', 'edge[1]', '2 > 0', '2 <= 3']
-        LineForceSurface 5 ['edge[0]', 'edge[0]', 'corner_nodes', 'edge[1]', '5 > 0', '5 <= 3', 'edge must be between 1 and number of edges on plane (3).']
+        LineMomentOnPlane 0 ['edge[0]', 'edge[1]', 'corner_nodes', '0 > 0', 'edge must be between 1 and number of edges on plane (3).']
+        LineMomentOnPlane 2 ['edge[0]', 'edge[1]', 'corner_nodes', '2 > 0', '2 <= 3']
+        LineMomentOnPlane 5 ['edge[0]', 'edge[1]', 'corner_nodes', '5 > 0', '5 <= 3', 'edge must be between 1 and number of edges on plane (3).']
+        LineForceSurface 0 ['edge[0]', 'edge[0]', 'edge[1]', 'corner_nodes', '0 > 0', 'edge must be between 1 and number of edges on plane (3).']
+        LineForceSurface 2 ['edge[0]', 'edge[0]', 'edge[1]', 'corner_nodes', '2 > 0', '2 <= 3']
+        LineForceSurface 5 ['edge[0]', 'edge[0]', 'edge[1]', 'corner_nodes', '5 > 0', '5 <= 3', 'edge must be between 1 and number of edges on plane (3).']
         HingeOnPlane 0 ['edge[0]', 'edge[1]', '0 > 0', 'corner_nodes', 'edge must be between 1 and number of edges on plane (3).']
         HingeOnPlane 2 ['edge[0]', 'edge[1]', '2 > 0', 'corner_nodes', '2 <= 3']
         HingeOnPlane 5 ['edge[0]', 'edge[1]', '5 > 0', 'corner_nodes', '5 <= 3', 'corner_nodes', 'edge must be between 1 and number of edges on plane (3).']

@@ -30,6 +30,12 @@ class Twin:
         pass
 
     class LineMomentOnPlane(HingeOnPlane):
+        def __init__(self, object_id, name, edge, *rest):
+            self._object_id, self._name = object_id, name
+            if isinstance(edge, tuple):
+                Twin.counted(edge)
+            self._edge = edge
+
         def _serialize_properties(self):
             return {"edge": Twin.written(self._edge, list)}
 
@@ -38,7 +44,7 @@ class Twin:
             self._object_id, self._name = object_id, name
             if isinstance(edge, tuple):
                 if edge[0]._corner_nodes:
-                    Twin.numbers(edge)
+                    Twin.counted(edge)
             self._edge = edge
 
     @staticmethod
@@ -52,6 +58,14 @@ class Twin:
         n = edge[1]
         if not 0 < n <= len(plane.corner_nodes):
             raise ValueError(f"edge must be between 1 and number of edges on plane ({len(plane.corner_nodes)}).")
+
+    # The line loads count the corner nodes once, and name that count.
+    @staticmethod
+    def counted(edge):
+        plane, n = edge[0], edge[1]
+        count = len(plane.corner_nodes)
+        if not 0 < n <= count:
+            raise ValueError(f"edge must be between 1 and number of edges on plane ({count}).")
 
     @staticmethod
     def plane_of(edge):

@@ -51,15 +51,16 @@ int check_pair(Call& c, PyObject* edge) {
 }
 
 int check_pair_counted(Call& c, PyObject* edge) {
-    // count = len(edge[0].corner_nodes)
-    // if not 0 < edge[1] <= count: raise ValueError(f"... ({count}).")
+    // plane, n = edge[0], edge[1]
+    // count = len(plane.corner_nodes)
+    // if not 0 < n <= count: raise ValueError(f"... ({count}).")
     Ref hold = Ref::borrow(edge);
     Ref plane(item(edge, 0));
     if (!plane) return -1;
-    Ref count = corner_count(c, plane.get());
-    if (!count) return -1;
     Ref n(item(edge, 1));
-    Ref zero(n ? PyLong_FromLong(0) : nullptr);
+    if (!n) return -1;
+    Ref count = corner_count(c, plane.get());
+    Ref zero(count ? PyLong_FromLong(0) : nullptr);
     if (!zero) return -1;
     int ok = PyObject_RichCompareBool(zero.get(), n.get(), Py_LT);
     if (ok > 0) ok = PyObject_RichCompareBool(n.get(), count.get(), Py_LE);
