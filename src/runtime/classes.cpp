@@ -1,7 +1,6 @@
 // Class statements run from declarations: namespace from the metaclass's
 // __prepare__, members in definition order, then the metaclass call.
 #include "body.hpp"
-#include "positions.hpp"
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -594,48 +593,15 @@ struct ClassAnnotateCode {
     const long* consts;  // a placeholder `_annotation_<i>_` as -1 - i, an integer as itself
     size_t nconsts;
     int argcount, posonly, kwonly, nlocals, stacksize, flags;
-    const PlacedTable::Entry* placed;  // the location table, placed as class_annotate_spots places it
-    size_t nplaced;
-    const int* slots;
-    size_t most;
-    const PlacedTable::Op* ops0;  // its table with the lines kept, then with the lines from 1 on moved by 1
-    size_t nops0;
-    const unsigned char* pool0;
-    const PlacedTable::Op* ops1;
-    size_t nops1;
-    const unsigned char* pool1;
 };
 #include "precompiled_class_annotate.inc"
 
-// The text of a class body that annotates `n` names with one text, each given
-// the value 0; the names and the text stand as placeholders `_annotation_<i>_`
-// (the text 0).
-std::string class_annotate_text(Py_ssize_t n) {
-    std::string text = "class _:\n";
-    for (Py_ssize_t i = 1; i <= n; ++i) text += "    _annotation_" + std::to_string(i) + "_: '_annotation_0_' = 0\n";
-    return text;
-}
-
-// Where the body's names, text and values stand in that text, line by line:
-// the indentation in slot 0, the text (quoted) in slot 1, name i in slot 2i and
-// its value in slot 2i + 1.
-std::vector<PlacedTable::Spot> class_annotate_spots(Py_ssize_t n) {
-    std::vector<PlacedTable::Spot> spots;
-    spots.reserve(size_t(4 * n));
-    constexpr int kText = 16;  // '_annotation_0_'
-    for (int i = 1; i <= int(n); ++i) {
-        const int name = 13 + int(std::to_string(i).size());  // _annotation_<i>_
-        spots.push_back({i, 0, 4, 0});
-        spots.push_back({i, 4, name, 2 * i});
-        spots.push_back({i, 4 + name + 2, kText, 1});
-        spots.push_back({i, 4 + name + 2 + kText + 3, 1, 2 * i + 1});
-    }
-    return spots;
-}
-
-// The `__annotate__` code the compiler makes for the body of class_annotate_text(n), compiled now.
+// The `__annotate__` code the compiler makes for a class body that annotates
+// `n` names with one text, compiled now; the names and the text stand as
+// placeholders `_annotation_<i>_` (the text 0) among its constants.
 Ref compiled_class_annotate(Py_ssize_t n) {
-    const std::string text = class_annotate_text(n);
+    std::string text = "class _:\n";
+    for (Py_ssize_t i = 1; i <= n; ++i) text += "    _annotation_" + std::to_string(i) + "_: '_annotation_0_'\n";
     Ref body = compiled_code(text.c_str(), "<class annotate>");
     if (!body) return Ref();
     // The body's own constants hold its __annotate__.
@@ -681,7 +647,6 @@ struct ClassAnnotateShape {
     int argcount = 0, posonly = 0, kwonly = 0, nlocals = 0, stacksize = 0, flags = 0;
     Py_ssize_t text_at = -1;
     std::vector<Py_ssize_t> name_at;  // the constant of each name, in annotation order
-    PlacedTable lines;                // as class_annotate_spots places them
 };
 
 // Notes placeholder `k` at constant `i`; false when it is out of range.
@@ -747,9 +712,7 @@ ClassAnnotateShape* shape_of_parts(const ClassAnnotateCode& c) {
     shape.nlocals = c.nlocals;
     shape.stacksize = c.stacksize;
     shape.flags = c.flags;
-    auto* made = new ClassAnnotateShape(std::move(shape));
-    made->lines.use(c.placed, c.nplaced, c.slots, c.most, c.ops0, c.nops0, c.pool0, c.ops1, c.nops1, c.pool1);
-    return made;
+    return new ClassAnnotateShape(std::move(shape));
 }
 
 // The shape for `n` names, made once per number; nullptr with an exception set.
@@ -773,7 +736,6 @@ const ClassAnnotateShape* class_annotate_shape(Py_ssize_t n) {
     bool complete = shape->consts && shape->bytecode && shape->names && shape->varnames && shape->freevars &&
                     shape->cellvars && shape->linetable && shape->exceptiontable && shape->text_at >= 0 &&
                     !std::count(shape->name_at.begin(), shape->name_at.end(), -1);
-    if (complete && !shape->lines.ready()) complete = shape->lines.read(shape->linetable, class_annotate_spots(n));
     if (!complete) {
         for (PyObject* o : {shape->consts, shape->bytecode, shape->names, shape->varnames, shape->freevars,
                             shape->cellvars, shape->linetable, shape->exceptiontable})
@@ -787,73 +749,13 @@ const ClassAnnotateShape* class_annotate_shape(Py_ssize_t n) {
     return shapes[n] = shape;
 }
 
-// The length in bytes (UTF-8) of `text`; -1 with an exception set.
-int written_length(PyObject* text) {
-    if (PyUnicode_IS_ASCII(text)) return int(PyUnicode_GET_LENGTH(text));
-    Py_ssize_t size = 0;
-    return PyUnicode_AsUTF8AndSize(text, &size) ? int(size) : -1;
-}
-
-// The length in bytes of repr(text), as the text is written in Python; -1 with an exception set.
-int repr_length(PyObject* text) {
-    if (PyUnicode_IS_ASCII(text)) {
-        const auto* c = static_cast<const unsigned char*>(PyUnicode_DATA(text));
-        const Py_ssize_t n = PyUnicode_GET_LENGTH(text);
-        Py_ssize_t single = 0, dbl = 0, more = 0;
-        for (Py_ssize_t i = 0; i < n; ++i) {
-            const unsigned char ch = c[i];
-            if (ch == '\'') ++single;
-            else if (ch == '"') ++dbl;
-            else if (ch == '\\' || ch == '\t' || ch == '\n' || ch == '\r') ++more;
-            else if (ch < ' ' || ch == 0x7f) more += 3;
-        }
-        // Single quotes unless the text holds one and no double quote; the quote chosen is escaped.
-        const Py_ssize_t escaped = single && !dbl ? 0 : single;
-        return int(n + 2 + more + escaped);
-    }
-    Ref repr(PyObject_Repr(text));
-    return repr ? written_length(repr.get()) : -1;
-}
-
-// The location table of the body's `__annotate__`, for the body as the host
-// would have it written: the class statement at the code's first line, indented
-// as deep as the class is nested, a docstring line when `doc`, then one line
-// per member, `<name>: <repr(text)> = <value>`, with the values of the written
-// lengths `value_lens` (and repr(text) of `text_written` bytes, when not -1).
-// New reference, nullptr with an exception set.
-PyObject* class_annotate_lines(const ClassAnnotateShape& shape, PyObject* qualname, PyObject* names, PyObject* text,
-                               int text_written, bool doc, const std::vector<int>& value_lens) {
-    const Py_ssize_t n = PyTuple_GET_SIZE(names);
-    int local[2 * 48 + 2];
-    std::vector<int> more;
-    int* lens = n <= 48 ? local : (more.resize(size_t(2 * n + 2)), more.data());
-    int depth = 1;
-    if (PyUnicode_IS_ASCII(qualname)) {
-        const char* q = static_cast<const char*>(PyUnicode_DATA(qualname));
-        depth += int(std::count(q, q + PyUnicode_GET_LENGTH(qualname), '.'));
-    } else {
-        const Py_ssize_t qsize = PyUnicode_GET_LENGTH(qualname);
-        for (Py_ssize_t i = 0; i < qsize; ++i) depth += PyUnicode_READ_CHAR(qualname, i) == '.';
-    }
-    lens[0] = 4 * depth;
-    if ((lens[1] = text_written >= 0 ? text_written : repr_length(text)) < 0) return nullptr;
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        if ((lens[2 * i + 2] = written_length(PyTuple_GET_ITEM(names, i))) < 0) return nullptr;
-        lens[2 * i + 3] = size_t(i) < value_lens.size() ? value_lens[size_t(i)] : 1;
-    }
-    return shape.lines.make(lens, 1, doc ? 1 : 0);
-}
-
 // The class body's `__annotate__` for `names` (a tuple of texts) annotated
 // with `text`: the shape's code with the names, the text, the class's
 // qualified name and line, as a function of the module closing over `cell`.
-Ref class_annotate(Exec& x, PyObject* qualname, PyObject* names, PyObject* text, int text_written, int line, bool doc,
-                   const std::vector<int>& value_lens, PyObject* cell) {
+Ref class_annotate(Exec& x, PyObject* qualname, PyObject* names, PyObject* text, int line, PyObject* cell) {
     const Py_ssize_t n = PyTuple_GET_SIZE(names);
     const ClassAnnotateShape* shape = class_annotate_shape(n);
     if (!shape) return Ref();
-    Ref lines(class_annotate_lines(*shape, qualname, names, text, text_written, doc, value_lens));
-    if (!lines) return Ref();
     const Py_ssize_t nconsts = PyTuple_GET_SIZE(shape->consts);
     Ref consts(PyTuple_New(nconsts));
     if (!consts) return Ref();
@@ -868,7 +770,7 @@ Ref class_annotate(Exec& x, PyObject* qualname, PyObject* names, PyObject* text,
     Ref code(reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
         shape->argcount, shape->posonly, shape->kwonly, shape->nlocals, shape->stacksize, shape->flags,
         shape->bytecode, consts.get(), shape->names, shape->varnames, shape->freevars, shape->cellvars, filename.get(),
-        id<"__annotate__">(), code_qualname.get(), line, lines.get(), shape->exceptiontable)));
+        id<"__annotate__">(), code_qualname.get(), line, shape->linetable, shape->exceptiontable)));
     if (!code) return Ref();
     Ref f(PyFunction_New(code.get(), x.dict));
     Ref closure(f ? PyTuple_Pack(1, cell) : nullptr);
@@ -878,16 +780,15 @@ Ref class_annotate(Exec& x, PyObject* qualname, PyObject* names, PyObject* text,
 
 }  // namespace
 
-int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, PyObject* text, int text_written,
-                  int line, bool doc,
-                  const std::vector<int>& value_lens, bool plain, const MemberState& state) {
+int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, PyObject* text, int line, bool plain,
+                  const MemberState& state) {
     // Whether the dunders still go straight in: code ran since it was decided
     // when a member went through __setitem__ and was not decided again after.
     if (plain && !(state.read && state.usable)) plain = stores_dunders_plainly(ns);
     // The cell holds the namespace while the body runs, as the body's own does.
     Ref cell(PyCell_New(ns));
     if (!cell) return -1;
-    Ref annotate = class_annotate(x, qualname, names, text, text_written, line, doc, value_lens, cell.get());
+    Ref annotate = class_annotate(x, qualname, names, text, line, cell.get());
     if (!annotate || store_dunder(ns, id<"__annotate_func__">(), annotate.get(), plain) < 0) return -1;
     Ref none(PyTuple_New(0));
     if (!none || store_dunder(ns, id<"__static_attributes__">(), none.get(), plain) < 0) return -1;
@@ -895,13 +796,6 @@ int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, Py
 }
 
 namespace {
-
-// The length of `v` written in decimal.
-int digits(long long v) {
-    int n = v < 0 ? 2 : 1;
-    for (unsigned long long u = v < 0 ? 0ULL - (unsigned long long)v : (unsigned long long)v; u >= 10; u /= 10) ++n;
-    return n;
-}
 
 // 'text', as the compiler writes a postponed annotation naming a class.
 Ref quoted(PyObject* text) {
@@ -939,19 +833,11 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
     MemberState state;
     // Only the namespace's dict stores ran since `plain` was decided.
     state.decided = plain;
-    std::vector<int> value_lens;
-    value_lens.reserve(e.members.size());
     for (const EnumMember& m : e.members) {
         Ref v(PyLong_FromLongLong(m.value));
         if (!v || store_member(ns.get(), PyTuple_GET_ITEM(keys.get(), i++), v.get(), plain, state) < 0) return -1;
-        value_lens.push_back(digits(m.value));
     }
-    // The text quoted again as the body writes it: "'<qualified name>'", when the declaration gives none.
-    const int text_written =
-        e.annotation || !PyUnicode_IS_ASCII(text.get()) ? -1 : int(PyUnicode_GET_LENGTH(text.get())) + 2;
-    if (end_enum_body(x, ns.get(), qualname.get(), keys.get(), text.get(), text_written, e.line, e.doc != nullptr,
-                      value_lens, plain, state) < 0)
-        return -1;
+    if (end_enum_body(x, ns.get(), qualname.get(), keys.get(), text.get(), e.line, plain, state) < 0) return -1;
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
     if (!cls) return -1;
     if (made_as_asked(cls.get(), meta, name.get(), bases.get()) && note_own_enum(cls.get(), x.dict) < 0) return -1;

@@ -4,7 +4,6 @@
 // first read; each set or deleted as a def's is.
 #include "function_parts.hpp"
 #include "body.hpp"
-#include "positions.hpp"
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -24,32 +23,7 @@ struct AnnotateShape {
     PyObject* exceptiontable = nullptr;
     int stacksize = 0, flags = 0;
     std::vector<std::pair<Py_ssize_t, size_t>> holes;  // (constant, text): the text's placeholder
-    size_t ntexts = 0;
-    PlacedTable lines;  // text i in slot i
-    mutable std::unordered_map<std::string, PyObject*> tables;  // by the texts' lengths, each kept
 };
-
-// The location table of `shape` for `texts`: the def's columns move with the
-// lengths of the texts written in place of the placeholders. Borrowed; nullptr
-// with an exception set.
-PyObject* annotate_lines(const AnnotateShape& shape, PyObject* const* texts) {
-    if (!shape.lines.placed()) return shape.linetable;
-    const size_t n = shape.ntexts;
-    int lens[16];
-    std::vector<int> more;
-    int* at = n <= 16 ? lens : (more.resize(n), more.data());
-    for (size_t i = 0; i < n; ++i) {
-        Py_ssize_t size = 0;
-        if (!PyUnicode_AsUTF8AndSize(texts[i], &size)) return nullptr;
-        at[i] = int(size);
-    }
-    std::string key(reinterpret_cast<const char*>(at), n * sizeof(int));
-    auto it = shape.tables.find(key);
-    if (it != shape.tables.end()) return it->second;
-    PyObject* made = shape.lines.make(at);
-    if (made) shape.tables.emplace(std::move(key), made);
-    return made;
-}
 
 std::string placeholder(size_t i) { return "_annotation_" + std::to_string(i) + "_"; }
 
@@ -63,12 +37,11 @@ PyObject* annotate_from_shape(const AnnotateShape& shape, PyObject* const* texts
     for (const auto& [at, t] : shape.holes) Py_SETREF(PyTuple_GET_ITEM(consts.get(), at), Py_NewRef(texts[t]));
     Ref name(PyUnicode_Concat(qualname, id<".__annotate__">()));
     Ref empty(PyTuple_New(0));
-    PyObject* lines = name && empty ? annotate_lines(shape, texts) : nullptr;
-    if (!lines) return nullptr;
+    if (!name || !empty) return nullptr;
     Ref code(reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
         1, 1, 0, int(PyTuple_GET_SIZE(shape.varnames)), shape.stacksize, shape.flags, shape.bytecode, consts.get(),
         shape.names, shape.varnames, empty.get(), empty.get(), filename, id<"__annotate__">(), name.get(), line,
-        lines, shape.exceptiontable)));
+        shape.linetable, shape.exceptiontable)));
     return code ? PyFunction_New(code.get(), globals) : nullptr;
 }
 
@@ -80,14 +53,7 @@ AnnotateShape* read_annotate_shape(const char* text, size_t ntexts) {
     Ref bytecode(PyCode_GetCode(co));
     Ref varnames(PyCode_GetVarnames(co));
     if (!bytecode || !varnames) return nullptr;
-    std::vector<PlacedTable::Spot> spots;
-    for (size_t t = 0; t < ntexts; ++t) PlacedTable::find(text, placeholder(t), int(t), spots);
     auto* shape = new AnnotateShape;
-    if (!shape->lines.read(co->co_linetable, std::move(spots))) {
-        delete shape;
-        return nullptr;
-    }
-    shape->ntexts = ntexts;
     for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(co->co_consts); ++i) {
         PyObject* c = PyTuple_GET_ITEM(co->co_consts, i);
         for (size_t t = 0; t < ntexts && PyUnicode_CheckExact(c); ++t)

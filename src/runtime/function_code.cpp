@@ -3,7 +3,6 @@
 // or read back from the build, and the getters made as host functions.
 #include "function_parts.hpp"
 #include "body.hpp"
-#include "positions.hpp"
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -68,27 +67,6 @@ struct GetterParts {
     CodeParts code;
     PyObject* self_name = nullptr;  // ("self",)
     PyObject* empty = nullptr;      // ()
-    PlacedTable lines;              // the name in slot 0, the attribute in slot 1
-};
-
-// The location tables of a template's code for texts of the lengths asked,
-// each made once and kept for the life of the process.
-class PlacedTables {
-public:
-    // Borrowed; nullptr with an exception set.
-    PyObject* get(const PlacedTable& table, PyObject* own, int name_len, int attr_len) {
-        if (!table.placed()) return own;
-        const unsigned long long key = (unsigned long long)(unsigned(name_len)) << 32 | unsigned(attr_len);
-        auto it = made_.find(key);
-        if (it != made_.end()) return it->second;
-        const int lens[] = {name_len, attr_len};
-        PyObject* made = table.make(lens);
-        if (made) made_.emplace(key, made);
-        return made;
-    }
-
-private:
-    std::unordered_map<unsigned long long, PyObject*> made_;
 };
 
 // One constant of a def's code: None, a bool, an int, a float or a text.
@@ -199,18 +177,12 @@ Ref compiled_def(const char* text, const char* source) {
 const GetterParts* getter_parts() {
     static GetterParts parts;
     if (parts.self_name) return &parts;
-    static constexpr const char* kText = "def f(self): return self.x\n";
-    Ref code = compiled_def(kText, "<getter>");
+    Ref code = compiled_def("def f(self): return self.x\n", "<getter>");
     if (!code) return nullptr;
     Ref self_name(intern("self"));
     Ref varnames(self_name ? PyTuple_Pack(1, self_name.get()) : nullptr);
     Ref empty(PyTuple_New(0));
-    std::vector<PlacedTable::Spot> spots;
-    PlacedTable::find(kText, "f", 0, spots, true);
-    PlacedTable::find(kText, "x", 1, spots);
-    if (!varnames || !empty || !parts.lines.read(reinterpret_cast<PyCodeObject*>(code.get())->co_linetable, spots) ||
-        !read_code_parts(code.get(), parts.code))
-        return nullptr;
+    if (!varnames || !empty || !read_code_parts(code.get(), parts.code)) return nullptr;
     parts.empty = empty.release();
     parts.self_name = varnames.release();
     return &parts;
@@ -248,8 +220,6 @@ struct Shape {
     PyObject* filename = nullptr;
     int argcount = 0, posonly = 0, kwonly = 0, nlocals = 0;
     Py_ssize_t mark = -1;  // where co_names has the getter's own attribute, -1: nowhere
-    PlacedTable lines;     // the def's name in slot 0, the attribute read in slot 1
-    mutable PlacedTables tables;
 };
 
 // Reads what a getter of `code` takes from it (all or nothing); false with an exception set.
@@ -315,17 +285,6 @@ const Shape* shape_of(const Def& d, const char* source, std::string& attr_read) 
         return nullptr;
     }
     if (!headed) shape->mark = -1;  // a text of its own: its names stay as written
-    // Where the getter's own name and attribute stand in the text: the columns after them move with their lengths.
-    std::vector<PlacedTable::Spot> spots;
-    if (headed) {
-        const std::string_view shape_text(key.c_str() + std::strlen(source) + 1);
-        PlacedTable::find(shape_text, "f", 0, spots, true);
-        PlacedTable::find(shape_text, kMark, 1, spots);
-    }
-    if (!shape->lines.read(shape->code.linetable, std::move(spots))) {
-        delete shape;
-        return nullptr;
-    }
     made.emplace(std::move(key), shape);
     return shape;
 }
@@ -426,14 +385,10 @@ PyObject* make_getter(const Def& d, const char* class_name, PyObject* module_nam
     if (!name || !attr || !qualname || !filename) return nullptr;
     Ref names(PyTuple_Pack(1, attr.get()));
     if (!names) return nullptr;
-    static PlacedTables tables;
-    PyObject* lines =
-        tables.get(parts->lines, parts->code.linetable, int(std::strlen(d.name)), int(std::strlen(d.attr)));
-    if (!lines) return nullptr;
     Ref code(reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
         1, 0, 0, 1, parts->code.stacksize, parts->code.flags, parts->code.bytecode, parts->code.consts, names.get(),
         parts->self_name, parts->empty, parts->empty, filename.get(), name.get(), qualname.get(), line,
-        lines, parts->code.exceptiontable)));
+        parts->code.linetable, parts->code.exceptiontable)));
     if (!code) return nullptr;
     return host_function(d, code.get(), module_name, globals, line);
 }
@@ -462,13 +417,10 @@ PyObject* make_python_getter(const Def& d, const char* class_name, PyObject* mod
     }
     Ref empty(PyTuple_New(0));
     if (!empty) return nullptr;
-    PyObject* lines = shape->tables.get(shape->lines, shape->code.linetable,
-                                                             int(std::strlen(d.name)), int(attr_read.size()));
-    if (!lines) return nullptr;
     Ref code(reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
         shape->argcount, shape->posonly, shape->kwonly, shape->nlocals, shape->code.stacksize, shape->code.flags,
         shape->code.bytecode, shape->code.consts, names.get(), shape->varnames, empty.get(), empty.get(),
-        shape->filename, name.get(), qualname.get(), line, lines, shape->code.exceptiontable)));
+        shape->filename, name.get(), qualname.get(), line, shape->code.linetable, shape->code.exceptiontable)));
     if (!code) return nullptr;
     return host_function(d, code.get(), module_name, globals, line);
 }

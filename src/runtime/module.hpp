@@ -94,11 +94,8 @@ int store_member(PyObject* ns, PyObject* key, PyObject* value, bool plain, Membe
 // module closing over the namespace), `__static_attributes__` (none) and
 // `__classdictcell__`, the cell type.__new__ fills with the class dict. `plain`
 // and `state`: as the members were stored (store_member).
-// Its `__annotate__` is placed as in the body's text: `text_written` the length
-// of repr(text) (-1: not known), `doc` when a docstring opens the body,
-// `value_lens` the written length of each member's value.
-int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, PyObject* text, int text_written,
-                  int line, bool doc, const std::vector<int>& value_lens, bool plain, const MemberState& state);
+int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, PyObject* text, int line, bool plain,
+                  const MemberState& state);
 // Appends the attributes that def `d` stores (its `store` columns) to `names`.
 void add_stores(const Def& d, std::vector<const char*>& names);
 // Sets `__static_attributes__` of a class body that stores `names` on `self`:

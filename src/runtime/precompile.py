@@ -21,9 +21,7 @@ bodies do: one code per number of names that the modules' enumerations have
 as the parts the runtime makes each enumeration's code of (bytecode, location
 and exception tables, sizes, flags, and its constants as numbers: a placeholder
 `_annotation_<i>_` as -1 - i, an integer as itself), read without unmarshalling
-anything, with its location table read as the runtime rewrites it for each
-enumeration's own names, text and values (positions.hpp). Other sizes are
-compiled at import.
+anything. Other sizes are compiled at import.
 
 Run: python precompile.py OUTPUT CLASS_OUTPUT
 """
@@ -68,9 +66,8 @@ CLASS_ANNOTATE_SIZES = [1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 13, 15, 25, 26, 40]
 
 
 def class_annotate_text(n):
-    """A class body annotating `n` names with one text, each given the value 0;
-    the runtime writes the same text."""
-    return "class _:\n" + "".join(f"    _annotation_{i + 1}_: '_annotation_0_' = 0\n" for i in range(n))
+    """A class body annotating `n` names with one text; the runtime writes the same text."""
+    return "class _:\n" + "".join(f"    _annotation_{i + 1}_: '_annotation_0_'\n" for i in range(n))
 
 
 def class_annotate_code(n):
@@ -80,158 +77,6 @@ def class_annotate_code(n):
     if len(body) != 1 or len(codes) != 1:
         raise ValueError(f"no one __annotate__ in the class of {n} names")
     return codes[0]
-
-
-def class_annotate_spots(n):
-    """Where the names, the text and the values stand in class_annotate_text(n),
-    as (line, column, length, slot): the indentation in slot 0, the quoted text
-    in slot 1, name i in slot 2i and its value in slot 2i + 1."""
-    spots = []
-    for i in range(1, n + 1):
-        name = len(f"_annotation_{i}_")
-        spots += [(i, 0, 4, 0), (i, 4, name, 2 * i), (i, 4 + name + 2, 16, 1), (i, 4 + name + 2 + 16 + 3, 1, 2 * i + 1)]
-    return sorted(spots)
-
-
-def decoded_lines(table):
-    """The entries of a location table, as (units, kind, line, end line, column,
-    end column) with lines from the code's first line (kind 0 placed, 1 a line
-    only, 2 none), each run of one place joined."""
-    out, line, at = [], 0, 0
-
-    def byte():
-        nonlocal at
-        at += 1
-        return table[at - 1]
-
-    def varint():
-        b = byte()
-        v, shift = b & 63, 0
-        while b & 64:
-            b = byte()
-            shift += 6
-            v |= (b & 63) << shift
-        return v
-
-    def svarint():
-        v = varint()
-        return -(v >> 1) if v & 1 else v >> 1
-
-    while at < len(table):
-        b = byte()
-        form, units = (b >> 3) & 15, (b & 7) + 1
-        if form == 15:
-            e = (units, 2, -1, -1, -1, -1)
-        elif form == 13:
-            line += svarint()
-            e = (units, 1, line, line, -1, -1)
-        elif form == 14:
-            line += svarint()
-            end = line + varint()
-            col = varint() - 1
-            e = (units, 0, line, end, col, varint() - 1)
-        elif form >= 10:
-            line += form - 10
-            col = byte()
-            e = (units, 0, line, line, col, byte())
-        else:
-            second = byte()
-            col = form * 8 + ((second >> 4) & 7)
-            e = (units, 0, line, line, col, col + (second & 15))
-        if out and out[-1][1:] == e[1:]:
-            out[-1] = (out[-1][0] + units,) + e[1:]
-        else:
-            out.append(e)
-    return out
-
-
-def placed_lines(table, spots):
-    """The entries of `table` placed for the runtime (PlacedTable::Entry): each
-    column as its base and the slots of the placeholders that end at or before it
-    on its line; with the slots and the most bytes a table of them takes."""
-    entries, slots, most = [], [], 0
-
-    def place(line, col):
-        start = len(slots)
-        if col < 0:
-            return col, start, start
-        base = col
-        for s_line, s_col, s_len, slot in spots:
-            if s_line == line and s_col + s_len <= col:
-                base -= s_len
-                slots.append(slot)
-        return base, start, len(slots)
-
-    for units, kind, line, end_line, col, end_col in decoded_lines(table):
-        col, col_from, col_to = place(line, col)
-        end_col, end_from, end_to = place(end_line, end_col)
-        entries.append((units, kind, line, end_line, col, end_col, col_from, col_to, end_from, end_to))
-        most += (units + 7) // 8 * 32
-    return entries, slots, most
-
-
-def placed_program(entries, moved):
-    """The table of `entries` (placed_lines) with the lines from 1 on moved by
-    `moved`, as PlacedTable writes it: the ops (bytes of the pool that no length
-    changes, then an entry whose columns move, after the line written before it)
-    and the pool."""
-    pool, ops, fixed, last = bytearray(), [], bytearray(), 0
-
-    def first(out, form, units):
-        out.append(0x80 | (form << 3) | (units - 1))
-
-    def varint(out, v):
-        while v >= 64:
-            out.append(64 | (v & 63))
-            v >>= 6
-        out.append(v)
-
-    def entry(out, kind, line, end_line, col, end_col, units):
-        nonlocal last
-        if kind == 2:
-            return first(out, 15, units)
-        delta = line - last
-        if col < 0 or end_col < 0:
-            if end_line == line or end_line < 0:
-                first(out, 13, units)
-                varint(out, (-delta << 1) | 1 if delta < 0 else delta << 1)
-                last = line
-                return
-        elif end_line == line:
-            if delta == 0 and col < 80 and end_col - col < 16 and end_col >= col:
-                first(out, col >> 3, units)
-                out.append(((col & 7) << 4) | (end_col - col))
-                return
-            if 0 <= delta < 3 and col < 128 and end_col < 128:
-                first(out, 10 + delta, units)
-                out += bytes([col, end_col])
-                last = line
-                return
-        first(out, 14, units)
-        varint(out, (-delta << 1) | 1 if delta < 0 else delta << 1)
-        varint(out, end_line - line)
-        varint(out, col + 1)
-        varint(out, end_col + 1)
-        last = line
-
-    for k, (units, kind, line, end_line, col, end_col, col_from, col_to, end_from, end_to) in enumerate(entries):
-        if kind != 2:
-            line += moved if line >= 1 else 0
-            end_line += moved if end_line >= 1 else 0
-        if col_from == col_to and end_from == end_to:
-            while units > 8:
-                entry(fixed, kind, line, end_line, col, end_col, 8)
-                units -= 8
-            entry(fixed, kind, line, end_line, col, end_col, units)
-            continue
-        pool += fixed
-        ops.append((len(fixed), k, last))
-        fixed = bytearray()
-        if kind != 2:
-            last = line
-    pool += fixed
-    ops.append((len(fixed), -1, last))
-    return ops, bytes(pool)
 
 
 def c_text(s):
@@ -338,23 +183,10 @@ def main(output, class_output):
         for part, data in (("Code", code.co_code), ("Lines", code.co_linetable), ("Exceptions", code.co_exceptiontable)):
             lines.append(f"static const unsigned char kClassAnnotate{part}{n}[] = {{{','.join(str(b) for b in data) or '0'}}};")
         lines.append(f"static const long kClassAnnotateConsts{n}[] = {{{','.join(str(c) for c in consts)}}};")
-        placed, slots, most = placed_lines(code.co_linetable, class_annotate_spots(n))
-        lines.append(f"static const rt::PlacedTable::Entry kClassAnnotatePlaced{n}[] = "
-                     f"{{{', '.join('{' + ','.join(map(str, e)) + '}' for e in placed)}}};")
-        lines.append(f"static const int kClassAnnotateSlots{n}[] = {{{','.join(map(str, slots)) or '0'}}};")
-        programs = []
-        for moved in (0, 1):
-            ops, pool = placed_program(placed, moved)
-            lines.append(f"static const rt::PlacedTable::Op kClassAnnotateOps{n}_{moved}[] = "
-                         f"{{{', '.join('{' + ','.join(map(str, op)) + '}' for op in ops)}}};")
-            lines.append(f"static const unsigned char kClassAnnotatePool{n}_{moved}[] = {c_bytes(pool)};")
-            programs.append(f"kClassAnnotateOps{n}_{moved}, {len(ops)}, kClassAnnotatePool{n}_{moved}")
         entries.append(f"    {{{n}, kClassAnnotateCode{n}, {len(code.co_code)}, kClassAnnotateLines{n}, "
                        f"{len(code.co_linetable)}, kClassAnnotateExceptions{n}, {len(code.co_exceptiontable)}, "
                        f"kClassAnnotateConsts{n}, {len(consts)}, {code.co_argcount}, {code.co_posonlyargcount}, "
-                       f"{code.co_kwonlyargcount}, {code.co_nlocals}, {code.co_stacksize}, {code.co_flags}, "
-                       f"kClassAnnotatePlaced{n}, {len(placed)}, kClassAnnotateSlots{n}, {most}, "
-                       f"{programs[0]}, {programs[1]}}},")
+                       f"{code.co_kwonlyargcount}, {code.co_nlocals}, {code.co_stacksize}, {code.co_flags}}},")
     lines.append("static const ClassAnnotateCode kClassAnnotate[] = {")
     lines.extend(entries)
     lines.append("};")

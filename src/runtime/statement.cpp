@@ -71,8 +71,6 @@ int create_text_enum(Exec& x, const TextEnum& e) {
     // Only plain dict stores run until the first member: `plain` still holds.
     state.decided = plain;
     Py_ssize_t i = 0;
-    std::vector<int> value_lens;  // each value as written: its repr
-    value_lens.reserve(e.members.size());
     for (const TextMember& m : e.members) {
         PyObject* key = intern(m.name);
         if (!key) return -1;
@@ -80,16 +78,8 @@ int create_text_enum(Exec& x, const TextEnum& e) {
         Ref v(code_text(m.value));
         if (!v || PyDict_SetItem(ann.get(), key, text.get()) < 0 || store_member(ns.get(), key, v.get(), plain, state) < 0)
             return -1;
-        Ref written(PyObject_Repr(v.get()));
-        Py_ssize_t size = 0;
-        if (!written || !PyUnicode_AsUTF8AndSize(written.get(), &size)) return -1;
-        value_lens.push_back(int(size));
     }
-    // The text quoted again as the body writes it: "'<name>'".
-    const int text_written = PyUnicode_IS_ASCII(text.get()) ? int(PyUnicode_GET_LENGTH(text.get())) + 2 : -1;
-    if (end_enum_body(x, ns.get(), name.get(), keys.get(), text.get(), text_written, e.line, e.doc != nullptr,
-                      value_lens, plain, state) < 0)
-        return -1;
+    if (end_enum_body(x, ns.get(), name.get(), keys.get(), text.get(), e.line, plain, state) < 0) return -1;
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
     if (!cls) return -1;
     if (made_as_asked(cls.get(), meta, name.get(), bases.get()) && note_own_enum(cls.get(), x.dict) < 0) return -1;
