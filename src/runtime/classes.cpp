@@ -125,15 +125,6 @@ bool own_def(PyObject* f, PyObject* globals, const char* qualname) {
     return text_is(q.get(), qualname);
 }
 
-// Whether `v` is the function the builtins module gives as `name`.
-bool host_builtin(PyObject* v, const char* name) {
-    if (!PyCFunction_CheckExact(v)) return false;
-    PyObject* self = PyCFunction_GET_SELF(v);
-    PyModuleDef* def = self && PyModule_CheckExact(self) ? PyModule_GetDef(self) : nullptr;
-    return def && def->m_name && !std::strcmp(def->m_name, "builtins") &&
-           !std::strcmp(reinterpret_cast<PyCFunctionObject*>(v)->m_ml->ml_name, name);
-}
-
 // The built-ins `def` runs with, when each of kBuiltins is the host's own
 // there and no global of its module shadows one; else nullptr. No code runs.
 PyObject* plain_builtins(PyObject* globals, PyObject* def) {
@@ -142,7 +133,7 @@ PyObject* plain_builtins(PyObject* globals, PyObject* def) {
     for (const Builtin& x : kBuiltins) {
         PyObject* v = PyDict_GetItemString(b, x.name);
         if (!v || PyDict_GetItemString(globals, x.name) ||
-            (x.type ? v != reinterpret_cast<PyObject*>(x.type) : !host_builtin(v, x.name)))
+            (x.type ? v != reinterpret_cast<PyObject*>(x.type) : !is_c_function(v, "builtins", x.name)))
             return nullptr;
     }
     return b;

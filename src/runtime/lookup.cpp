@@ -235,8 +235,9 @@ bool is_c_function(PyObject* f, const char* module, const char* name) {
     if (!fn->m_ml || !fn->m_ml->ml_name || std::strcmp(fn->m_ml->ml_name, name) != 0 || !owner ||
         !PyModule_Check(owner))
         return false;
+    // (A module made without a definition has none; no error is set for it.)
     PyModuleDef* def = PyModule_GetDef(owner);
-    if (!def) return PyErr_Clear(), false;
+    if (!def) return false;
     return def->m_name && std::strcmp(def->m_name, module) == 0;
 }
 
@@ -563,14 +564,15 @@ bool builtins_recheck() {
     // Text keys alone: looking the names up below compares nothing that runs code.
     bool plain = globals && builtins && PyDict_CheckExact(globals) && PyDict_CheckExact(builtins) &&
                  text_keys_only(globals) && text_keys_only(builtins);
+    // (Interned names in dicts of text keys: these look-ups neither fail nor
+    // touch an exception the caller may be handling.)
     for (size_t i = 0; plain && i < kNCalled; ++i) {
         PyObject* name = g_guard.names[i];
         const KnownBuiltin& k = kCalled[i];
-        PyObject* v = PyDict_GetItemWithError(builtins, name);
-        plain = v && !PyDict_GetItemWithError(globals, name) &&
+        PyObject* v = PyDict_GetItem(builtins, name);
+        plain = v && !PyDict_GetItem(globals, name) &&
                 (k.type ? v == reinterpret_cast<PyObject*>(k.type) : is_c_function(v, "builtins", k.name));
     }
-    if (PyErr_Occurred()) PyErr_Clear();  // not expected with text keys; fail closed
     g_builtins_state = plain ? kBuiltinsHold : kBuiltinsShadowed;
     return plain;
 }
