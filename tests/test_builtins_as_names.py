@@ -26,6 +26,16 @@ IMPORTS = {
 }
 
 # Site: (module spec, names replaced, class whose module's text calls them, set-up, calls made).
+# A pelvor model of two beams in a line, a - b - d.
+TWO_BEAMS = """
+        m = pv.Model()
+        steel = m.materials.add_from_catalog("S235", pv.Material.DesignCode.EURO_CODE)
+        cs = m.cross_sections.create_rectangular(0.3, 0.3)
+        a, b, d = m.nodes.create(0, 0, 0), m.nodes.create(0, 0, 3), m.nodes.create(0, 0, 6)
+        m.lines.create(a, b).define_as_beam(steel, cs)
+        m.lines.create(b, d).define_as_beam(steel, cs)
+"""
+
 SITES = {
     # ----- struva's model ------------------------------------------------------------------
     "create_node counts with len": (MODEL, ("len",), "Model", """
@@ -107,14 +117,7 @@ SITES = {
         comb = m.load_combinations.create(list(pv.LoadCombination.Type)[0], {lc: 1.5})
         print(comb.name, m.load_combinations._instructions._functions[-1][1]["Factors"])
         """),
-    "pelvor finds a node's member with list and int": (PELVOR, ("list", "int"), "pv.Model", """
-        m = pv.Model()
-        steel = m.materials.add_from_catalog("S235", pv.Material.DesignCode.EURO_CODE)
-        cs = m.cross_sections.create_rectangular(0.3, 0.3)
-        a, b, d = m.nodes.create(0, 0, 0), m.nodes.create(0, 0, 3), m.nodes.create(0, 0, 6)
-        m.lines.create(a, b).define_as_beam(steel, cs)
-        m.lines.create(b, d).define_as_beam(steel, cs)
-        """, """
+    "pelvor finds a node's member with list and int": (PELVOR, ("list", "int"), "pv.Model", TWO_BEAMS, """
         print(m.node_supports.create_relative_to_member(d, stiffness_x=1e10).id)
         """),
     "pelvor result requests list every object": (PELVOR, ("list",), "pv.Model", """
@@ -342,12 +345,7 @@ OTHERWISE = {
         import sys
         import kelmora.external.pelvor as pv
         module = sys.modules[pv.Model.__module__]
-        m = pv.Model()
-        steel = m.materials.add_from_catalog("S235", pv.Material.DesignCode.EURO_CODE)
-        cs = m.cross_sections.create_rectangular(0.3, 0.3)
-        a, b, d = m.nodes.create(0, 0, 0), m.nodes.create(0, 0, 3), m.nodes.create(0, 0, 6)
-        m.lines.create(a, b).define_as_beam(steel, cs)
-        m.lines.create(b, d).define_as_beam(steel, cs)
+""" + TWO_BEAMS + """\
         module.int = lambda x: -1
         print(m._find_node_member(a).id if hasattr(m, "_find_node_member") else m.node_supports._find_node_member(a).id)
         """),
