@@ -306,7 +306,8 @@ static PyObject* get_attr_entry(PyObject* callable, PyObject* const* args, size_
         return call_function(callable, args, nargsf, kwnames);
     if (!f->consts && complete_function(f) < 0) return nullptr;
     Ref hold_function = Ref::borrow(callable);  // the read may run code that drops it
-    return read_attr(args[0], PyTuple_GET_ITEM(f->consts, kAttr));
+    Depth depth;
+    return depth.enter() ? read_attr(args[0], PyTuple_GET_ITEM(f->consts, kAttr)) : nullptr;
 }
 
 vectorcallfunc entry_for(const Def& d) { return d.body == get_attr && d.params.empty() ? get_attr_entry : nullptr; }

@@ -105,6 +105,48 @@ Ref compiled_code(const char* text, const char* filename, const char* name = nul
 // its body reads); -1 with an exception set.
 int complete_function(Function* f);
 
+// A body is entered as the host enters a def's frame: the C stack checked as
+// for any call from C, then one level of the depth that sys.setrecursionlimit()
+// bounds ("maximum recursion depth exceeded", as a def's). Counted only around
+// the body: a call refused by its binding never counts, as a def's frame is
+// entered after its arguments are bound.
+class Depth {
+public:
+    Depth() noexcept = default;
+    Depth(const Depth&) = delete;
+    Depth& operator=(const Depth&) = delete;
+    // false with RecursionError set when either limit is reached.
+    [[nodiscard]] bool enter() noexcept {
+        if (Py_EnterRecursiveCall("")) return false;
+        PyThreadState* ts = PyThreadState_GetUnchecked();
+        if (ts->py_recursion_remaining-- <= 0 && too_deep(ts)) {
+            ++ts->py_recursion_remaining;
+            Py_LeaveRecursiveCall();
+            return false;
+        }
+        ts_ = ts;
+        return true;
+    }
+    ~Depth() {
+        if (ts_) {
+            ++ts_->py_recursion_remaining;
+            Py_LeaveRecursiveCall();
+        }
+    }
+
+private:
+    // The host's answer once the count is spent: RecursionError, unless one is
+    // being raised (then a little headroom, as the host allows).
+    static bool too_deep(PyThreadState* ts) noexcept;
+    PyThreadState* ts_ = nullptr;
+};
+
+// Runs the body of a bound call, its depth counted.
+inline PyObject* run_body(Call& c) {
+    Depth depth;
+    return depth.enter() ? c.f->def->body(c) : nullptr;
+}
+
 // Calls a function object through its binder, skipping the host's dispatch.
 PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObject* kwnames);
 

@@ -119,7 +119,7 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
     // Fast path: exactly the positional parameters, by position.
     if (!kwnames && nargs == argc && f->kwonlycount == 0) {
         Call c{f, args};
-        return f->def->body(c);
+        return run_body(c);
     }
     // The same when every keyword-only parameter is given by keyword, in parameter
     // order (names compared by identity: the interned names call sites pass): the
@@ -130,7 +130,7 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
         for (Py_ssize_t i = 0; in_order && i < f->kwonlycount; ++i) in_order = PyTuple_GET_ITEM(kwnames, i) == names[i];
         if (in_order) {
             Call c{f, args};
-            return f->def->body(c);
+            return run_body(c);
         }
     }
     if (ensure_defaults(f) < 0) return nullptr;
@@ -144,7 +144,7 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
         for (Py_ssize_t i = 0; i < nargs; ++i) bound[i] = args[i];
         for (Py_ssize_t i = nargs; i < argc; ++i) bound[i] = PyTuple_GET_ITEM(defaults.get(), i - m);
         Call c{f, bound};
-        return f->def->body(c);
+        return run_body(c);
     }
     const Py_ssize_t total = argc + f->kwonlycount;
     PyObject* bound[kMaxParams];
@@ -234,7 +234,7 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
 
     {
         Call c{f, bound};
-        result = f->def->body(c);
+        result = run_body(c);
     }
 done:
     for (Py_ssize_t i = argc; owned && i < total; ++i)
@@ -385,6 +385,19 @@ void install_class_call(PyObject* cls) {
 }
 
 // ----- the bound arguments ----------------------------------------------------
+
+bool Depth::too_deep(PyThreadState* ts) noexcept {
+    if (ts->recursion_headroom) {
+        if (ts->py_recursion_remaining >= -50) return false;
+        // Past the headroom as well: refused again rather than the host's fatal error.
+        PyErr_SetString(PyExc_RecursionError, "maximum recursion depth exceeded");
+        return true;
+    }
+    ++ts->recursion_headroom;
+    PyErr_SetString(PyExc_RecursionError, "maximum recursion depth exceeded");
+    --ts->recursion_headroom;
+    return true;
+}
 
 void add_function_entry(const Call& c) {
     PyObject* exc = PyErr_GetRaisedException();

@@ -1,0 +1,126 @@
+"""Calls of our functions count their depth as a def's frame does: a loop that
+runs through them and the host's slots alone, with no Python frame on the way,
+ends in RecursionError at sys.getrecursionlimit() (the host's own text), never
+in a crash. Each loop runs in a fresh interpreter, against the modules and
+against the plain twins of bench/ put in their place, and under the debug
+interpreter when one is named."""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+from fresh import run_python
+from twins import as_twin
+
+OBJECT = ("kelmora.external.struva.object", "plain", "plain_loads", "plain_structure")
+
+LOOPS = {
+    # A constructor as __setattr__: each store it makes calls it again.
+    "constructor as __setattr__": """
+        class P:
+            __setattr__ = o.Material.__init__
+        P().x = 1
+    """,
+    # A getter that reads the attribute it is the property of.
+    "getter reading itself": """
+        class Q:
+            _name = property(o.Layer.name.fget)
+        Q()._name
+    """,
+    # A class called as its instances' __setattr__: each instance made stores
+    # attributes, which makes another.
+    "class call as __setattr__": """
+        class L(o.Layer):
+            pass
+        L.__setattr__ = L
+        L(1, "a")
+    """,
+    # The same loops with the limit lowered: the count follows it.
+    "lowered limit": """
+        import sys
+        sys.setrecursionlimit(120)
+        class P:
+            __setattr__ = o.Material.__init__
+        P().x = 1
+    """,
+}
+
+WRAP = """
+import kelmora.external.struva.object as o
+try:
+{body}
+except RecursionError as e:
+    print("RecursionError", e)
+print("survived")
+"""
+
+EXPECTED = "RecursionError maximum recursion depth exceeded\nsurvived\n"
+
+
+def script(name):
+    return WRAP.format(body=textwrap.indent(textwrap.dedent(LOOPS[name]).strip(), "    "))
+
+
+@pytest.mark.parametrize("road", ["module", "plain twin"])
+@pytest.mark.parametrize("name", list(LOOPS))
+def test_loop_ends_in_recursion_error(name, road):
+    prelude = as_twin(OBJECT[0], *OBJECT[1:]) if road == "plain twin" else ""
+    run = run_python(prelude + script(name))
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == EXPECTED
+
+
+@pytest.mark.skipif(not os.environ.get("KELMORA_DEBUG_PYTHON"), reason="KELMORA_DEBUG_PYTHON names no debug interpreter")
+@pytest.mark.parametrize("name", list(LOOPS))
+def test_loop_under_debug_interpreter(name):
+    run = subprocess.run([os.environ["KELMORA_DEBUG_PYTHON"], "-c", script(name)], capture_output=True, text=True,
+                         timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == EXPECTED
+
+
+def test_depth_given_back_after_each_call():
+    """Calls that return, or fail in their binding or their body, leave the depth as they found it."""
+    run = run_python("""
+        import sys
+        import kelmora.external.struva.object as o
+        sys.setrecursionlimit(60)
+        def nest(n):
+            if n:
+                return nest(n - 1)
+            for _ in range(500):
+                o.Node(1, "N", 0.0, 0.0, 0.0).name
+                try:
+                    o.Node(1)
+                except TypeError:
+                    pass
+                try:
+                    o.Selection(1, "s", 5)
+                except TypeError:
+                    pass
+            return "deep calls still fit"
+        print(nest(50))
+    """)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "deep calls still fit\n"
+
+
+def _leak_recursion_refused():
+    import kelmora.external.struva.object as o
+
+    class P:
+        __setattr__ = o.Material.__init__
+
+    limit = sys.getrecursionlimit()
+    sys.setrecursionlimit(80)
+    try:
+        P().x = 1
+    except RecursionError:
+        pass
+    finally:
+        sys.setrecursionlimit(limit)
+
+
+LEAK_CASES = [_leak_recursion_refused]
