@@ -9,5 +9,5 @@ export KELMORA_DEBUG_PYTHON="$PWD/.venv-dbg/bin/python"
 .venv/bin/python -m pytest -q "$@"
 echo "--- again under AddressSanitizer and UndefinedBehaviorSanitizer"
 LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)" \
-  PYTHONMALLOC=malloc ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  PYTHONMALLOC=malloc ASAN_OPTIONS=detect_leaks=0:max_free_fill_size=4096 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   KELMORA_DEBUG_PYTHON= .venv-asan/bin/python -m pytest -q -p no:cacheprovider "$@"

@@ -106,10 +106,11 @@ void remember_functions(PyObject* self, PyObject* attr) {
         !text_keys_only(self_dict))
         return;
     PyObject* list = own_item(self_dict, attr);
+    // Held from here: the class look-up and making the list's mapping may let go of it.
+    Ref hold_list = Ref::borrow(list);
     if (!list || Py_TYPE(list) != list_type || !fast::holds(fast::classes.InstructionList, false) ||
         _PyType_Lookup(list_type, id<"_functions">()))
         return;
-    Ref hold_list = Ref::borrow(list);  // making the list's mapping may let go of it
     PyObject* list_dict = attributes_of(list);
     if (!list_dict || !PyDict_CheckExact(list_dict) || rt::watch_dict(list_dict, on_recorder_dict) != 1 ||
         !text_keys_only(list_dict) || own_item(list_dict, id<"add_function">()))

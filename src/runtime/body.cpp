@@ -579,8 +579,16 @@ bool builtin_isinstance(PyObject* test) {
     return true;
 }
 
+// The host's isinstance beyond the exact-type check: it may run code (a class's
+// __instancecheck__, an object's __class__) that releases what the caller
+// remembered, so both are held.
+[[gnu::noinline]] int host_isinstance(PyObject* obj, PyObject* type) {
+    Ref hold_obj = Ref::borrow(obj), hold_type = Ref::borrow(type);
+    return PyObject_IsInstance(obj, type);
+}
+
 int run_test(PyObject* test, bool builtin, PyObject* obj, PyObject* type) {
-    if (builtin) return Py_IS_TYPE(obj, reinterpret_cast<PyTypeObject*>(type)) ? 1 : PyObject_IsInstance(obj, type);
+    if (builtin) return Py_IS_TYPE(obj, reinterpret_cast<PyTypeObject*>(type)) ? 1 : host_isinstance(obj, type);
     PyObject* args[] = {obj, type};
     Ref r(PyObject_Vectorcall(test, args, 2, nullptr));
     return r ? PyObject_IsTrue(r.get()) : -1;

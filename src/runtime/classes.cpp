@@ -473,6 +473,7 @@ static int finish_class(Exec& x, OpenClass& c, PyObject* cls) {
     // class type.__new__ put into the statement's cell, as the methods of a
     // plain class do, and the same checks guard the class handed back.
     PyObject* defining = c.cell ? PyCell_GET(c.cell.get()) : nullptr;
+    Ref hold_defining = Ref::borrow(defining);  // the cell may be emptied by code run below
     if (c.cell && PyType_Check(cls)) {
         if (!defining) {
             PyErr_Format(PyExc_RuntimeError,
