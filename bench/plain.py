@@ -69,11 +69,19 @@ class Node(StruvaObject):
 
 class NonLinearFunction(StruvaObject):
     class Type(Enum):
+        __annotations__ = {
+            "TRANSLATION": "'NonLinearFunction.Type'", "ROTATION": "'NonLinearFunction.Type'",
+            "NONLINEAR_SUBSOIL": "'NonLinearFunction.Type'"
+        }
         TRANSLATION = 0
         ROTATION = 1
         NONLINEAR_SUBSOIL = 2
 
     class Support(Enum):
+        __annotations__ = {
+            "RIGID": "'NonLinearFunction.Support'", "FREE": "'NonLinearFunction.Support'",
+            "FLEXIBLE": "'NonLinearFunction.Support'"
+        }
         RIGID = 0
         FREE = 1
         FLEXIBLE = 2
@@ -97,6 +105,7 @@ class NonLinearFunction(StruvaObject):
 
 class Subsoil(StruvaObject):
     class C1z(Enum):
+        __annotations__ = {"FLEXIBLE": "'Subsoil.C1z'", "NONLINEAR_FUNCTION": "'Subsoil.C1z'"}
         FLEXIBLE = 0
         NONLINEAR_FUNCTION = 1
 
@@ -210,11 +219,17 @@ class Beam(StruvaObject):
 
 class HingeOnBeam(StruvaObject):
     class Position(Enum):
+        __annotations__ = {
+            "BEGIN": "'HingeOnBeam.Position'", "END": "'HingeOnBeam.Position'", "BOTH": "'HingeOnBeam.Position'"
+        }
         BEGIN = 0
         END = 1
         BOTH = 2
 
     class Freedom(Enum):
+        __annotations__ = {
+            "FREE": "'HingeOnBeam.Freedom'", "RIGID": "'HingeOnBeam.Freedom'", "FLEXIBLE": "'HingeOnBeam.Freedom'"
+        }
         FREE = 0
         RIGID = 1
         FLEXIBLE = 2
@@ -250,18 +265,26 @@ class HingeOnBeam(StruvaObject):
 
 class FreeLoad(StruvaObject):
     class Direction(Enum):
+        __annotations__ = {"X": "'FreeLoad.Direction'", "Y": "'FreeLoad.Direction'", "Z": "'FreeLoad.Direction'"}
         X = 0
         Y = 1
         Z = 2
 
     class Select(Enum):
+        __annotations__ = {"AUTO": "'FreeLoad.Select'", "SELECT": "'FreeLoad.Select'"}
         AUTO = 0
         SELECT = 1
 
     class Type(Enum):
+        __annotations__ = {"FORCE": "'FreeLoad.Type'"}
         FORCE = 0
 
     class Validity(Enum):
+        __annotations__ = {
+            "ALL": "'FreeLoad.Validity'", "NEG_Z": "'FreeLoad.Validity'", "POS_Z": "'FreeLoad.Validity'",
+            "FROM_TO": "'FreeLoad.Validity'", "ZERO_Z": "'FreeLoad.Validity'", "NEG_Z_INCL_ZERO": "'FreeLoad.Validity'",
+            "POS_Z_INCL_ZERO": "'FreeLoad.Validity'"
+        }
         ALL = 0
         NEG_Z = 1
         POS_Z = 2
@@ -271,11 +294,13 @@ class FreeLoad(StruvaObject):
         POS_Z_INCL_ZERO = 6
 
     class CSys(Enum):
+        __annotations__ = {"GLOBAL": "'FreeLoad.CSys'", "MEMBER_LCS": "'FreeLoad.CSys'", "LOAD_LCS": "'FreeLoad.CSys'"}
         GLOBAL = 0
         MEMBER_LCS = 1
         LOAD_LCS = 2
 
     class Location(Enum):
+        __annotations__ = {"LENGTH": "'FreeLoad.Location'", "PROJECTION": "'FreeLoad.Location'"}
         LENGTH = 0
         PROJECTION = 1
 
@@ -318,17 +343,30 @@ class FreePointLoad(FreeLoad):
 
 class LineSupport(StruvaObject):
     class Constraint(Enum):
+        __annotations__ = {
+            "FIXED": "'LineSupport.Constraint'", "HINGED": "'LineSupport.Constraint'",
+            "SLIDING": "'LineSupport.Constraint'", "CUSTOM": "'LineSupport.Constraint'"
+        }
         FIXED = 0
         HINGED = 1
         SLIDING = 2
         CUSTOM = 3
 
     class Type(Enum):
+        __annotations__ = {
+            "LINE": "'LineSupport.Type'", "FOUNDATION_STRIP": "'LineSupport.Type'", "WALL": "'LineSupport.Type'"
+        }
         LINE = 0
         FOUNDATION_STRIP = 1
         WALL = 2
 
     class Freedom(Enum):
+        __annotations__ = {
+            "FREE": "'LineSupport.Freedom'", "RIGID": "'LineSupport.Freedom'", "FLEXIBLE": "'LineSupport.Freedom'",
+            "RIGID_PRESS_ONLY": "'LineSupport.Freedom'", "RIGID_TENSION_ONLY": "'LineSupport.Freedom'",
+            "FLEXIBLE_PRESS_ONLY": "'LineSupport.Freedom'", "FLEXIBLE_TENSION_ONLY": "'LineSupport.Freedom'",
+            "NONLINEAR": "'LineSupport.Freedom'"
+        }
         FREE = 0
         RIGID = 1
         FLEXIBLE = 2
@@ -339,18 +377,22 @@ class LineSupport(StruvaObject):
         NONLINEAR = 7
 
     class CSys(Enum):
+        __annotations__ = {"GLOBAL": "'LineSupport.CSys'", "LOCAL": "'LineSupport.CSys'"}
         GLOBAL = 0
         LOCAL = 1
 
     class CDef(Enum):
+        __annotations__ = {"ABSOLUTE": "'LineSupport.CDef'", "RELATIVE": "'LineSupport.CDef'"}
         ABSOLUTE = 0
         RELATIVE = 1
 
     class Extent(Enum):
+        __annotations__ = {"FULL": "'LineSupport.Extent'", "SPAN": "'LineSupport.Extent'"}
         FULL = 0
         SPAN = 1
 
     class Origin(Enum):
+        __annotations__ = {"FROM_START": "'LineSupport.Origin'", "FROM_END": "'LineSupport.Origin'"}
         FROM_START = 0
         FROM_END = 1
 
@@ -486,10 +528,12 @@ class LineSupportLine(LineSupport):
 
 class Plane(StruvaObject):
     class FEMModel(Enum):
+        __annotations__ = {"ISOTROPIC": "'Plane.FEMModel'", "ORTHOTROPIC": "'Plane.FEMModel'"}
         ISOTROPIC = 0
         ORTHOTROPIC = 1
 
     class Type(Enum):
+        __annotations__ = {"PLATE": "'Plane.Type'", "WALL": "'Plane.Type'", "SHELL": "'Plane.Type'"}
         PLATE = 0
         WALL = 1
         SHELL = 2

@@ -21,17 +21,34 @@ def _value(member):
 
 class LoadGroup(StruvaObject):
     class LoadOption(Enum):
+        __annotations__ = {
+            "PERMANENT": "'LoadGroup.LoadOption'", "VARIABLE": "'LoadGroup.LoadOption'",
+            "ACCIDENTAL": "'LoadGroup.LoadOption'", "SEISMIC": "'LoadGroup.LoadOption'"
+        }
         PERMANENT = 0
         VARIABLE = 1
         ACCIDENTAL = 2
         SEISMIC = 3
 
     class RelationOption(Enum):
+        __annotations__ = {
+            "STANDARD": "'LoadGroup.RelationOption'", "EXCLUSIVE": "'LoadGroup.RelationOption'",
+            "TOGETHER": "'LoadGroup.RelationOption'"
+        }
         STANDARD = 0
         EXCLUSIVE = 1
         TOGETHER = 2
 
     class LoadTypeOption(Enum):
+        __annotations__ = {
+            "CAT_A": "'LoadGroup.LoadTypeOption'", "CAT_B": "'LoadGroup.LoadTypeOption'",
+            "CAT_C": "'LoadGroup.LoadTypeOption'", "CAT_D": "'LoadGroup.LoadTypeOption'",
+            "CAT_E": "'LoadGroup.LoadTypeOption'", "CAT_F": "'LoadGroup.LoadTypeOption'",
+            "CAT_G": "'LoadGroup.LoadTypeOption'", "CAT_H": "'LoadGroup.LoadTypeOption'",
+            "SNOW": "'LoadGroup.LoadTypeOption'", "WIND": "'LoadGroup.LoadTypeOption'",
+            "TEMPERATURE": "'LoadGroup.LoadTypeOption'", "RAIN_WATER": "'LoadGroup.LoadTypeOption'",
+            "CONSTRUCTION_LOADS": "'LoadGroup.LoadTypeOption'"
+        }
         CAT_A = 0
         CAT_B = 1
         CAT_C = 2
@@ -88,19 +105,30 @@ class LoadCase(StruvaObject):
     """ Abstract base class of all load cases. """
 
     class ActionType(Enum):
+        __annotations__ = {"PERMANENT": "'LoadCase.ActionType'", "VARIABLE": "'LoadCase.ActionType'"}
         PERMANENT = 0
         VARIABLE = 1
 
     class PermanentLoadType(Enum):
+        __annotations__ = {
+            "SELF_WEIGHT": "'LoadCase.PermanentLoadType'", "STANDARD": "'LoadCase.PermanentLoadType'",
+            "PRIMARY_EFFECT": "'LoadCase.PermanentLoadType'"
+        }
         SELF_WEIGHT = 0
         STANDARD = 1
         PRIMARY_EFFECT = 2
 
     class VariableLoadType(Enum):
+        __annotations__ = {"STATIC": "'LoadCase.VariableLoadType'", "PRIMARY_EFFECT": "'LoadCase.VariableLoadType'"}
         STATIC = 0
         PRIMARY_EFFECT = 1
 
     class Specification(Enum):
+        __annotations__ = {
+            "STANDARD": "'LoadCase.Specification'", "TEMPERATURE": "'LoadCase.Specification'",
+            "STATIC_WIND": "'LoadCase.Specification'", "EARTHQUAKE": "'LoadCase.Specification'",
+            "SNOW": "'LoadCase.Specification'"
+        }
         STANDARD = 100
         TEMPERATURE = 101
         STATIC_WIND = 102
@@ -108,12 +136,20 @@ class LoadCase(StruvaObject):
         SNOW = 104
 
     class Duration(Enum):
+        __annotations__ = {
+            "LONG": "'LoadCase.Duration'", "MEDIUM": "'LoadCase.Duration'", "SHORT": "'LoadCase.Duration'",
+            "INSTANTANEOUS": "'LoadCase.Duration'"
+        }
         LONG = 0
         MEDIUM = 1
         SHORT = 2
         INSTANTANEOUS = 3
 
     class Direction(Enum):
+        __annotations__ = {
+            "NEG_Z": "'LoadCase.Direction'", "POS_Z": "'LoadCase.Direction'", "NEG_Y": "'LoadCase.Direction'",
+            "POS_Y": "'LoadCase.Direction'", "NEG_X": "'LoadCase.Direction'", "POS_X": "'LoadCase.Direction'"
+        }
         NEG_Z = 0
         POS_Z = 1
         NEG_Y = 2
@@ -249,6 +285,14 @@ class VariableLoadCase(LoadCase):
 
 class LoadCombination(StruvaObject):
     class Type(Enum):
+        __annotations__ = {
+            "ENVELOPE_ULTIMATE": "'LoadCombination.Type'", "ENVELOPE_SERVICEABILITY": "'LoadCombination.Type'",
+            "LINEAR_ULTIMATE": "'LoadCombination.Type'", "LINEAR_SERVICEABILITY": "'LoadCombination.Type'",
+            "EN_ULS_SET_B": "'LoadCombination.Type'", "EN_ACC_ONE": "'LoadCombination.Type'",
+            "EN_ACC_TWO": "'LoadCombination.Type'", "EN_SEISMIC": "'LoadCombination.Type'",
+            "EN_SLS_CHAR": "'LoadCombination.Type'", "EN_SLS_FREQ": "'LoadCombination.Type'",
+            "EN_SLS_QUASI": "'LoadCombination.Type'", "EN_ULS_SET_C": "'LoadCombination.Type'"
+        }
         ENVELOPE_ULTIMATE = 0
         ENVELOPE_SERVICEABILITY = 1
         LINEAR_ULTIMATE = 2
@@ -283,6 +327,9 @@ class LoadCombination(StruvaObject):
 
 class NonLinearLoadCombination(StruvaObject):
     class Type(Enum):
+        __annotations__ = {
+            "ULTIMATE": "'NonLinearLoadCombination.Type'", "SERVICEABILITY": "'NonLinearLoadCombination.Type'"
+        }
         ULTIMATE = 0
         SERVICEABILITY = 1
 
@@ -337,10 +384,18 @@ class ResultClass(StruvaObject):
 
 class IntegrationStrip(StruvaObject):
     class _EffectiveWidthGeometry(Enum):
+        __annotations__ = {
+            "CONSTANT_SYMMETRIC": "'IntegrationStrip._EffectiveWidthGeometry'",
+            "CONSTANT_ASYMMETRIC": "'IntegrationStrip._EffectiveWidthGeometry'"
+        }
         CONSTANT_SYMMETRIC = 0
         CONSTANT_ASYMMETRIC = 1
 
     class _EffectiveWidthDefinition(Enum):
+        __annotations__ = {
+            "WIDTH": "'IntegrationStrip._EffectiveWidthDefinition'",
+            "NUMBER_OF_THICKNESS": "'IntegrationStrip._EffectiveWidthDefinition'"
+        }
         WIDTH = 0
         NUMBER_OF_THICKNESS = 1
 
@@ -369,9 +424,14 @@ class IntegrationStrip(StruvaObject):
 
 class AveragingStrip(StruvaObject):
     class Type(Enum):
+        __annotations__ = {"POINT": "'AveragingStrip.POINT'"}
         POINT = 1
 
     class Direction(Enum):
+        __annotations__ = {
+            "LONGITUDINAL": "'AveragingStrip.Direction'", "PERPENDICULAR": "'AveragingStrip.Direction'",
+            "BOTH": "'AveragingStrip.Direction'", "NONE": "'AveragingStrip.Direction'"
+        }
         LONGITUDINAL = 0
         PERPENDICULAR = 1
         BOTH = 2
@@ -401,6 +461,11 @@ class AveragingStrip(StruvaObject):
 
 class SectionOnPlane(StruvaObject):
     class Draw(Enum):
+        __annotations__ = {
+            "UPRIGHT_TO_ELEMENT": "'SectionOnPlane.Draw'", "ELEMENT_PLANE": "'SectionOnPlane.Draw'",
+            "X_DIRECTION": "'SectionOnPlane.Draw'", "Y_DIRECTION": "'SectionOnPlane.Draw'",
+            "Z_DIRECTION": "'SectionOnPlane.Draw'"
+        }
         UPRIGHT_TO_ELEMENT = 0
         ELEMENT_PLANE = 1
         X_DIRECTION = 2
@@ -427,6 +492,7 @@ class SectionOnPlane(StruvaObject):
 
 class Concrete(StruvaObject):
     class ECPart(Enum):
+        __annotations__ = {"GENERAL": "'Concrete.ECPart'", "BRIDGES": "'Concrete.ECPart'"}
         GENERAL = 0  #: concrete EN 1992-1-1
         BRIDGES = 1  #: concrete EN 1992-2
 
@@ -512,6 +578,7 @@ class SolverSetup(StruvaObject):
 
 class FreeLineLoad(FreeLoad):
     class Distribution(Enum):
+        __annotations__ = {"UNIFORM": "'FreeLineLoad.Distribution'", "TRAPEZOIDAL": "'FreeLineLoad.Distribution'"}
         UNIFORM = 0
         TRAPEZOIDAL = 1
 
@@ -545,6 +612,10 @@ class FreeLineLoad(FreeLoad):
 
 class FreeSurfaceLoad(FreeLoad):
     class Distribution(Enum):
+        __annotations__ = {
+            "UNIFORM": "'FreeSurfaceLoad.Distribution'", "DIR_X": "'FreeSurfaceLoad.Distribution'",
+            "DIR_Y": "'FreeSurfaceLoad.Distribution'", "POINTS": "'FreeSurfaceLoad.Distribution'"
+        }
         UNIFORM = 0
         DIR_X = 1
         DIR_Y = 2
@@ -617,27 +688,33 @@ class FreeSurfaceLoad(FreeLoad):
 
 class LineLoad(StruvaObject):
     class CSys(Enum):
+        __annotations__ = {"GLOBAL": "'LineLoad.CSys'", "LOCAL": "'LineLoad.CSys'"}
         GLOBAL = 0
         LOCAL = 1
 
     class CDef(Enum):
+        __annotations__ = {"ABSOLUTE": "'LineLoad.CDef'", "RELATIVE": "'LineLoad.CDef'"}
         ABSOLUTE = 0
         RELATIVE = 1
 
     class Direction(Enum):
+        __annotations__ = {"X": "'LineLoad.Direction'", "Y": "'LineLoad.Direction'", "Z": "'LineLoad.Direction'"}
         X = 0
         Y = 1
         Z = 2
 
     class Distribution(Enum):
+        __annotations__ = {"UNIFORM": "'LineLoad.Distribution'", "TRAPEZOIDAL": "'LineLoad.Distribution'"}
         UNIFORM = 0
         TRAPEZOIDAL = 1
 
     class Origin(Enum):
+        __annotations__ = {"FROM_START": "'LineLoad.Origin'", "FROM_END": "'LineLoad.Origin'"}
         FROM_START = 0
         FROM_END = 1
 
     class Type(Enum):
+        __annotations__ = {"FORCE": "'LineLoad.Type'", "SELF_WEIGHT": "'LineLoad.Type'"}
         FORCE = 0
         SELF_WEIGHT = 1
 
@@ -692,15 +769,21 @@ def _optional(out, **values):
 
 class LineMomentOnBeam(StruvaObject):
     class CDef(Enum):
+        __annotations__ = {"ABSOLUTE": "'LineMomentOnBeam.CDef'", "RELATIVE": "'LineMomentOnBeam.CDef'"}
         ABSOLUTE = 0
         RELATIVE = 1
 
     class Direction(Enum):
+        __annotations__ = {
+            "X": "'LineMomentOnBeam.Direction'", "Y": "'LineMomentOnBeam.Direction'",
+            "Z": "'LineMomentOnBeam.Direction'"
+        }
         X = 0
         Y = 1
         Z = 2
 
     class Origin(Enum):
+        __annotations__ = {"FROM_START": "'LineMomentOnBeam.Origin'", "FROM_END": "'LineMomentOnBeam.Origin'"}
         FROM_START = 0
         FROM_END = 1
 
@@ -743,15 +826,21 @@ def _edge_form(edge):
 
 class LineMomentOnPlane(StruvaObject):
     class CDef(Enum):
+        __annotations__ = {"ABSOLUTE": "'LineMomentOnPlane.CDef'", "RELATIVE": "'LineMomentOnPlane.CDef'"}
         ABSOLUTE = 0
         RELATIVE = 1
 
     class Direction(Enum):
+        __annotations__ = {
+            "X": "'LineMomentOnPlane.Direction'", "Y": "'LineMomentOnPlane.Direction'",
+            "Z": "'LineMomentOnPlane.Direction'"
+        }
         X = 0
         Y = 1
         Z = 2
 
     class Origin(Enum):
+        __annotations__ = {"FROM_START": "'LineMomentOnPlane.Origin'", "FROM_END": "'LineMomentOnPlane.Origin'"}
         FROM_START = 0
         FROM_END = 1
 
@@ -785,27 +874,38 @@ class LineMomentOnPlane(StruvaObject):
 
 class LineForceSurface(StruvaObject):
     class CSys(Enum):
+        __annotations__ = {"GLOBAL": "'LineForceSurface.CSys'", "LOCAL": "'LineForceSurface.CSys'"}
         GLOBAL = 0
         LOCAL = 1
 
     class Direction(Enum):
+        __annotations__ = {
+            "X": "'LineForceSurface.Direction'", "Y": "'LineForceSurface.Direction'",
+            "Z": "'LineForceSurface.Direction'"
+        }
         X = 0
         Y = 1
         Z = 2
 
     class Distribution(Enum):
+        __annotations__ = {
+            "UNIFORM": "'LineForceSurface.Distribution'", "TRAPEZOIDAL": "'LineForceSurface.Distribution'"
+        }
         UNIFORM = 0
         TRAPEZOIDAL = 1
 
     class Location(Enum):
+        __annotations__ = {"LENGTH": "'LineForceSurface.Location'", "PROJECTION": "'LineForceSurface.Location'"}
         LENGTH = 0
         PROJECTION = 1
 
     class CDef(Enum):
+        __annotations__ = {"ABSOLUTE": "'LineForceSurface.CDef'", "RELATIVE": "'LineForceSurface.CDef'"}
         ABSOLUTE = 0
         RELATIVE = 1
 
     class Origin(Enum):
+        __annotations__ = {"FROM_START": "'LineForceSurface.Origin'", "FROM_END": "'LineForceSurface.Origin'"}
         FROM_START = 0
         FROM_END = 1
 
@@ -879,10 +979,14 @@ class LineForceSurface(StruvaObject):
 
 class PointLoadNode(StruvaObject):
     class CSys(Enum):
+        __annotations__ = {"GLOBAL": "'PointLoadNode.CSys'", "LOCAL": "'PointLoadNode.CSys'"}
         GLOBAL = 0
         LOCAL = 1
 
     class Direction(Enum):
+        __annotations__ = {
+            "X": "'PointLoadNode.Direction'", "Y": "'PointLoadNode.Direction'", "Z": "'PointLoadNode.Direction'"
+        }
         X = 0
         Y = 1
         Z = 2
@@ -913,27 +1017,33 @@ class PointLoadNode(StruvaObject):
 
 class PointLoad(StruvaObject):
     class CSys(Enum):
+        __annotations__ = {"GLOBAL": "'PointLoad.CSys'", "LOCAL": "'PointLoad.CSys'"}
         GLOBAL = 0
         LOCAL = 1
 
     class CDef(Enum):
+        __annotations__ = {"ABSOLUTE": "'PointLoad.CDef'", "RELATIVE": "'PointLoad.CDef'"}
         ABSOLUTE = 0
         RELATIVE = 1
 
     class Direction(Enum):
+        __annotations__ = {"X": "'PointLoad.Direction'", "Y": "'PointLoad.Direction'", "Z": "'PointLoad.Direction'"}
         X = 0
         Y = 1
         Z = 2
 
     class Distribution(Enum):
+        __annotations__ = {"UNIFORM": "'PointLoad.Distribution'", "TRAPEZOIDAL": "'PointLoad.Distribution'"}
         UNIFORM = 0
         TRAPEZOIDAL = 1
 
     class Origin(Enum):
+        __annotations__ = {"FROM_START": "'PointLoad.Origin'", "FROM_END": "'PointLoad.Origin'"}
         FROM_START = 0
         FROM_END = 1
 
     class Type(Enum):
+        __annotations__ = {"FORCE": "'PointLoad.Type'"}
         FORCE = 0
 
     def __init__(self, object_id: int, name: str, load_case, beam, direction: 'PointLoad.Direction',
@@ -975,10 +1085,14 @@ class PointLoad(StruvaObject):
 
 class PointMomentNode(StruvaObject):
     class CSys(Enum):
+        __annotations__ = {"GLOBAL": "'PointMomentNode.CSys'", "LOCAL": "'PointMomentNode.CSys'"}
         GLOBAL = 0
         LOCAL = 1
 
     class Direction(Enum):
+        __annotations__ = {
+            "X": "'PointMomentNode.Direction'", "Y": "'PointMomentNode.Direction'", "Z": "'PointMomentNode.Direction'"
+        }
         X = 0
         Y = 1
         Z = 2
@@ -1007,19 +1121,25 @@ class PointMomentNode(StruvaObject):
 
 class SurfaceLoad(StruvaObject):
     class Direction(Enum):
+        __annotations__ = {
+            "X": "'SurfaceLoad.Direction'", "Y": "'SurfaceLoad.Direction'", "Z": "'SurfaceLoad.Direction'"
+        }
         X = 0
         Y = 1
         Z = 2
 
     class Type(Enum):
+        __annotations__ = {"FORCE": "'SurfaceLoad.Type'", "SELF_WEIGHT": "'SurfaceLoad.Type'"}
         FORCE = 0
         SELF_WEIGHT = 1
 
     class CSys(Enum):
+        __annotations__ = {"GLOBAL": "'SurfaceLoad.CSys'", "LOCAL": "'SurfaceLoad.CSys'"}
         GLOBAL = 0
         LOCAL = 1
 
     class Location(Enum):
+        __annotations__ = {"LENGTH": "'SurfaceLoad.Location'", "PROJECTION": "'SurfaceLoad.Location'"}
         LENGTH = 0
         PROJECTION = 1
 
@@ -1051,14 +1171,17 @@ class SurfaceLoad(StruvaObject):
 
 class ThermalLoad(StruvaObject):
     class Distribution(Enum):
+        __annotations__ = {"CONSTANT": "'ThermalLoad.Distribution'", "LINEAR": "'ThermalLoad.Distribution'"}
         CONSTANT = 0
         LINEAR = 1
 
     class CDef(Enum):
+        __annotations__ = {"ABSOLUTE": "'ThermalLoad.CDef'", "RELATIVE": "'ThermalLoad.CDef'"}
         ABSOLUTE = 0
         RELATIVE = 1
 
     class Origin(Enum):
+        __annotations__ = {"FROM_START": "'ThermalLoad.Origin'", "FROM_END": "'ThermalLoad.Origin'"}
         FROM_START = 0
         FROM_END = 1
 
@@ -1098,6 +1221,9 @@ class ThermalLoad(StruvaObject):
 
 class ThermalSurfaceLoad(StruvaObject):
     class Distribution(Enum):
+        __annotations__ = {
+            "CONSTANT": "'ThermalSurfaceLoad.Distribution'", "LINEAR": "'ThermalSurfaceLoad.Distribution'"
+        }
         CONSTANT = 0
         LINEAR = 1
 

@@ -1,7 +1,8 @@
 """Writes a plain-Python module with the same classes, nested enumerations,
 functions, signatures, defaults, annotation texts and docstrings as the object
 module (bodies left out), for timing the import against it. Annotations are
-texts, as under `from __future__ import annotations`."""
+texts, as under `from __future__ import annotations`; an enumeration's body binds
+its members' annotation texts as a dict."""
 import enum
 import inspect
 
@@ -63,10 +64,12 @@ def source(module):
                 lines.append(f"    class {key}(Enum):")
                 if value.__dict__.get("__doc__") is not None:
                     lines.append(f"        {value.__doc__!r}")
-                annotations = value.__dict__.get("__annotations__", {})
+                # The body binds the annotation texts as a dict, then the members.
+                annotations = value.__dict__.get("__annotations__")
+                if annotations is not None:
+                    lines.append(f"        __annotations__ = {dict(annotations)!r}")
                 for member in value:
-                    hint = f": {annotations[member.name]}" if member.name in annotations else ""
-                    lines.append(f"        {member.name}{hint} = {member.value!r}")
+                    lines.append(f"        {member.name} = {member.value!r}")
                 lines.append("")
             elif isinstance(value, property):
                 decorators = ["property"] + (["abstractmethod"] if getattr(value.fget, "__isabstractmethod__", 0)

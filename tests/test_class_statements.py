@@ -1,8 +1,10 @@
 """What a class statement gives a class besides its members, for every class of
 the four modules: `__firstlineno__`, `__static_attributes__` (the names its own
 methods store on `self`, as the plain twins in bench/ have them), and for the
-enumerations, whose bodies annotate every member, the `__annotate__` such a body
-gets. Each is compared with what the host makes of the same class statement."""
+enumerations the `__annotate__` their body gets: the one the compiler makes for a
+body that annotates every member (pelvor's and struva's), none for a body that
+binds `__annotations__` as a dict (the object module's). Each is compared with
+what the host makes of the same class statement."""
 import annotationlib
 import dis
 import enum
@@ -14,7 +16,7 @@ import types
 import pytest
 
 from fresh import run_python
-from twins import BENCH, bench_module
+from twins import BENCH, as_twin, bench_module
 
 import kelmora.external.drivlo as d
 import kelmora.external.pelvor as p
@@ -44,6 +46,9 @@ def classes_of(module):
 
 CLASSES = [(m, c) for m in TWINS for c in classes_of(m)]
 ENUMS = [c for _, c in CLASSES if isinstance(c, enum.EnumType)]
+# The object module's enumerations bind `__annotations__` as a dict; the others annotate each member.
+DICT_ENUMS = [c for c in ENUMS if c.__module__ == o.__name__]
+WRITTEN_ENUMS = [c for c in ENUMS if c.__module__ != o.__name__]
 
 
 def _id(cls):
@@ -64,7 +69,7 @@ def twin_class(module, qualname):
 
 def test_every_class_is_found():
     assert [len([c for m, c in CLASSES if m is module]) for module in TWINS] == [157, 5, 60, 1]
-    assert len(ENUMS) == 115
+    assert len(ENUMS) == 115 and len(DICT_ENUMS) == 94
     # Only enumerations may lack a twin of their own (some twins take the module's).
     assert [_id(c) for m, c in CLASSES if not isinstance(c, enum.EnumType) and twin_class(m, c.__qualname__) is None] \
         == []
@@ -107,7 +112,7 @@ def instructions(f):
     return [(i.opname, i.argval) for i in dis.get_instructions(f)]
 
 
-@pytest.mark.parametrize("cls", ENUMS, ids=[_id(c) for c in ENUMS])
+@pytest.mark.parametrize("cls", WRITTEN_ENUMS, ids=[_id(c) for c in WRITTEN_ENUMS])
 def test_enumeration_annotate_as_its_body_gives(cls):
     twin = python_enum(cls)
     # The namespace as the body leaves it; the annotation texts are also bound as __annotations__.
@@ -139,6 +144,79 @@ def test_enumeration_annotate_as_its_body_gives(cls):
         annotationlib.call_annotate_function(theirs, annotationlib.Format.STRING, owner=twin)
     assert cls.__annotations__ == twin.__annotations__
     assert list(twin.__members__) == list(cls.__members__)
+
+
+# Every enumeration of the object module beside the host's class statement of its body (docstring, the
+# annotation texts bound as a dict, the members), in a fresh interpreter: before anything reads `__annotate__`
+# neither class holds `__annotate_func__`; the first read stores None there, as the host's type getter does.
+DICT_ENUMS_AS_STATEMENTS = r"""
+import annotationlib, enum, textwrap
+import kelmora.external.struva.object as o
+
+def enumerations(cls):
+    for v in list(vars(cls).values()):
+        if isinstance(v, type) and v.__qualname__ == f"{cls.__qualname__}.{v.__name__}":
+            if isinstance(v, enum.EnumType):
+                yield v
+            yield from enumerations(v)
+
+def statement(e):
+    body = [repr(e.__dict__["__doc__"])] if e.__dict__.get("__doc__") is not None else []
+    body.append(f"__annotations__ = {dict(e.__dict__['__annotations__'])!r}")
+    body += [f"{name} = {member.value!r}" for name, member in e.__members__.items()]
+    outer, _, name = e.__qualname__.rpartition(".")
+    text = f"class {outer}:\n    class {name}(Enum):\n" + textwrap.indent("\n".join(body), "        ") + "\n"
+    ns = {"Enum": enum.Enum, "__name__": e.__module__}
+    exec(compile(text, "<statement>", "exec", dont_inherit=True), ns)
+    return getattr(ns[outer], name)
+
+def shown(e):
+    unread = (list(vars(e)), "__annotate_func__" in vars(e))
+    annotate = e.__annotate__
+    read = (list(vars(e)), vars(e)["__annotate_func__"], e.__annotations__ is vars(e)["__annotations__"])
+    formats = [annotationlib.get_annotations(e, format=f) for f in (annotationlib.Format.VALUE,
+               annotationlib.Format.FORWARDREF, annotationlib.Format.STRING)]
+    return (unread, annotate, read, list(e.__annotations__.items()), e.__static_attributes__,
+            type(e.__firstlineno__), formats, list(e.__members__))
+
+found = [e for v in list(vars(o).values()) if isinstance(v, type) and v.__module__ == o.__name__
+         for e in enumerations(v)]
+for i, e in enumerate(found):
+    ours, host = shown(e), shown(statement(e))
+    if i == 0:
+        print(len(found), ours[:2])
+    if ours != host:
+        print(e.__qualname__, ours, host)
+"""
+
+
+def test_object_enumerations_are_their_class_statements():
+    r = run_python(DICT_ENUMS_AS_STATEMENTS)
+    assert r.returncode == 0, r.stderr
+    lines = r.stdout.splitlines()
+    assert lines[1:] == []
+    assert lines[0].startswith("94 (([") and lines[0].endswith("], False), None)")
+
+
+OBJECT_ENUM_ANNOTATE = """
+import kelmora.external.struva.object as o
+for E in (o.NonLinearFunction.Type, o.PointLoad.CDef, o.Subsoil.C1z, o.LineSupport.Freedom):
+    before = "__annotate_func__" in vars(E)
+    print(E.__qualname__, before, E.__annotate__, list(E.__annotations__)[:2])
+"""
+
+
+@pytest.mark.parametrize("road", ["ours", "plain twin"])
+def test_object_enumerations_have_no_annotate(road):
+    prelude = as_twin(o.__name__, "plain", "plain_loads", "plain_structure") if road == "plain twin" else ""
+    r = run_python(prelude + OBJECT_ENUM_ANNOTATE)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout == textwrap.dedent("""\
+        NonLinearFunction.Type False None ['TRANSLATION', 'ROTATION']
+        PointLoad.CDef False None ['ABSOLUTE', 'RELATIVE']
+        Subsoil.C1z False None ['FLEXIBLE', 'NONLINEAR_FUNCTION']
+        LineSupport.Freedom False None ['FREE', 'RIGID']
+    """)
 
 
 # The scripts of the cases, run in a fresh interpreter against the modules and against plain Python.

@@ -196,11 +196,17 @@ def test_enumerations_as_a_class_statement_makes_them(module):
         ns["__annotations__"] = dict(e.__dict__.get("__annotations__", {}))
         for name, member in e.__members__.items():
             ns[name] = member.value
-        # As the body ends: its __annotate__, the attributes stored on self (none) and the class dict's cell.
-        ns["__annotate_func__"] = e.__annotate__
+        # As the body ends: a body that annotates each member has its __annotate__ and the class dict's cell, one
+        # that binds __annotations__ as a dict (the object module's) neither; both the attributes stored on self.
+        writes_annotations = module != "kelmora.external.struva.object"
+        if writes_annotations:
+            ns["__annotate_func__"] = e.__annotate__
         ns["__static_attributes__"] = ()
-        ns["__classdictcell__"] = types.CellType()
+        if writes_annotations:
+            ns["__classdictcell__"] = types.CellType()
         made = enum.EnumType(e.__name__, (enum.Enum,), ns)
+        if not writes_annotations and "__annotate_func__" in vars(e):
+            made.__annotate__  # read before here: the host's getter stored it then
         assert _tables(made) == _tables(e), e.__qualname__
 
 

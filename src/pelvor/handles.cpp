@@ -21,7 +21,7 @@ const ClassDecl Material{"Material", "Object", handle_doc, {
         {"EURO_CODE_RO", 14}, {"EURO_CODE_HU", 15}, {"EURO_CODE_CZ", 16}, {"EURO_CODE_B", 17},
         {"EURO_CODE_PL", 18}, {"EURO_CODE_DK", 19}, {"EURO_CODE_S", 20}, {"US", 21}, {"CA_NBCC", 22},
         {"CA_ONTARIO", 23}, {"CA_BRIDGE", 24}, {"EURO_CODE_SK", 25},
-    }, " National design code. "},
+    }, " National design code. ", MemberAnnotations::Written},
     handle_init({{"id_", "int"}, kept("name", "str", "_name")}),
     prop("name", "str", "_name", " Name of the material. "),
 }};
@@ -35,7 +35,7 @@ const ClassDecl Node{"Node", "Object", handle_doc, {
 
 const ClassDecl CrossSection{"CrossSection", "Object", handle_doc, {
     EnumDecl{"Process", {{"OTHER", 0}, {"ROLLED", 1}, {"WELDED", 2}, {"COLD_FORMED", 3}},
-             " Manufacturing process. "},
+             " Manufacturing process. ", MemberAnnotations::Written},
     handle_init({{"id_", "int"}, kept("name", "str", "_name")}),
     prop("name", "str", "_name", " Name of the cross-section. "),
 }};
@@ -61,7 +61,7 @@ PyObject* line_split_by_number(Call& c) {
 }
 
 const ClassDecl Line{"Line", "Object", handle_doc, {
-    EnumDecl{"_GeomType", {{"STRAIGHT_LINE", 0}, {"CIRCLE_ARC", 1}}},
+    EnumDecl{"_GeomType", {{"STRAIGHT_LINE", 0}, {"CIRCLE_ARC", 1}}, nullptr, MemberAnnotations::Written},
     handle_init({{"id_", "int"}, kept("interface", "'LineInterface'", "_interface"),
                  kept("node1", "Node", "_node1"), kept("node2", "Node", "_node2")}),
     prop("start_node", "Node", "_node1", " Start node. "),
@@ -96,7 +96,7 @@ PyObject* member_init(Call& c) {
 }
 
 const ClassDecl MemberHandle{"Member", "Object", handle_doc, {
-    EnumDecl{"_Type", {{"BEAM", 1}, {"RIB", 2}}},
+    EnumDecl{"_Type", {{"BEAM", 1}, {"RIB", 2}}, nullptr, MemberAnnotations::Written},
     [] {
         Def d{"__init__", {{"line", "Line"}, {"type_", "_Type"}}, nullptr, nullptr, Deco::None, member_init};
         d.calls_super = true;
@@ -135,12 +135,13 @@ PyObject* domain_set_eccentricity(Call& c) {
 
 const ClassDecl Domain{"Domain", "Object", handle_doc, {
     EnumDecl{"SurfaceType", {{"HOLE", 0}, {"MEMBRANE_STRESS", 1}, {"MEMBRANE_STRAIN", 2}, {"PLATE", 3}, {"SHELL", 4}},
-             " Finite element type. "},
-    EnumDecl{"MeshType", {{"ADAPTIVE", 0}, {"UNIFORM", 1}}, " Contour division method. "},
-    EnumDecl{"MeshGeometry", {{"TRIANGLE", 0}, {"QUAD", 1}, {"MIXED", 2}}, " Mesh geometry type. "},
+             " Finite element type. ", MemberAnnotations::Written},
+    EnumDecl{"MeshType", {{"ADAPTIVE", 0}, {"UNIFORM", 1}}, " Contour division method. ", MemberAnnotations::Written},
+    EnumDecl{"MeshGeometry", {{"TRIANGLE", 0}, {"QUAD", 1}, {"MIXED", 2}}, " Mesh geometry type. ",
+             MemberAnnotations::Written},
     EnumDecl{"EccentricityType",
              {{"CONSTANT", 1}, {"ONE_WAY", 2}, {"TWO_WAY", 3}, {"TOP_ALIGNED", 4}, {"BOTTOM_ALIGNED", 5}},
-             " Type of eccentricity. "},
+             " Type of eccentricity. ", MemberAnnotations::Written},
     handle_init({{"id_", "int"}, kept("interface", "'DomainInterface'", "_interface")}),
     Def{"generate_mesh",
         {{"mesh_geometry", "MeshGeometry"}, {"mesh_size", "float"},
@@ -177,21 +178,22 @@ const ClassDecl NodeSupport{"NodeSupport", "Object", handle_doc, {}};
 
 const ClassDecl LineSupport{"LineSupport", "Object", handle_doc, {
     EnumDecl{"NonLinearity", {{"LINEAR", 0}, {"TENSION_ONLY", 1}, {"COMPRESSION_ONLY", 2}},
-             " Type of non-linear behaviour. "},
+             " Type of non-linear behaviour. ", MemberAnnotations::Written},
 }};
 
 const ClassDecl LoadCase{"LoadCase", "Object", handle_doc, {
-    EnumDecl{"_Type", {{"STANDARD", 0}}},
+    EnumDecl{"_Type", {{"STANDARD", 0}}, nullptr, MemberAnnotations::Written},
     handle_init({{"id_", "int"}, kept("name", "str", "_name")}),
     prop("name", "str", "_name", " Name of the load case. "),
 }};
 
 const ClassDecl Load{"Load", "Object", handle_doc, {
-    EnumDecl{"DistributionType", {{"GLOBAL", 0}, {"LOCAL", 1}, {"PROJECTED", 2}}},
-    EnumDecl{"SurfaceDistributionType", {{"SURFACE", 0}, {"PROJECTED", 1}}},
-    EnumDecl{"System", {{"GLOBAL", 0}, {"LOCAL", 1}, {"REFERENCE", 2}}},
-    EnumDecl{"_LoadDistributionType", {{"CONSTANT", 0}, {"LINEAR", 1}}},
-    EnumDecl{"Axis", {{"X", 0}, {"Y", 1}, {"Z", 2}, {"XX", 3}, {"YY", 4}, {"ZZ", 5}}},
+    EnumDecl{"DistributionType", {{"GLOBAL", 0}, {"LOCAL", 1}, {"PROJECTED", 2}}, nullptr, MemberAnnotations::Written},
+    EnumDecl{"SurfaceDistributionType", {{"SURFACE", 0}, {"PROJECTED", 1}}, nullptr, MemberAnnotations::Written},
+    EnumDecl{"System", {{"GLOBAL", 0}, {"LOCAL", 1}, {"REFERENCE", 2}}, nullptr, MemberAnnotations::Written},
+    EnumDecl{"_LoadDistributionType", {{"CONSTANT", 0}, {"LINEAR", 1}}, nullptr, MemberAnnotations::Written},
+    EnumDecl{"Axis", {{"X", 0}, {"Y", 1}, {"Z", 2}, {"XX", 3}, {"YY", 4}, {"ZZ", 5}}, nullptr,
+             MemberAnnotations::Written},
 }};
 
 const ClassDecl LoadCombination{"LoadCombination", "Object", handle_doc, {
@@ -201,18 +203,19 @@ const ClassDecl LoadCombination{"LoadCombination", "Object", handle_doc, {
         {"ULS_EXCEPTIONAL", 6}, {"ULS_ALL", 7}, {"ULS_AB", 8}, {"ULS_A", 9}, {"ULS_B", 10}, {"ULS_ALL_AB", 11},
         {"ULS_A1", 12}, {"ULS_A2", 13}, {"ULS_A3", 14}, {"ULS_A4", 15}, {"ULS_A5", 16}, {"ULS_A6", 17},
         {"ULS_A7", 18}, {"ULS_A8", 19},
-    }},
+    }, nullptr, MemberAnnotations::Written},
     handle_init({{"id_", "int"}, kept("name", "str", "_name")}),
     prop("name", "str", "_name", " Name of the load combination. "),
 }};
 
 const ClassDecl Calculation{"_Calculation", "Object", handle_doc, {
     EnumDecl{"UserInteraction", {{"USER_INTERACTION", 0}, {"AUTO_CORRECT", 1}, {"NO_AUTO_CORRECT", 2},
-                                 {"AUTO_CORRECT_NO_SHOW", 3}, {"NO_AUTO_CORRECT_NO_SHOW", 4}}},
+                                 {"AUTO_CORRECT_NO_SHOW", 3}, {"NO_AUTO_CORRECT_NO_SHOW", 4}},
+             nullptr, MemberAnnotations::Written},
 }};
 
 const ClassDecl Section{"Section", "Object", handle_doc, {
-    EnumDecl{"_Type", {{"PLANE", 0}, {"SEGMENT", 1}}},
+    EnumDecl{"_Type", {{"PLANE", 0}, {"SEGMENT", 1}}, nullptr, MemberAnnotations::Written},
     handle_init({{"id_", "int"}, kept("interface", "'SectionInterface'", "_interface"), kept("name", "str", "_name")}),
     prop("name", "str", "_name", " Name of the section. "),
 }};

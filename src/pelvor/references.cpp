@@ -18,7 +18,8 @@ const ClassDecl Object{"Object", "ABC", "\n    Abstract base class of all Pelvor
 // ----- Reference ---------------------------------------------------------------------------
 
 const ClassDecl Reference{"Reference", "Object", handle_doc, {
-    EnumDecl{"_Type", {{"POINT", 1}, {"VECTOR", 2}, {"AXIS", 3}, {"PLANE", 4}, {"ANGLE", 5}}},
+    EnumDecl{"_Type", {{"POINT", 1}, {"VECTOR", 2}, {"AXIS", 3}, {"PLANE", 4}, {"ANGLE", 5}}, nullptr,
+             MemberAnnotations::Written},
     Def{"_type", {}, "'_Type'", nullptr, Deco::AbstractProperty, not_implemented},
     Def{"_serialize", {}, "dict", nullptr, Deco::Abstract, not_implemented},
 }, {}, "ABC"};

@@ -772,11 +772,16 @@ Ref class_annotate(Exec& x, PyObject* qualname, PyObject* names, PyObject* text,
 
 }  // namespace
 
-int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, PyObject* text, int line, bool plain,
-                  const MemberState& state) {
+int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, PyObject* text, int line,
+                  MemberAnnotations written_as, bool plain, const MemberState& state) {
     // Whether the dunders still go straight in: code ran since it was decided
     // when a member went through __setitem__ and was not decided again after.
     if (plain && !(state.read && state.usable)) plain = stores_dunders_plainly(ns);
+    if (written_as == MemberAnnotations::Dict) {
+        // No annotation syntax: no __annotate__ and no __classdict__ cell.
+        Ref none(PyTuple_New(0));
+        return none ? store_dunder(ns, id<"__static_attributes__">(), none.get(), plain) : -1;
+    }
     // The cell holds the namespace while the body runs, as the body's own does.
     Ref cell(PyCell_New(ns));
     if (!cell) return -1;
@@ -829,7 +834,8 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
         Ref v(PyLong_FromLongLong(m.value));
         if (!v || store_member(ns.get(), PyTuple_GET_ITEM(keys.get(), i++), v.get(), plain, state) < 0) return -1;
     }
-    if (end_enum_body(x, ns.get(), qualname.get(), keys.get(), text.get(), e.line, plain, state) < 0) return -1;
+    if (end_enum_body(x, ns.get(), qualname.get(), keys.get(), text.get(), e.line, e.written_as, plain, state) < 0)
+        return -1;
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
     if (!cls) return -1;
     if (made_as_asked(cls.get(), meta, name.get(), bases.get()) && note_own_enum(cls.get(), x.dict) < 0) return -1;

@@ -118,12 +118,24 @@ struct EnumMember {
     long long value;
 };
 
+// How an enumeration's body gives every member its annotation text.
+enum class MemberAnnotations : unsigned char {
+    // `__annotations__ = {'A': text, ...}` as the body's first statement: no
+    // annotation syntax, so the class gets no `__annotate__` (nor the body a
+    // `__classdict__` cell).
+    Dict,
+    // `A: text = value` for each member: the compiler ends the body with its
+    // `__annotate__`, closing over the class dict.
+    Written,
+};
+
 // A nested enumeration (base Enum, integer values). Its body annotates every
-// member with one text.
+// member with one text, as `written_as` says.
 struct EnumDecl {
     const char* name;
     std::vector<EnumMember> members;
     const char* doc = nullptr;
+    MemberAnnotations written_as = MemberAnnotations::Dict;
     const char* annotation = nullptr;  // member annotation text, when not the qualified name in quotes
     int line = std::source_location::current().line();
 };

@@ -90,12 +90,14 @@ struct MemberState {
 int store_member(PyObject* ns, PyObject* key, PyObject* value, bool plain, MemberState& state);
 // Ends the body of an enumeration of qualified name `qualname` (at `line`)
 // that annotates each of `names` (a tuple) with `text`, as the compiler ends
-// such a body: `__annotate_func__`, the body's `__annotate__` (a function of the
-// module closing over the namespace), `__static_attributes__` (none) and
-// `__classdictcell__`, the cell type.__new__ fills with the class dict. `plain`
-// and `state`: as the members were stored (store_member).
-int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, PyObject* text, int line, bool plain,
-                  const MemberState& state);
+// such a body. A body that writes the annotations (`written_as` Written) gets
+// `__annotate_func__`, the body's `__annotate__` (a function of the module
+// closing over the namespace), `__static_attributes__` (none) and
+// `__classdictcell__`, the cell type.__new__ fills with the class dict; one that
+// binds them as a dict only `__static_attributes__`. `plain` and `state`: as the
+// members were stored (store_member).
+int end_enum_body(Exec& x, PyObject* ns, PyObject* qualname, PyObject* names, PyObject* text, int line,
+                  MemberAnnotations written_as, bool plain, const MemberState& state);
 // Appends the attributes that def `d` stores (its `store` columns) to `names`.
 void add_stores(const Def& d, std::vector<const char*>& names);
 // Sets `__static_attributes__` of a class body that stores `names` on `self`:

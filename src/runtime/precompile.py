@@ -15,8 +15,9 @@ runtime compiles it (a getter's own attribute written as `__attr__`); for
 "<annotate>", the `__annotate__` code of the def instead.
 
 The second output holds the `__annotate__` code of a class body that annotates
-each of its names with one and the same text, as the annotated enumerations'
-bodies do: one code per number of names that the modules' enumerations have
+each of its names with one and the same text, as the bodies of the enumerations
+that annotate their members do (those binding `__annotations__` as a dict get no
+`__annotate__`): one code per number of names that these enumerations have
 (`CLASS_ANNOTATE_SIZES`), the names and the text as placeholders. It is written
 as the parts the runtime makes each enumeration's code of (bytecode, location
 and exception tables, sizes, flags, and its constants as numbers: a placeholder
@@ -61,8 +62,9 @@ TEXTS = [
     ("<annotate>", "def _() -> _annotation_0_: pass\n"),
 ]
 
-# The numbers of names the annotated enumerations of the modules have.
-CLASS_ANNOTATE_SIZES = [1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 13, 15, 25, 26, 40]
+# The numbers of names the enumerations whose bodies annotate each member
+# (pelvor's and struva's) have.
+CLASS_ANNOTATE_SIZES = [1, 2, 3, 4, 5, 6, 15, 25, 26]
 
 
 def class_annotate_text(n):

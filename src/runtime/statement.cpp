@@ -79,7 +79,8 @@ int create_text_enum(Exec& x, const TextEnum& e) {
         if (!v || PyDict_SetItem(ann.get(), key, text.get()) < 0 || store_member(ns.get(), key, v.get(), plain, state) < 0)
             return -1;
     }
-    if (end_enum_body(x, ns.get(), name.get(), keys.get(), text.get(), e.line, plain, state) < 0) return -1;
+    if (end_enum_body(x, ns.get(), name.get(), keys.get(), text.get(), e.line, e.written_as, plain, state) < 0)
+        return -1;
     Ref cls = make_class(meta, name.get(), bases.get(), ns.get());
     if (!cls) return -1;
     if (made_as_asked(cls.get(), meta, name.get(), bases.get()) && note_own_enum(cls.get(), x.dict) < 0) return -1;

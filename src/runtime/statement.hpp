@@ -29,6 +29,7 @@ struct TextEnum {
     const char* name;
     const char* doc;
     std::vector<TextMember> members;
+    MemberAnnotations written_as = MemberAnnotations::Dict;  // each member annotated with 'name'
     int line = std::source_location::current().line();
 };
 // Creates the enumeration at module level and binds it in the module dict.

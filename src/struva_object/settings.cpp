@@ -122,7 +122,7 @@ const ClassDecl IntegrationStrip{"IntegrationStrip", "StruvaObject", nullptr, {
 }};
 
 const ClassDecl AveragingStrip{"AveragingStrip", "StruvaObject", nullptr, {
-    EnumDecl{"Type", {{"POINT", 1}}, nullptr, "'AveragingStrip.POINT'"},
+    EnumDecl{"Type", {{"POINT", 1}}, nullptr, MemberAnnotations::Dict, "'AveragingStrip.POINT'"},
     EnumDecl{"Direction", {{"LONGITUDINAL", 0}, {"PERPENDICULAR", 1}, {"BOTH", 2}, {"NONE", 3}}},
     init(notice("create_averaging_strip"), {
         object_id,

@@ -409,11 +409,11 @@ const TextEnum calc_setting_enum{"CalcSetting", "Enumeration of calculation sett
     {"NONE", "NONE"}, {"NOC", "NOC"}, {"LIN", "LIN"}, {"NEL", "NEL"}, {"EIG", "EIG"},
     {"STB", "STB"}, {"INF", "INF"}, {"MOB", "MOB"}, {"TDA", "TDA"}, {"SLN", "SLN"},
     {"PHA", "PHA"}, {"NPH", "NPH"}, {"CSS", "CSS"}, {"NST", "NST"}, {"TID", "TID"},
-}};
+}, MemberAnnotations::Written};
 
 const TextEnum result_type_enum{"ResultType", "Enumeration of result types:", {
     {"NONE", "XML"}, {"MODEL", "MODEL"}, {"ENGINEERING_REPORT", "ENGINEERING_REPORT"},
-}};
+}, MemberAnnotations::Written};
 
 const ClassStatement struva_analysis_class{"StruvaAnalysis", "ExternalProgram",
     "\n"
