@@ -1042,16 +1042,18 @@ class DomainInterface(_Interface):
         :param p3: (x, y, z) position [m] of reference point 3.
         """
         kinds = Domain.EccentricityType
-        required = []
-        if eccentricity_type in (kinds.CONSTANT, kinds.ONE_WAY, kinds.TWO_WAY):
-            required.append(("ecc_1", ecc_1))
-        if eccentricity_type in (kinds.ONE_WAY, kinds.TWO_WAY):
-            required += [("ecc_2", ecc_2), ("p1", p1), ("p2", p2)]
-        if eccentricity_type in (kinds.TWO_WAY,):
-            required += [("ecc_3", ecc_3), ("p3", p3)]
-        for name, value in required:
-            if value is None:
-                raise ModelError(f"'{name}' must be set for eccentricity_type = {eccentricity_type.name}")
+        if (eccentricity_type == kinds.CONSTANT or eccentricity_type == kinds.ONE_WAY
+                or eccentricity_type == kinds.TWO_WAY):
+            if ecc_1 is None:
+                raise ModelError(f"'ecc_1' must be set for eccentricity_type = {eccentricity_type.name}")
+        if eccentricity_type == kinds.ONE_WAY or eccentricity_type == kinds.TWO_WAY:
+            for name, value in (("ecc_2", ecc_2), ("p1", p1), ("p2", p2)):
+                if value is None:
+                    raise ModelError(f"'{name}' must be set for eccentricity_type = {eccentricity_type.name}")
+        if eccentricity_type == kinds.TWO_WAY:
+            for name, value in (("ecc_3", ecc_3), ("p3", p3)):
+                if value is None:
+                    raise ModelError(f"'{name}' must be set for eccentricity_type = {eccentricity_type.name}")
         zero = (0.0, 0.0, 0.0)
         parameters = {
             "Index": domain.id,

@@ -91,17 +91,15 @@ PyObject* domain_generate_mesh_on_domains(Call& c) {
 
 namespace {
 
-// `kind in (kinds.<member>, ...)`: the members read in order into a tuple, then the
-// tuple's own membership test (each item compared with `kind`, identity first).
-int is_one_of(PyObject* kinds, PyObject* kind, std::initializer_list<PyObject*> members) {
-    Ref items[3];
-    Py_ssize_t n = 0;
+// `kind == kinds.<member>` for the members in order, each read just before its
+// comparison, stopping at the first that is equal; 1, 0, or -1 on error.
+int equals_one_of(PyObject* kinds, PyObject* kind, std::initializer_list<PyObject*> members) {
     for (PyObject* m : members) {
-        items[n] = Ref(read_attr(kinds, m));
-        if (!items[n++]) return -1;
+        Ref member(read_attr(kinds, m));
+        if (!member) return -1;
+        if (int r = equals(kind, member.get())) return r;
     }
-    Ref tuple(tuple_of_refs(items, n));
-    return tuple ? PySequence_Contains(tuple.get(), kind) : -1;
+    return 0;
 }
 
 // ModelError(f"'<name>' must be set for eccentricity_type = {kind.name}"); returns -1.
@@ -117,23 +115,21 @@ int not_set(Call& c, const char* name, PyObject* kind) {
 PyObject* domain_set_eccentricity(Call& c) {
     PyObject *domain = c.a[1], *kind = c.a[2];
     PyObject *ecc_1 = c.a[3], *p1 = c.a[4], *ecc_2 = c.a[5], *p2 = c.a[6], *ecc_3 = c.a[7], *p3 = c.a[8];
-    // kinds = Domain.EccentricityType; the three membership tests build the list of
-    // required values, which is checked once all three were made.
+    // kinds = Domain.EccentricityType; three groups in turn, each compared and then
+    // its values checked, the first missing one raising.
     Ref kinds = global(c, {"Domain", "EccentricityType"});
     if (!kinds) return nullptr;
-    int first = is_one_of(kinds.get(), kind, {id<"CONSTANT">(), id<"ONE_WAY">(), id<"TWO_WAY">()});
-    if (first < 0) return nullptr;
-    int second = is_one_of(kinds.get(), kind, {id<"ONE_WAY">(), id<"TWO_WAY">()});
-    if (second < 0) return nullptr;
-    int third = is_one_of(kinds.get(), kind, {id<"TWO_WAY">()});
-    if (third < 0) return nullptr;
-    if (first && ecc_1 == Py_None) return not_set(c, "ecc_1", kind), nullptr;
-    if (second) {
+    int r = equals_one_of(kinds.get(), kind, {id<"CONSTANT">(), id<"ONE_WAY">(), id<"TWO_WAY">()});
+    if (r < 0) return nullptr;
+    if (r && ecc_1 == Py_None) return not_set(c, "ecc_1", kind), nullptr;
+    if ((r = equals_one_of(kinds.get(), kind, {id<"ONE_WAY">(), id<"TWO_WAY">()})) < 0) return nullptr;
+    if (r) {
         if (ecc_2 == Py_None) return not_set(c, "ecc_2", kind), nullptr;
         if (p1 == Py_None) return not_set(c, "p1", kind), nullptr;
         if (p2 == Py_None) return not_set(c, "p2", kind), nullptr;
     }
-    if (third) {
+    if ((r = equals_one_of(kinds.get(), kind, {id<"TWO_WAY">()})) < 0) return nullptr;
+    if (r) {
         if (ecc_3 == Py_None) return not_set(c, "ecc_3", kind), nullptr;
         if (p3 == Py_None) return not_set(c, "p3", kind), nullptr;
     }

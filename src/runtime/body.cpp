@@ -181,12 +181,48 @@ int bind_base_init(PyObject* cls, PyObject* self, BaseInit& base) {
     return base.init ? 0 : -1;
 }
 
+// The code of a def whose frame is the one a constructor's `super()` runs in:
+// its first argument the object, its `__class__` cell the defining class.
+PyObject* super_frame_code() {
+    static PyObject* code = nullptr;  // kept for the process
+    if (code) return code;
+    Ref outer = compiled_code(
+        "def __init__(__class__):\n"
+        "    def __init__(self, found, /):\n"
+        "        __class__\n"
+        "        return found()\n"
+        "    return __init__\n",
+        "<base constructor>");
+    if (!outer) return nullptr;
+    PyObject* consts = reinterpret_cast<PyCodeObject*>(outer.get())->co_consts;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(consts); ++i)
+        if (PyCode_Check(PyTuple_GET_ITEM(consts, i))) return code = Py_NewRef(PyTuple_GET_ITEM(consts, i));
+    PyErr_SetString(PyExc_SystemError, "no inner def in the base constructor's text");
+    return nullptr;
+}
+
+// `super()` of a def when the name `super` holds another callable: called without
+// arguments, as the host calls it, from a frame that holds what the def's own
+// frame would: the object first and the defining class in a `__class__` cell,
+// where super (or a class deriving from it) finds them, never the caller's.
+Ref call_replaced_super(Call& c, PyObject* found) {
+    PyObject* code = super_frame_code();
+    if (!code) return Ref();
+    Ref cell(PyCell_New(c.f->defining_class));
+    Ref closure(cell ? PyTuple_Pack(1, cell.get()) : nullptr);
+    Ref f(closure ? PyFunction_New(code, c.f->globals) : nullptr);
+    if (!f || PyFunction_SetClosure(f.get(), closure.get()) < 0) return Ref();
+    PyObject* args[] = {c.self(), found};
+    return Ref(PyObject_Vectorcall(f.get(), args, 2, nullptr));
+}
+
 }  // namespace
 
 int find_base_init(Call& c, BaseInit& base) {
     if (!builtins_plain()) {
         // `super` is a name the text reads first: what it finds, unless the host's
-        // own super, is called as the host calls it for `super()`: without arguments.
+        // own super, is called as the host calls it for `super()`: without arguments,
+        // from a frame of the def's class and object (call_replaced_super).
         Ref named = lookup_name(c, id<"super">());
         if (!named) return -1;
         if (named.get() != reinterpret_cast<PyObject*>(&PySuper_Type)) {
@@ -194,7 +230,7 @@ int find_base_init(Call& c, BaseInit& base) {
                 PyErr_SetString(PyExc_RuntimeError, "super(): empty __class__ cell");
                 return -1;
             }
-            Ref sup(PyObject_CallNoArgs(named.get()));
+            Ref sup(call_replaced_super(c, named.get()));
             base.init = sup ? Ref(PyObject_GetAttr(sup.get(), id<"__init__">())) : Ref();
             base.ours = false;
             return base.init ? 0 : -1;
