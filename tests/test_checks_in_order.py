@@ -4,10 +4,8 @@ the first missing value raising before the next group is compared: the
 domain interface's eccentricity checks. Each script runs in a fresh interpreter
 against the modules and against the plain twins of bench/, and both must print
 what plain Python prints (written beside each script)."""
-import textwrap
 
-from fresh import run_python
-from twins import as_twin
+from twins import ours_and_twin
 
 PELVOR = ("kelmora.external.pelvor", "pelvor_plain")
 
@@ -105,21 +103,13 @@ recorded ['read CONSTANT', 'read ONE_WAY', 'read TWO_WAY', 'read ONE_WAY', 'read
 """
 
 
-def both(spec, code):
-    code = textwrap.dedent(code)
-    ours = run_python(code)
-    twin = run_python(as_twin(*spec) + code)
-    assert ours.returncode == 0, ours.stderr
-    assert twin.returncode == 0, twin.stderr
-    return ours.stdout, twin.stdout
-
 
 def test_eccentricity_stops_at_the_first_match():
-    assert both(PELVOR, FIRST_MATCH) == (FIRST_MATCH_PRINTS, FIRST_MATCH_PRINTS)
+    assert ours_and_twin(PELVOR, FIRST_MATCH) == (FIRST_MATCH_PRINTS, FIRST_MATCH_PRINTS)
 
 
 def test_eccentricity_reads_and_compares_in_order():
-    assert both(PELVOR, RECORDED) == (RECORDED_PRINTS, RECORDED_PRINTS)
+    assert ours_and_twin(PELVOR, RECORDED) == (RECORDED_PRINTS, RECORDED_PRINTS)
 
 
 def _leak_eccentricity_checks():

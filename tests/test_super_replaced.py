@@ -8,8 +8,7 @@ import textwrap
 
 import pytest
 
-from fresh import run_python
-from twins import as_twin
+from twins import ours_and_twin
 
 OBJECT = ("kelmora.external.struva.object", "plain", "plain_loads", "plain_structure")
 MODEL = ("kelmora.external.struva.struva", "struva_model_twin")
@@ -99,23 +98,16 @@ RECORDED = {
 }
 
 
-def both(spec, code):
-    ours = run_python(code)
-    twin = run_python(as_twin(*spec) + code)
-    assert ours.returncode == 0, ours.stderr
-    assert twin.returncode == 0, twin.stderr
-    return ours.stdout, twin.stdout
-
 
 def test_replaced_super_binds_the_constructors_own_frame():
-    assert both(OBJECT, REPLACED) == (REPLACED_PRINTS, REPLACED_PRINTS)
+    assert ours_and_twin(OBJECT, REPLACED) == (REPLACED_PRINTS, REPLACED_PRINTS)
 
 
 @pytest.mark.parametrize("name", list(RECORDED))
 def test_replaced_super_made_without_arguments_binds_its_class(name):
     spec, imports, make, owner, prints = RECORDED[name]
     code = textwrap.dedent(RECORDING).format(imports=imports, make=make, owner=owner)
-    assert both(spec, code) == (prints + "\n", prints + "\n")
+    assert ours_and_twin(spec, code) == (prints + "\n", prints + "\n")
 
 
 # What the replaced super raises comes through; nothing is left behind.
@@ -138,7 +130,7 @@ for _ in range(3):
 
 def test_replaced_super_raising():
     prints = "made with 0 arguments\n" * 3
-    assert both(OBJECT, RAISING) == (prints, prints)
+    assert ours_and_twin(OBJECT, RAISING) == (prints, prints)
 
 
 def _leak_replaced_super():

@@ -3,6 +3,7 @@ import importlib
 import importlib.util
 import pathlib
 import sys
+import textwrap
 
 BENCH = pathlib.Path(__file__).resolve().parent.parent / "bench"
 
@@ -45,3 +46,16 @@ def as_twin(target, *twins):
         f"setattr(sys.modules[{target.rpartition('.')[0]!r}], {target.rpartition('.')[2]!r}, _twin)\n"
         f"sys.path.remove({str(BENCH)!r})\n"
     )
+
+
+def ours_and_twin(spec, code):
+    """What `code` prints in a fresh interpreter against the modules, then with the
+    twins of `spec` ((target, *twins)) put in place of the target: both must run clean."""
+    from fresh import run_python
+
+    code = textwrap.dedent(code)
+    ours = run_python(code)
+    twin = run_python(as_twin(*spec) + code)
+    assert ours.returncode == 0, ours.stderr
+    assert twin.returncode == 0, twin.stderr
+    return ours.stdout, twin.stdout
