@@ -105,6 +105,9 @@ void remember_functions(PyObject* self, PyObject* attr) {
     if (!self_dict || !PyDict_CheckExact(self_dict) || rt::watch_dict(self_dict, on_recorder_dict) != 1 ||
         !text_keys_only(self_dict))
         return;
+    // Held to the end: making the list's mapping below may run code that gives `self`
+    // another mapping, and a new one made at the freed one's address would pass for it.
+    Ref hold_self_dict = Ref::borrow(self_dict);
     PyObject* list = own_item(self_dict, attr);
     // Held from here: the class look-up and making the list's mapping may let go of it.
     Ref hold_list = Ref::borrow(list);
