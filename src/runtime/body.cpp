@@ -359,7 +359,10 @@ static PyObject* get_attr_entry(PyObject* callable, PyObject* const* args, size_
     if (!f->consts && complete_function(f) < 0) return nullptr;
     Ref hold_function = Ref::borrow(callable);  // the read may run code that drops it
     Depth depth;
-    return depth.enter() ? read_attr(args[0], PyTuple_GET_ITEM(f->consts, kAttr)) : nullptr;
+    if (!depth.enter()) return nullptr;
+    PyObject* r = read_attr(args[0], PyTuple_GET_ITEM(f->consts, kAttr));
+    depth.leave();
+    return r;
 }
 
 vectorcallfunc entry_for(const Def& d) { return d.body == get_attr && d.params.empty() ? get_attr_entry : nullptr; }

@@ -55,13 +55,14 @@ public:
     Depth() noexcept = default;
     Depth(const Depth&) = delete;
     Depth& operator=(const Depth&) = delete;
-    // false with RecursionError set when either limit is reached.
+    // false with RecursionError set when either limit is reached; leave()
+    // follows a true one.
     [[nodiscard]] bool enter() noexcept {
         if (Py_EnterRecursiveCall("")) return false;
         PyThreadState* ts = PyThreadState_GetUnchecked();
         if (ts->py_recursion_remaining-- <= 0 && too_deep(ts)) {
             ++ts->py_recursion_remaining;
-            Py_LeaveRecursiveCall();
+            leave_host();
             return false;
         }
         ts_ = ts;
@@ -88,17 +89,22 @@ public:
         checked_at_ = at;
         return true;
     }
-    ~Depth() {
-        if (ts_) {
-            ++ts_->py_recursion_remaining;
-            if (checked_) Py_LeaveRecursiveCall();
-        }
+    void leave() noexcept {
+        ++ts_->py_recursion_remaining;
+        if (checked_) leave_host();
     }
 
 private:
     static constexpr uintptr_t kStackBudget = 4096;
     [[gnu::always_inline]] static uintptr_t stack_here() noexcept {
         return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    }
+    // Py_LeaveRecursiveCall(), which 3.14 leaves empty (it measures the C
+    // stack, and counts nothing there).
+    static void leave_host() noexcept {
+#if PY_VERSION_HEX < 0x030E0000 || PY_VERSION_HEX >= 0x030F0000
+        Py_LeaveRecursiveCall();
+#endif
     }
     // The host's answer once the count is spent: RecursionError, unless one is
     // being raised (then a little headroom, as the host allows).
@@ -177,7 +183,9 @@ inline PyObject* run_body(Call& c, const Depth* outer = nullptr) {
     Depth depth;
     if (!(outer ? depth.enter_within(*outer) : depth.enter())) return nullptr;
     c.depth = &depth;
-    return c.f->def->body(c);
+    PyObject* r = c.f->def->body(c);
+    depth.leave();
+    return r;
 }
 
 // Calls a function object through its binder, skipping the host's dispatch;

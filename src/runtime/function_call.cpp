@@ -65,10 +65,17 @@ PyObject* suggestion_for(Function* f, PyObject* keyword) {
     return s.release();
 }
 
-Py_ssize_t find_keyword(Function* f, PyObject* keyword) {
+// The parameter a keyword names: its position, -1 when none, -2 on error.
+// The names are searched by identity from `hint` on first (the parameter
+// after the one the previous keyword named: call sites mostly pass them in
+// order), then before it; they differ from each other, so the answer is the
+// same from wherever the search starts.
+Py_ssize_t find_keyword(Function* f, PyObject* keyword, Py_ssize_t hint) {
     Py_ssize_t total = f->argcount + f->kwonlycount;
     PyObject** names = &PyTuple_GET_ITEM(f->varnames, 0);
-    for (Py_ssize_t j = 0; j < total; ++j)
+    for (Py_ssize_t j = hint; j < total; ++j)
+        if (names[j] == keyword) return j;
+    for (Py_ssize_t j = 0; j < hint && j < total; ++j)
         if (names[j] == keyword) return j;
     for (Py_ssize_t j = 0; j < total; ++j) {
         int cmp = PyObject_RichCompareBool(keyword, names[j], Py_EQ);
@@ -123,13 +130,14 @@ namespace {
 
     if (kwnames) {
         Py_ssize_t kwcount = PyTuple_GET_SIZE(kwnames);
+        Py_ssize_t hint = nargs;
         for (Py_ssize_t i = 0; i < kwcount; ++i) {
             PyObject* keyword = PyTuple_GET_ITEM(kwnames, i);
             if (!PyUnicode_Check(keyword)) {
                 PyErr_Format(PyExc_TypeError, "%U() keywords must be strings", f->qualname);
                 goto done;
             }
-            Py_ssize_t j = find_keyword(f, keyword);
+            Py_ssize_t j = find_keyword(f, keyword, hint);
             if (j == -2) goto done;
             if (j < 0) {
                 Ref s(suggestion_for(f, keyword));
@@ -146,6 +154,7 @@ namespace {
                 goto done;
             }
             bound[j] = args[nargs + i];
+            hint = j + 1;
         }
     }
 
@@ -381,11 +390,22 @@ PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, size_t nar
             return self.release();
         }
     }
-    PyObject* stack[kMaxParams + 1];
-    stack[0] = self.get();
-    for (Py_ssize_t i = 0; i < nargs + nkw; ++i) stack[i + 1] = args[i];
+    // self, then the arguments. The caller lets the slot before them be used
+    // for the call (PY_VECTORCALL_ARGUMENTS_OFFSET): self goes there, and the
+    // slot's own value back once the call returns.
     // (init is held here: the binder need not hold it again.)
-    Ref r(bind_and_run(init.get(), stack, size_t(nargs + 1), kwnames, nullptr));
+    PyObject* stack[kMaxParams + 1];
+    PyObject** a = stack;
+    PyObject* kept = nullptr;
+    if (nargsf & PY_VECTORCALL_ARGUMENTS_OFFSET) {
+        a = const_cast<PyObject**>(args) - 1;
+        kept = *a;
+    } else {
+        for (Py_ssize_t i = 0; i < nargs + nkw; ++i) stack[i + 1] = args[i];
+    }
+    a[0] = self.get();
+    Ref r(bind_and_run(init.get(), a, size_t(nargs + 1), kwnames, nullptr));
+    if (a != stack) a[0] = kept;
     if (!r) return nullptr;
     if (r.get() != Py_None) {
         PyErr_Format(PyExc_TypeError, "__init__() should return None, not '%.200s'", Py_TYPE(r.get())->tp_name);
