@@ -67,7 +67,7 @@ public:
         }
         ts_ = ts;
         checked_at_ = stack_here();
-        checked_ = true;
+        if constexpr (kHostLeaves) checked_ = true;
         return true;
     }
     // The same for a body that the running body of `outer` calls directly (its
@@ -91,7 +91,7 @@ public:
     }
     void leave() noexcept {
         ++ts_->py_recursion_remaining;
-        if (checked_) leave_host();
+        if (kHostLeaves && checked_) leave_host();
     }
 
 private:
@@ -99,19 +99,16 @@ private:
     [[gnu::always_inline]] static uintptr_t stack_here() noexcept {
         return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     }
-    // Py_LeaveRecursiveCall(), which 3.14 leaves empty (it measures the C
-    // stack, and counts nothing there).
-    static void leave_host() noexcept {
-#if PY_VERSION_HEX < 0x030E0000 || PY_VERSION_HEX >= 0x030F0000
-        Py_LeaveRecursiveCall();
-#endif
-    }
+    // Whether Py_LeaveRecursiveCall() has anything to do: 3.14 leaves it
+    // empty (it measures the C stack, and counts nothing there).
+    static constexpr bool kHostLeaves = PY_VERSION_HEX < 0x030E0000 || PY_VERSION_HEX >= 0x030F0000;
+    static void leave_host() noexcept { Py_LeaveRecursiveCall(); }
     // The host's answer once the count is spent: RecursionError, unless one is
     // being raised (then a little headroom, as the host allows).
     static bool too_deep(PyThreadState* ts) noexcept;
     PyThreadState* ts_ = nullptr;
     uintptr_t checked_at_ = 0;  // where the C stack was last checked
-    bool checked_ = false;      // this level checked it (and leaves the host's count)
+    bool checked_ = false;      // this level checked it (and leaves the host's count, where it keeps one)
 };
 
 // The bound arguments of one call, self first, in parameter order.
@@ -141,8 +138,8 @@ struct Call {
 
 // Creates the function type once per module; false with an exception set.
 bool function_type_ready(PyObject* module);
-extern PyTypeObject* g_function_type;  // once made
-inline bool is_function(PyObject* o) { return g_function_type && Py_IS_TYPE(o, g_function_type); }
+extern PyTypeObject* g_function_type;  // once made (no object has a null type before)
+inline bool is_function(PyObject* o) { return Py_IS_TYPE(o, g_function_type); }
 // Whether `o` is a getter that the runtime made as a host function (a property
 // that returns a stored attribute, or one written in Python) for the module
 // whose dict is `globals`.
