@@ -37,6 +37,12 @@ LOOPS = {
         L.__setattr__ = L
         L(1, "a")
     """,
+    # A constructor that is its own base constructor: our bodies calling ours
+    # directly, level after level.
+    "base constructor of itself": """
+        o.StruvaObject.__init__ = o.Layer.__init__
+        o.Layer(1, "a")
+    """,
     # The same loops with the limit lowered: the count follows it.
     "lowered limit": """
         import sys
@@ -81,17 +87,53 @@ def test_loop_under_debug_interpreter(name):
     assert run.stdout == EXPECTED
 
 
+def test_small_thread_stacks_refuse_the_loop():
+    """Base constructors of ours called by ours directly, level after level, on
+    threads with small stacks: RecursionError on each (the C stack's, where it
+    runs out first), never a crash."""
+    for road in ("module", "plain twin"):
+        prelude = as_twin(OBJECT[0], *OBJECT[1:]) if road == "plain twin" else ""
+        run = run_python(prelude + textwrap.dedent("""
+            import threading
+            import kelmora.external.struva.object as o
+            o.StruvaObject.__init__ = o.Layer.__init__
+            def run():
+                try:
+                    o.Layer(1, "a")
+                except RecursionError:
+                    print("RecursionError")
+            for size in (64, 256, 1024):
+                threading.stack_size(size * 1024)
+                t = threading.Thread(target=run)
+                t.start()
+                t.join()
+            print("survived")
+        """))
+        assert run.returncode == 0, (road, run.stderr)
+        assert run.stdout == "RecursionError\n" * 3 + "survived\n", road
+
+
 def test_depth_given_back_after_each_call():
     """Calls that return, or fail in their binding or their body, leave the depth as they found it."""
     run = run_python("""
         import sys
         import kelmora.external.struva.object as o
         sys.setrecursionlimit(60)
+        class Refusing(o.Layer):
+            def __setattr__(self, name, value):
+                if name == "_name":
+                    raise ValueError(name)
+                object.__setattr__(self, name, value)
         def nest(n):
             if n:
                 return nest(n - 1)
             for _ in range(500):
                 o.Node(1, "N", 0.0, 0.0, 0.0).name
+                o.FreePointLoad(1, "F", None, o.FreeLoad.Direction.Z, -1.0, (0.0, 0.0))
+                try:
+                    Refusing(1, "L")  # its base constructor's store fails
+                except ValueError:
+                    pass
                 try:
                     o.Node(1)
                 except TypeError:
@@ -123,4 +165,17 @@ def _leak_recursion_refused():
         sys.setrecursionlimit(limit)
 
 
-LEAK_CASES = [_leak_recursion_refused]
+def _leak_base_constructor_loop_refused():
+    import kelmora.external.struva.object as o
+
+    init = o.StruvaObject.__dict__["__init__"]
+    o.StruvaObject.__init__ = o.Layer.__init__
+    try:
+        o.Layer(1, "a")
+    except RecursionError:
+        pass
+    finally:
+        o.StruvaObject.__init__ = init
+
+
+LEAK_CASES = [_leak_recursion_refused, _leak_base_constructor_loop_refused]

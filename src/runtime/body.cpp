@@ -268,7 +268,7 @@ int call_base_init(Call& c, const BaseInit& base, PyObject* const* args, Py_ssiz
     PyObject* stack[kMaxParams + 1];
     stack[0] = c.self();
     for (Py_ssize_t j = 0; j < n; ++j) stack[j + 1] = args[j];
-    Ref r(base.ours ? call_function(base.init.get(), stack, size_t(npos + 1), kwnames)
+    Ref r(base.ours ? call_function(base.init.get(), stack, size_t(npos + 1), kwnames, &c)
                     : PyObject_Vectorcall(base.init.get(), stack + 1, size_t(npos) | PY_VECTORCALL_ARGUMENTS_OFFSET,
                                           kwnames));
     return r ? 0 : -1;
@@ -282,17 +282,33 @@ int super_init(Call& c, PyObject* const* args, Py_ssize_t n, PyObject* kwnames) 
 
 int call_super_args(Call& c) {
     const Py_ssize_t n = c.f->nsuper;
-    PyObject* args[kMaxParams];
+    // self, then the arguments: as the base constructor of ours is called.
+    PyObject* stack[kMaxParams + 1];
+    PyObject* self = c.self();
+    stack[0] = self;
     for (Py_ssize_t i = 0; i < n; ++i) {
         signed char at = c.f->super_at[i];
         if (at < 0) {
             PyErr_Format(PyExc_SystemError, "%U(): no parameter for the base constructor", c.f->qualname);
             return -1;
         }
-        args[i] = c.a[at];
+        stack[i + 1] = c.a[at];
     }
     PyObject* names = slot(c, kSuperNames);
-    return super_init(c, args, n, names == Py_None ? nullptr : names);
+    PyObject* kwnames = names == Py_None ? nullptr : names;
+    // The common case, as find_base_init() and call_base_init() take it: the
+    // host's own `super`, and the __init__ after the defining class in the
+    // MRO of type(self) remembered (nothing compared again) and one of ours.
+    PyObject* cls = c.f->defining_class;
+    if (builtins_plain() && cls && !PyType_Check(self)) {
+        const detail::RememberedLookup* e = detail::remembered_entry(detail::g_inits, Py_TYPE(self), cls);
+        if (e && e->value && is_function(e->value)) {
+            const Py_ssize_t npos = n - (kwnames ? PyTuple_GET_SIZE(kwnames) : 0);
+            Ref r(call_function(e->value, stack, size_t(npos + 1), kwnames, &c));
+            return r ? 0 : -1;
+        }
+    }
+    return super_init(c, stack + 1, n, kwnames);
 }
 
 // The stores of a constructor that declares which come first, in that order.
@@ -343,7 +359,10 @@ static PyObject* get_attr_entry(PyObject* callable, PyObject* const* args, size_
     if (!f->consts && complete_function(f) < 0) return nullptr;
     Ref hold_function = Ref::borrow(callable);  // the read may run code that drops it
     Depth depth;
-    return depth.enter() ? read_attr(args[0], PyTuple_GET_ITEM(f->consts, kAttr)) : nullptr;
+    if (!depth.enter()) return nullptr;
+    PyObject* r = read_attr(args[0], PyTuple_GET_ITEM(f->consts, kAttr));
+    depth.leave();
+    return r;
 }
 
 vectorcallfunc entry_for(const Def& d) { return d.body == get_attr && d.params.empty() ? get_attr_entry : nullptr; }

@@ -263,7 +263,6 @@ bool function_type_ready(PyObject*) {
     return true;
 }
 
-bool is_function(PyObject* o) { return g_function_type && Py_IS_TYPE(o, g_function_type); }
 
 // ----- making a function ---------------------------------------------------------
 

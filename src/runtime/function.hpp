@@ -3,6 +3,7 @@
 // attribute dict, method binding) and run a C++ body.
 #pragma once
 #include "decl.hpp"
+#include <cstdint>
 
 namespace rt {
 
@@ -44,10 +45,77 @@ struct Function {
     PyObject* builtins;        // fixed when the function is made, as a def's
 };
 
+// A body is entered as the host enters a def's frame: the C stack checked as
+// for any call from C, then one level of the depth that sys.setrecursionlimit()
+// bounds ("maximum recursion depth exceeded", as a def's). Counted only around
+// the body: a call refused by its binding never counts, as a def's frame is
+// entered after its arguments are bound.
+class Depth {
+public:
+    Depth() noexcept = default;
+    Depth(const Depth&) = delete;
+    Depth& operator=(const Depth&) = delete;
+    // false with RecursionError set when either limit is reached; leave()
+    // follows a true one.
+    [[nodiscard]] bool enter() noexcept {
+        if (Py_EnterRecursiveCall("")) return false;
+        PyThreadState* ts = PyThreadState_GetUnchecked();
+        if (ts->py_recursion_remaining-- <= 0 && too_deep(ts)) {
+            ++ts->py_recursion_remaining;
+            leave_host();
+            return false;
+        }
+        ts_ = ts;
+        checked_at_ = stack_here();
+        if constexpr (kHostLeaves) checked_ = true;
+        return true;
+    }
+    // The same for a body that the running body of `outer` calls directly (its
+    // base constructor): a level of its own, counted on the thread `outer`
+    // runs on (the same: the call is made from within it). The C stack is
+    // checked again once this call lies more than kStackBudget below where it
+    // was last checked; until then it has room by the host's own margin
+    // (16 KiB or more beyond its limit), as the host's own calls between two
+    // checks do.
+    [[nodiscard]] bool enter_within(const Depth& outer) noexcept {
+        const uintptr_t at = outer.checked_at_;
+        if (at - stack_here() > kStackBudget) return enter();  // (also when the stack grew upwards)
+        PyThreadState* ts = outer.ts_;
+        if (ts->py_recursion_remaining-- <= 0 && too_deep(ts)) {
+            ++ts->py_recursion_remaining;
+            return false;
+        }
+        ts_ = ts;
+        checked_at_ = at;
+        return true;
+    }
+    void leave() noexcept {
+        ++ts_->py_recursion_remaining;
+        if (kHostLeaves && checked_) leave_host();
+    }
+
+private:
+    static constexpr uintptr_t kStackBudget = 4096;
+    [[gnu::always_inline]] static uintptr_t stack_here() noexcept {
+        return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    }
+    // Whether Py_LeaveRecursiveCall() has anything to do: 3.14 leaves it
+    // empty (it measures the C stack, and counts nothing there).
+    static constexpr bool kHostLeaves = PY_VERSION_HEX < 0x030E0000 || PY_VERSION_HEX >= 0x030F0000;
+    static void leave_host() noexcept { Py_LeaveRecursiveCall(); }
+    // The host's answer once the count is spent: RecursionError, unless one is
+    // being raised (then a little headroom, as the host allows).
+    static bool too_deep(PyThreadState* ts) noexcept;
+    PyThreadState* ts_ = nullptr;
+    uintptr_t checked_at_ = 0;  // where the C stack was last checked
+    bool checked_ = false;      // this level checked it (and leaves the host's count, where it keeps one)
+};
+
 // The bound arguments of one call, self first, in parameter order.
 struct Call {
     Function* f;
     PyObject* const* a;
+    const Depth* depth = nullptr;  // the level counted for the body while it runs
     PyObject* self() const { return a[0]; }
     // The argument of the named parameter (borrowed).
     PyObject* arg(PyObject* name) const;
@@ -70,7 +138,8 @@ struct Call {
 
 // Creates the function type once per module; false with an exception set.
 bool function_type_ready(PyObject* module);
-bool is_function(PyObject* o);
+extern PyTypeObject* g_function_type;  // once made (no object has a null type before)
+inline bool is_function(PyObject* o) { return Py_IS_TYPE(o, g_function_type); }
 // Whether `o` is a getter that the runtime made as a host function (a property
 // that returns a stored attribute, or one written in Python) for the module
 // whose dict is `globals`.
@@ -105,50 +174,22 @@ Ref compiled_code(const char* text, const char* filename, const char* name = nul
 // its body reads); -1 with an exception set.
 int complete_function(Function* f);
 
-// A body is entered as the host enters a def's frame: the C stack checked as
-// for any call from C, then one level of the depth that sys.setrecursionlimit()
-// bounds ("maximum recursion depth exceeded", as a def's). Counted only around
-// the body: a call refused by its binding never counts, as a def's frame is
-// entered after its arguments are bound.
-class Depth {
-public:
-    Depth() noexcept = default;
-    Depth(const Depth&) = delete;
-    Depth& operator=(const Depth&) = delete;
-    // false with RecursionError set when either limit is reached.
-    [[nodiscard]] bool enter() noexcept {
-        if (Py_EnterRecursiveCall("")) return false;
-        PyThreadState* ts = PyThreadState_GetUnchecked();
-        if (ts->py_recursion_remaining-- <= 0 && too_deep(ts)) {
-            ++ts->py_recursion_remaining;
-            Py_LeaveRecursiveCall();
-            return false;
-        }
-        ts_ = ts;
-        return true;
-    }
-    ~Depth() {
-        if (ts_) {
-            ++ts_->py_recursion_remaining;
-            Py_LeaveRecursiveCall();
-        }
-    }
-
-private:
-    // The host's answer once the count is spent: RecursionError, unless one is
-    // being raised (then a little headroom, as the host allows).
-    static bool too_deep(PyThreadState* ts) noexcept;
-    PyThreadState* ts_ = nullptr;
-};
-
-// Runs the body of a bound call, its depth counted.
-inline PyObject* run_body(Call& c) {
+// Runs the body of a bound call, its depth counted (as a level below
+// `outer`, the body that calls it directly, when given).
+inline PyObject* run_body(Call& c, const Depth* outer = nullptr) {
     Depth depth;
-    return depth.enter() ? c.f->def->body(c) : nullptr;
+    if (!(outer ? depth.enter_within(*outer) : depth.enter())) return nullptr;
+    c.depth = &depth;
+    PyObject* r = c.f->def->body(c);
+    depth.leave();
+    return r;
 }
 
-// Calls a function object through its binder, skipping the host's dispatch.
-PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObject* kwnames);
+// Calls a function object through its binder, skipping the host's dispatch;
+// `caller`: the running call whose body makes this one directly (its base
+// constructor), when it is.
+PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObject* kwnames,
+                        const Call* caller = nullptr);
 
 // Lets calls of a class created from declarations reach its __init__ directly.
 void install_class_call(PyObject* cls);

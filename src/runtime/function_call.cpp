@@ -65,10 +65,17 @@ PyObject* suggestion_for(Function* f, PyObject* keyword) {
     return s.release();
 }
 
-Py_ssize_t find_keyword(Function* f, PyObject* keyword) {
+// The parameter a keyword names: its position, -1 when none, -2 on error.
+// The names are searched by identity from `hint` on first (the parameter
+// after the one the previous keyword named: call sites mostly pass them in
+// order), then before it; they differ from each other, so the answer is the
+// same from wherever the search starts.
+Py_ssize_t find_keyword(Function* f, PyObject* keyword, Py_ssize_t hint) {
     Py_ssize_t total = f->argcount + f->kwonlycount;
     PyObject** names = &PyTuple_GET_ITEM(f->varnames, 0);
-    for (Py_ssize_t j = 0; j < total; ++j)
+    for (Py_ssize_t j = hint; j < total; ++j)
+        if (names[j] == keyword) return j;
+    for (Py_ssize_t j = 0; j < hint && j < total; ++j)
         if (names[j] == keyword) return j;
     for (Py_ssize_t j = 0; j < total; ++j) {
         int cmp = PyObject_RichCompareBool(keyword, names[j], Py_EQ);
@@ -104,48 +111,13 @@ void too_many_positional(Function* f, Py_ssize_t given, Py_ssize_t kwonly_given,
                  plural ? "s" : "", given, kwonly_sig.get(), given == 1 && !kwonly_given ? "was" : "were");
 }
 
-// Binds a call to the parameters, as the host binds a call of a Python def.
-// Arguments stay borrowed from the caller, defaults from the defaults tuple
-// (held for the whole call: a body may run code that rebinds it); only the
-// keyword-only defaults, read from a mapping, are owned.
-PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
-    Function* f = as_fn(callable);
-    if (!f->consts && complete_function(f) < 0) return nullptr;
-    // The body reads the function (its names, constants, defaults) after it
-    // has run code that may drop every other reference to it: hold it.
-    Ref hold_function = Ref::borrow(callable);
-    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+namespace {
+
+// The binder's general road (keywords in any order, defaults to fill in, and
+// the refusals), for a function whose defaults are built.
+[[gnu::noinline]] PyObject* bind_general(Function* f, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                                         const Depth* outer) {
     const Py_ssize_t argc = f->argcount;
-    // Fast path: exactly the positional parameters, by position.
-    if (!kwnames && nargs == argc && f->kwonlycount == 0) {
-        Call c{f, args};
-        return run_body(c);
-    }
-    // The same when every keyword-only parameter is given by keyword, in parameter
-    // order (names compared by identity: the interned names call sites pass): the
-    // arguments then already lie as binding would lay them out.
-    if (kwnames && nargs == argc && PyTuple_GET_SIZE(kwnames) == f->kwonlycount) {
-        PyObject** names = &PyTuple_GET_ITEM(f->varnames, argc);
-        bool in_order = true;
-        for (Py_ssize_t i = 0; in_order && i < f->kwonlycount; ++i) in_order = PyTuple_GET_ITEM(kwnames, i) == names[i];
-        if (in_order) {
-            Call c{f, args};
-            return run_body(c);
-        }
-    }
-    if (ensure_defaults(f) < 0) return nullptr;
-    // Positional arguments only, the parameters after them all with defaults: the
-    // arguments, then the tail of the defaults tuple (held for the call, as below).
-    if (!kwnames && f->kwonlycount == 0 && nargs < argc && f->defaults && PyTuple_CheckExact(f->defaults) &&
-        nargs >= argc - PyTuple_GET_SIZE(f->defaults)) {
-        Ref defaults = Ref::borrow(f->defaults);
-        const Py_ssize_t m = argc - PyTuple_GET_SIZE(defaults.get());
-        PyObject* bound[kMaxParams];
-        for (Py_ssize_t i = 0; i < nargs; ++i) bound[i] = args[i];
-        for (Py_ssize_t i = nargs; i < argc; ++i) bound[i] = PyTuple_GET_ITEM(defaults.get(), i - m);
-        Call c{f, bound};
-        return run_body(c);
-    }
     const Py_ssize_t total = argc + f->kwonlycount;
     PyObject* bound[kMaxParams];
     std::memset(bound, 0, sizeof(PyObject*) * size_t(total));
@@ -158,13 +130,14 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
 
     if (kwnames) {
         Py_ssize_t kwcount = PyTuple_GET_SIZE(kwnames);
+        Py_ssize_t hint = nargs;
         for (Py_ssize_t i = 0; i < kwcount; ++i) {
             PyObject* keyword = PyTuple_GET_ITEM(kwnames, i);
             if (!PyUnicode_Check(keyword)) {
                 PyErr_Format(PyExc_TypeError, "%U() keywords must be strings", f->qualname);
                 goto done;
             }
-            Py_ssize_t j = find_keyword(f, keyword);
+            Py_ssize_t j = find_keyword(f, keyword, hint);
             if (j == -2) goto done;
             if (j < 0) {
                 Ref s(suggestion_for(f, keyword));
@@ -181,6 +154,7 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
                 goto done;
             }
             bound[j] = args[nargs + i];
+            hint = j + 1;
         }
     }
 
@@ -234,12 +208,65 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
 
     {
         Call c{f, bound};
-        result = run_body(c);
+        result = run_body(c, outer);
     }
 done:
     for (Py_ssize_t i = argc; owned && i < total; ++i)
         if (owned & (uint64_t(1) << i)) Py_DECREF(bound[i]);
     return result;
+}
+
+// Binds a call to the parameters, as the host binds a call of a Python def,
+// and runs the body (a level below `outer`, when given). The caller holds the
+// function: the body reads it (its names, constants, defaults) after it has
+// run code that may drop every other reference to it.
+// Arguments stay borrowed from the caller, defaults from the defaults tuple
+// (held for the whole call: a body may run code that rebinds it); only the
+// keyword-only defaults, read from a mapping, are owned.
+[[gnu::always_inline]] inline PyObject* bind_and_run(PyObject* callable, PyObject* const* args, size_t nargsf,
+                                                     PyObject* kwnames, const Depth* outer) {
+    Function* f = as_fn(callable);
+    if (!f->consts && complete_function(f) < 0) return nullptr;
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    const Py_ssize_t argc = f->argcount;
+    // Fast path: exactly the positional parameters, by position.
+    if (!kwnames && nargs == argc && f->kwonlycount == 0) {
+        Call c{f, args};
+        return run_body(c, outer);
+    }
+    // The same when every keyword-only parameter is given by keyword, in parameter
+    // order (names compared by identity: the interned names call sites pass): the
+    // arguments then already lie as binding would lay them out.
+    if (kwnames && nargs == argc && PyTuple_GET_SIZE(kwnames) == f->kwonlycount) {
+        PyObject** names = &PyTuple_GET_ITEM(f->varnames, argc);
+        bool in_order = true;
+        for (Py_ssize_t i = 0; in_order && i < f->kwonlycount; ++i) in_order = PyTuple_GET_ITEM(kwnames, i) == names[i];
+        if (in_order) {
+            Call c{f, args};
+            return run_body(c, outer);
+        }
+    }
+    if (ensure_defaults(f) < 0) return nullptr;
+    // Positional arguments only, the parameters after them all with defaults: the
+    // arguments, then the tail of the defaults tuple (held for the call, as below).
+    if (!kwnames && f->kwonlycount == 0 && nargs < argc && f->defaults && PyTuple_CheckExact(f->defaults) &&
+        nargs >= argc - PyTuple_GET_SIZE(f->defaults)) {
+        Ref defaults = Ref::borrow(f->defaults);
+        const Py_ssize_t m = argc - PyTuple_GET_SIZE(defaults.get());
+        PyObject* bound[kMaxParams];
+        for (Py_ssize_t i = 0; i < nargs; ++i) bound[i] = args[i];
+        for (Py_ssize_t i = nargs; i < argc; ++i) bound[i] = PyTuple_GET_ITEM(defaults.get(), i - m);
+        Call c{f, bound};
+        return run_body(c, outer);
+    }
+    return bind_general(f, args, nargs, kwnames, outer);
+}
+
+}  // namespace
+
+PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    Ref hold_function = Ref::borrow(callable);
+    return bind_and_run(callable, args, nargsf, kwnames, nullptr);
 }
 
 // ----- class calls -------------------------------------------------------------
@@ -265,10 +292,12 @@ int as_tuple_and_dict(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames
 // would not refuse the class (abstract). Otherwise the host's road is taken,
 // refusing the call in its own order: an abstract class, or one that takes no
 // arguments, before any keyword that is not a text.
+inline bool fits_call(PyTypeObject* tp) {
+    return Py_TYPE(tp)->tp_call == PyType_Type.tp_call && tp->tp_new == PyBaseObject_Type.tp_new &&
+           !(tp->tp_flags & Py_TPFLAGS_IS_ABSTRACT);
+}
 bool calls_its_init(PyTypeObject* tp, Ref& init) {
-    if (Py_TYPE(tp)->tp_call != PyType_Type.tp_call || tp->tp_new != PyBaseObject_Type.tp_new ||
-        (tp->tp_flags & Py_TPFLAGS_IS_ABSTRACT))
-        return false;
+    if (!fits_call(tp)) return false;
     init = type_lookup(tp, id<"__init__">());
     return init && is_function(init.get());
 }
@@ -361,10 +390,22 @@ PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, size_t nar
             return self.release();
         }
     }
+    // self, then the arguments. The caller lets the slot before them be used
+    // for the call (PY_VECTORCALL_ARGUMENTS_OFFSET): self goes there, and the
+    // slot's own value back once the call returns.
+    // (init is held here: the binder need not hold it again.)
     PyObject* stack[kMaxParams + 1];
-    stack[0] = self.get();
-    for (Py_ssize_t i = 0; i < nargs + nkw; ++i) stack[i + 1] = args[i];
-    Ref r(function_vectorcall(init.get(), stack, size_t(nargs + 1), kwnames));
+    PyObject** a = stack;
+    PyObject* kept = nullptr;
+    if (nargsf & PY_VECTORCALL_ARGUMENTS_OFFSET) {
+        a = const_cast<PyObject**>(args) - 1;
+        kept = *a;
+    } else {
+        for (Py_ssize_t i = 0; i < nargs + nkw; ++i) stack[i + 1] = args[i];
+    }
+    a[0] = self.get();
+    Ref r(bind_and_run(init.get(), a, size_t(nargs + 1), kwnames, nullptr));
+    if (a != stack) a[0] = kept;
     if (!r) return nullptr;
     if (r.get() != Py_None) {
         PyErr_Format(PyExc_TypeError, "__init__() should return None, not '%.200s'", Py_TYPE(r.get())->tp_name);
@@ -375,8 +416,9 @@ PyObject* class_vectorcall(PyObject* callable, PyObject* const* args, size_t nar
 
 }  // namespace
 
-PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
-    return function_vectorcall(f, args, nargsf, kwnames);
+PyObject* call_function(PyObject* f, PyObject* const* args, size_t nargsf, PyObject* kwnames, const Call* caller) {
+    Ref hold_function = Ref::borrow(f);  // before anything runs: a caller may hand it over borrowed
+    return bind_and_run(f, args, nargsf, kwnames, caller ? caller->depth : nullptr);
 }
 
 void install_class_call(PyObject* cls) {
