@@ -12,7 +12,7 @@ import textwrap
 import pytest
 
 from fresh import run_python
-from twins import as_twin
+from twins import as_twin, ours_and_twin
 
 OBJECT = ("kelmora.external.struva.object", "plain", "plain_loads", "plain_structure")
 
@@ -111,6 +111,69 @@ def test_small_thread_stacks_refuse_the_loop():
         """))
         assert run.returncode == 0, (road, run.stderr)
         assert run.stdout == "RecursionError\n" * 3 + "survived\n", road
+
+
+# How many levels of a loop through user code fit under a lowered limit: each
+# of our bodies counts one level where the plain text has a frame (a
+# constructor and its base constructor, the object form and the writer it
+# calls), so both reach the same level.
+LEVELS = {
+    "object form and its writer": """
+        class L(o.Layer):
+            @property
+            def _comment(self):
+                # Nested once per object, however often the writer reads it.
+                global levels
+                if self.__dict__.setdefault("nested", False):
+                    return "nested"
+                self.__dict__["nested"] = True
+                levels += 1
+                return L(1, "x")._serialize()
+            @_comment.setter
+            def _comment(self, value):
+                pass
+        start = lambda: L(1, "a")._serialize()
+    """,
+    "constructor and its base constructor": """
+        class L(o.Layer):
+            @property
+            def _comment(self):
+                return None
+            @_comment.setter
+            def _comment(self, value):
+                global levels
+                levels += 1
+                L(1, "x", "c")
+        start = lambda: L(1, "a")
+    """,
+}
+
+LEVELS_RUN = """
+import sys
+import kelmora.external.struva.object as o
+levels = 0
+{body}
+sys.setrecursionlimit(300)
+def at_depth(n):
+    if n:
+        return at_depth(n - 1)
+    try:
+        start()
+    except RecursionError:
+        pass
+    return levels
+print(at_depth(10))
+"""
+
+
+@pytest.mark.parametrize("name", list(LEVELS))
+def test_levels_counted_as_the_plain_text_counts_frames(name):
+    ours, twin = ours_and_twin(OBJECT, LEVELS_RUN.format(body=textwrap.dedent(LEVELS[name])))
+    # Each level costs what a level of the text costs; only where the last one
+    # fails may differ by a frame (a level is three frames here, a level's worth
+    # off would be a body not counted, or counted twice).
+    assert abs(int(ours) - int(twin)) <= 1, (ours, twin)
+    assert int(ours) > 50
 
 
 def test_depth_given_back_after_each_call():

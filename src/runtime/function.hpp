@@ -89,6 +89,8 @@ public:
         checked_at_ = at;
         return true;
     }
+    // enter_within(*outer) below a level, enter() without one.
+    [[nodiscard]] bool enter_below(const Depth* outer) noexcept { return outer ? enter_within(*outer) : enter(); }
     void leave() noexcept {
         ++ts_->py_recursion_remaining;
         if (kHostLeaves && checked_) leave_host();
@@ -178,7 +180,7 @@ int complete_function(Function* f);
 // `outer`, the body that calls it directly, when given).
 inline PyObject* run_body(Call& c, const Depth* outer = nullptr) {
     Depth depth;
-    if (!(outer ? depth.enter_within(*outer) : depth.enter())) return nullptr;
+    if (!depth.enter_below(outer)) return nullptr;
     c.depth = &depth;
     PyObject* r = c.f->def->body(c);
     depth.leave();

@@ -39,8 +39,13 @@ PyObject* serialize_frame(Call& c) {
         if (!bound) return nullptr;
         if (PyMethod_Check(bound.get()) && PyMethod_GET_FUNCTION(bound.get()) == writer &&
             PyMethod_GET_SELF(bound.get()) == self) {
-            Call call{reinterpret_cast<Function*>(writer), &self};
-            if (into(call, inner.get()) < 0) return nullptr;
+            // The writer runs as a call of its own would: one level deeper.
+            Depth depth;
+            if (!depth.enter_below(c.depth)) return nullptr;
+            Call call{reinterpret_cast<Function*>(writer), &self, &depth};
+            const int written = into(call, inner.get());
+            depth.leave();
+            if (written < 0) return nullptr;
         } else {
             props = Ref(PyObject_CallNoArgs(bound.get()));
             if (!props) return nullptr;
