@@ -5,6 +5,12 @@
 #include "ref.hpp"
 #include <cstdint>
 
+// The host's method-form attribute read, what `obj.name(...)` does at a call
+// site: 1 with the function the class holds, unbound, when it is a method
+// descriptor that the object's own attributes do not hide; 0 with the
+// attribute as read otherwise (null with the error set). Exported by the host.
+extern "C" int _PyObject_GetMethod(PyObject* obj, PyObject* name, PyObject** method);
+
 namespace rt {
 
 namespace detail {

@@ -35,10 +35,14 @@ PyObject* serialize_frame(Call& c) {
         return nullptr;
     Ref props;
     if (into) {
-        Ref bound(PyObject_GenericGetAttr(self, id<"_serialize_properties">()));
-        if (!bound) return nullptr;
-        if (PyMethod_Check(bound.get()) && PyMethod_GET_FUNCTION(bound.get()) == writer &&
-            PyMethod_GET_SELF(bound.get()) == self) {
+        // self._serialize_properties() as the call site reads it: the method form,
+        // the function found on the class (no bound method made) unless the
+        // object's own attributes hold the name.
+        PyObject* found = nullptr;
+        const int unbound = _PyObject_GetMethod(self, id<"_serialize_properties">(), &found);
+        Ref method(found);
+        if (!method) return nullptr;
+        if (unbound && found == writer) {
             // The writer runs as a call of its own would: one level deeper.
             Depth depth;
             if (!depth.enter_below(c.depth)) return nullptr;
@@ -47,7 +51,7 @@ PyObject* serialize_frame(Call& c) {
             depth.leave();
             if (written < 0) return nullptr;
         } else {
-            props = Ref(PyObject_CallNoArgs(bound.get()));
+            props = Ref(unbound ? PyObject_CallOneArg(found, self) : PyObject_CallNoArgs(found));
             if (!props) return nullptr;
         }
     } else {
