@@ -5,6 +5,7 @@ import inspect
 import pytest
 
 from conftest import to_json
+from twins import ours_and_twin
 from kelmora.external.struva import object as o
 
 
@@ -188,6 +189,52 @@ def _build_and_write():
     for x in objects:
         x._serialize()
     m._serialize()
+
+
+
+# Where the object form finds its writer: as `self._serialize_properties()` reads
+# it, the object's own attribute hides the class's writer, and so does a class
+# attribute put in its place; run against the modules and the plain twins.
+WRITER_FOUND = """
+import kelmora.external.struva.object as o
+
+def form(make):
+    try:
+        return make()._serialize()
+    except Exception as e:
+        return f"{type(e).__name__}: {e}"
+
+def own_writer():
+    n = o.Node(1, "N", 0.0, 0.0, 0.0)
+    n._serialize_properties = lambda: {"own": 1}
+    return n
+
+def own_value():
+    n = o.Node(1, "N", 0.0, 0.0, 0.0)
+    n._serialize_properties = 5
+    return n
+
+class Replaced(o.Layer):
+    pass
+Replaced._serialize_properties = lambda self: {"replaced": self._comment}
+
+print(form(own_writer))
+print(form(own_value))
+print(form(lambda: Replaced(2, "L", "c")))
+print(form(lambda: o.Layer(3, "M", "d")))
+"""
+
+WRITER_FOUND_PRINTS = """\
+{'Node': {'object_id': 1, 'name': 'N', 'own': 1}}
+TypeError: 'int' object is not callable
+{'Replaced': {'object_id': 2, 'name': 'L', 'replaced': 'c'}}
+{'Layer': {'object_id': 3, 'name': 'M', 'comment': 'd'}}
+"""
+
+
+def test_object_form_finds_its_writer_as_the_call_site_does():
+    spec = ("kelmora.external.struva.object", "plain", "plain_loads", "plain_structure")
+    assert ours_and_twin(spec, WRITER_FOUND) == (WRITER_FOUND_PRINTS, WRITER_FOUND_PRINTS)
 
 
 LEAK_CASES = [_refused, _build_and_write]
