@@ -8,6 +8,7 @@ inspect.cleandoc, as the compiler cleans a docstring written in source).
 Run: .venv/bin/python bench/twin_check.py [pelvor|struva|object|drivlo ...]   (all when none given)
 Prints the differences and exits with status 1 when there are any.
 """
+import annotationlib
 import enum
 import importlib
 import inspect
@@ -74,7 +75,8 @@ def _enum(e):
         "bases": [b.__qualname__ for b in e.__bases__],
         "__qualname__": e.__qualname__,
         "members": [(k, v.name, v.value) for k, v in e.__members__.items()],
-        "__annotations__": list(e.__dict__.get("__annotations__", {}).items()),
+        # What the class answers, whether its body bound a dict or annotated its members.
+        "__annotations__": list(annotationlib.get_annotations(e).items()),
         "__doc__": _doc(e),
     }
 

@@ -97,7 +97,7 @@ def python_enum(cls):
     body = []
     if cls.__dict__.get("__doc__") is not None:
         body.append(repr(cls.__doc__))
-    for name, text in cls.__annotations__.items():
+    for name, text in cls.__annotate__(annotationlib.Format.VALUE).items():
         body.append(f"{name}: {text!r} = {cls[name].value!r}")
     text = f"class {cls.__name__}(Enum):\n" + textwrap.indent("\n".join(body), "    ") + "\n"
     outer, _, _ = cls.__qualname__.rpartition(".")
@@ -115,8 +115,12 @@ def instructions(f):
 @pytest.mark.parametrize("cls", WRITTEN_ENUMS, ids=[_id(c) for c in WRITTEN_ENUMS])
 def test_enumeration_annotate_as_its_body_gives(cls):
     twin = python_enum(cls)
-    # The namespace as the body leaves it; the annotation texts are also bound as __annotations__.
-    assert [k for k in vars(cls) if k != "__annotations__"] == list(vars(twin))
+    # The namespace as the body leaves it, with no __annotations__; the first read of them caches what
+    # __annotate__ gives (an earlier test may have read them already).
+    assert "__annotations__" not in vars(cls)
+    assert [k for k in vars(cls) if k != "__annotations_cache__"] == list(vars(twin))
+    assert cls.__annotations__ is cls.__annotations__ and twin.__annotations__ == cls.__annotations__
+    assert list(vars(cls)) == list(vars(twin)) and list(vars(cls))[-1] == "__annotations_cache__"
     ours, theirs = cls.__annotate__, twin.__annotate__
     assert type(ours) is types.FunctionType and ours is cls.__annotate__
     assert (ours.__name__, ours.__qualname__, ours.__module__) == \

@@ -151,7 +151,9 @@ def test_enumeration_namespaces_replaced_setitem(module, how):
     assert plain.returncode == 0 and replaced.returncode == 0, plain.stderr + replaced.stderr
     enums, dunders, others = replaced.stdout.splitlines()
     assert enums == plain.stdout.strip() and len(json.loads(enums)) > 0
-    assert {"__module__", "__qualname__", "__annotations__"} <= set(json.loads(dunders))
+    # A body that binds __annotations__ as a dict stores it; one that annotates its members, its __annotate__.
+    annotations = "__annotations__" if module == "kelmora.external.struva.object" else "__annotate_func__"
+    assert {"__module__", "__qualname__", annotations} <= set(json.loads(dunders))
     # every member name, aliases included, went through the replaced __setitem__
     assert {name for e in json.loads(enums) for name, _ in e[4]} <= set(json.loads(others))
 
@@ -193,12 +195,15 @@ def test_enumerations_as_a_class_statement_makes_them(module):
         ns["__firstlineno__"] = e.__firstlineno__
         if e.__dict__.get("__doc__") is not None:
             ns["__doc__"] = e.__doc__
-        ns["__annotations__"] = dict(e.__dict__.get("__annotations__", {}))
+        # A body that binds __annotations__ as a dict (the object module's) does so first; one that annotates
+        # each member binds none.
+        writes_annotations = module != "kelmora.external.struva.object"
+        if not writes_annotations:
+            ns["__annotations__"] = dict(e.__dict__["__annotations__"])
         for name, member in e.__members__.items():
             ns[name] = member.value
         # As the body ends: a body that annotates each member has its __annotate__ and the class dict's cell, one
-        # that binds __annotations__ as a dict (the object module's) neither; both the attributes stored on self.
-        writes_annotations = module != "kelmora.external.struva.object"
+        # that binds __annotations__ as a dict neither; both the attributes stored on self.
         if writes_annotations:
             ns["__annotate_func__"] = e.__annotate__
         ns["__static_attributes__"] = ()
@@ -207,6 +212,8 @@ def test_enumerations_as_a_class_statement_makes_them(module):
         made = enum.EnumType(e.__name__, (enum.Enum,), ns)
         if not writes_annotations and "__annotate_func__" in vars(e):
             made.__annotate__  # read before here: the host's getter stored it then
+        if "__annotations_cache__" in vars(e):
+            made.__annotations__  # read before here: the host's getter cached what __annotate__ gave
         assert _tables(made) == _tables(e), e.__qualname__
 
 

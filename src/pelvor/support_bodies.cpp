@@ -63,33 +63,37 @@ namespace {
 // anew. The index watches the attribute mappings of the members and lines it read
 // `_line`, `_node1` and `_node2` from, before reading them: setting or deleting any
 // of these three attributes afterwards starts every index anew (a mapping replaced,
-// `obj.__dict__ = ...`, each search notices: the index holds the old one). Only a key that is exactly a text is known not to be one of the three: any
-// other key (a text subclass, an object of any class) may equal one of them, and an
-// event for it starts every index anew. A dict may be both a members mapping and the
-// attributes of a member or line of another index; each of its changes is told in
-// both roles. An index started anew while a search read it is not kept.
+// `obj.__dict__ = ...`, each search notices by comparing it). Only a key that is
+// exactly a text is known not to be one of the three: any other key (a text
+// subclass, an object of any class) may equal one of them, and an event for it
+// starts every index anew. A dict may be both a members mapping and the attributes
+// of a member or line of another index; each of its changes is told in both roles.
+// An index started anew while a search read it is not kept.
 //
-// An index holds strong references to every member, line, end node and attribute
-// mapping it read, so that what it compares or returns later is never freed memory;
-// starting it anew hands them to a list released at the interpreter's next safe point
-// (a watcher callback must not run code, and releasing a node may). Since a member
-// holds its line and the line its interface, an index would keep its model alive: it
-// lives only as long as the node support interface that built it (a weak reference to
-// it drops the index); an interface without weak references gets no index.
-// What no watcher reports, a member or line given another attribute mapping while
-// the old one lives on, or another class, or an end node given a class that
-// compares otherwise, each search checks over the members it indexed (a few
-// pointer comparisons each) before it answers, so that each search answers as a
-// search over the current values would.
+// An index holds no references: it is a table of addresses beside the model, which
+// the collector never has to see, and it keeps nothing alive that the model does
+// not. Every address in it is proven alive by the mappings that hold its object:
+// the members mapping holds the members, a member's attribute mapping its line
+// (`_line`), a line's attribute mapping its end nodes (`_node1`, `_node2`); each
+// value is indexed only when it is the one its mapping holds. Each of these
+// mappings is watched, and anything that could let go of an object the index names
+// (a change of the members mapping other than an addition, a change of one of the
+// three attributes, the release of an attribute mapping) starts the index anew
+// before it happens; the release of the members mapping drops its index. What no
+// watcher reports, a member or line given another attribute mapping while the old
+// one lives on, or another class, or an end node given a class that compares
+// otherwise, each search checks over the members it indexed (a few pointer
+// comparisons each; the objects are alive, their mappings unchanged) before it
+// answers, so that each search answers as a search over the current values would.
 
 struct EndCount {
     int count = 0;
-    PyObject* first = nullptr;  // the member (held by the index)
+    PyObject* first = nullptr;  // the member
     Py_ssize_t ordinal = 0;     // its place among the members read
 };
 
 // What an indexed member was read from: the member and its line with their attribute
-// mappings (each watched) and the two end nodes, each held by the index (`held`).
+// mappings (each watched) and the two end nodes.
 struct Indexed {
     PyObject* member;
     PyObject* member_attributes;
@@ -99,47 +103,20 @@ struct Indexed {
 };
 
 struct MemberIndex {
+    PyObject* mapping = nullptr;            // the members mapping it indexes (its key)
     bool built = false;                     // `ends` holds every member but `pending`
     bool plain = true;                      // module members and lines, end nodes compared by identity
     bool busy = false;                      // being read (a search from code it runs goes member by member)
-    std::vector<PyObject*> pending;         // members added since (held by the index)
+    std::vector<PyObject*> pending;         // members added since
     Py_ssize_t indexed = 0;                 // members in `ends`
     rt::PtrMap<EndCount> ends;
     std::vector<Indexed> read;              // one per member in `ends` (while plain)
-    std::vector<Ref> held;                  // everything above that it points to
-    Ref owner;                              // weak reference to the interface that built it
 };
 
-// Both kept for the process and never destroyed: what they hold is released while the
-// interpreter runs, not by the destructors of statics after it has finished.
+// Kept for the process and never destroyed, as the watcher that consults it.
 std::unordered_map<PyObject*, MemberIndex>& indexes() {
     static auto* by_mapping = new std::unordered_map<PyObject*, MemberIndex>;
     return *by_mapping;
-}
-
-// References an index let go of, released at the next safe point.
-std::vector<Ref>& released() {
-    static auto* refs = new std::vector<Ref>;
-    return *refs;
-}
-
-int release_now(void*) {
-    // Releasing may run code that lets go of more: taken out first, in rounds.
-    while (!released().empty()) {
-        std::vector<Ref> refs = std::move(released());
-        released().clear();
-    }
-    return 0;
-}
-
-void let_go(std::vector<Ref>& refs) {
-    if (refs.empty()) return;
-    const bool first = released().empty();
-    for (Ref& r : refs) released().push_back(std::move(r));
-    refs.clear();
-    if (first && Py_AddPendingCall(release_now, nullptr) < 0) {
-        // The queue is full: released at the next search instead.
-    }
 }
 
 // Counts the times an index was started anew. Reading a member or checking an index
@@ -149,11 +126,10 @@ unsigned long long g_restarts = 0;
 
 void restart(MemberIndex& index) {
     const bool busy = index.busy;
-    let_go(index.held);
-    Ref owner = std::move(index.owner);
+    PyObject* mapping = index.mapping;
     index = MemberIndex{};
     index.busy = busy;
-    index.owner = std::move(owner);
+    index.mapping = mapping;
     ++g_restarts;
 }
 
@@ -180,11 +156,13 @@ bool read_by_index(PyObject* key) {
             PyUnicode_EqualToUTF8(key, "_node2"));
 }
 
-// The attribute mappings of the members and lines read into an index: one that goes
-// away while its object lives on was replaced (`obj.__dict__ = ...`), so the values
-// read from it may no longer be the object's.
-rt::PtrMap<char>& watched_attributes() {
-    static auto* dicts = new rt::PtrMap<char>;  // never destroyed, as the indexes
+// The attribute mappings of the members and lines read into an index, each with the
+// members mapping of the index that read it (kShared once two have read it). Each
+// is forgotten when it is released.
+PyObject* const kShared = reinterpret_cast<PyObject*>(uintptr_t(1));
+
+rt::PtrMap<PyObject*>& watched_attributes() {
+    static auto* dicts = new rt::PtrMap<PyObject*>;  // never destroyed, as the indexes
     return *dicts;
 }
 
@@ -195,37 +173,48 @@ rt::PtrMap<MemberIndex*>& index_by_mapping() {
     return *by_mapping;
 }
 
+// Starts anew the index of `mapping`, or every index when more than one read what changed.
+void restart_reader(PyObject* mapping) {
+    if (mapping == kShared) return restart_all();
+    if (MemberIndex** found = index_by_mapping().find(mapping)) restart(**found);
+    ++g_restarts;
+}
+
+void forget_index(PyObject* mapping) {
+    index_by_mapping().erase(mapping);
+    indexes().erase(mapping);
+    scanned().erase(mapping);
+    ++g_restarts;
+}
+
 int on_members_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject* new_value) {
     // One dict may be both: a members mapping and the attributes of a member or line
     // read into another index. Each role is told.
-    bool everything = false;
-    if (watched_attributes().contains(dict)) {
+    PyObject* reader = nullptr;
+    if (PyObject** found = watched_attributes().find(dict)) {
         if (event == PyDict_EVENT_DEALLOCATED) {
-            // No index relies on it: each holds the mappings it read.
+            // What it held may go with it.
+            reader = *found;
             watched_attributes().erase(dict);
-        } else {
-            everything = !((event == PyDict_EVENT_ADDED || event == PyDict_EVENT_MODIFIED ||
-                            event == PyDict_EVENT_DELETED) &&
-                           !read_by_index(key));
+        } else if (!((event == PyDict_EVENT_ADDED || event == PyDict_EVENT_MODIFIED ||
+                      event == PyDict_EVENT_DELETED) &&
+                     !read_by_index(key))) {
+            reader = kShared;
         }
     }
     if (MemberIndex** found = index_by_mapping().find(dict)) {
         MemberIndex& index = **found;
         if (event == PyDict_EVENT_DEALLOCATED) {
-            let_go(index.held);
-            if (index.owner) released().push_back(std::move(index.owner));
-            index_by_mapping().erase(dict);
-            indexes().erase(dict);
-            scanned().erase(dict);
-            ++g_restarts;
+            forget_index(dict);
         } else if (event == PyDict_EVENT_ADDED && index.built) {
+            // Held by the mapping once added (a removal starts the index anew); read
+            // only after the mapping's size shows it was.
             index.pending.push_back(new_value);
-            index.held.emplace_back(Py_NewRef(new_value));
         } else {
             restart(index);
         }
     }
-    if (everything) restart_all();
+    if (reader) restart_reader(reader);
     return 0;
 }
 
@@ -233,15 +222,28 @@ bool compares_by_identity(PyObject* o) {
     return Py_TYPE(o)->tp_richcompare == PyBaseObject_Type.tp_richcompare;
 }
 
-// Watches the attribute mapping of a member or line (made when it has none yet);
-// returns it (borrowed: the object holds it) or nullptr with an exception set.
+// Watches the attribute mapping of a member or line (made when it has none yet) for
+// the index; returns it (borrowed: the object holds it) or nullptr with an exception set.
 PyObject* watch_attributes(PyObject* o, MemberIndex& index) {
     Ref attributes(PyObject_GenericGetDict(o, nullptr));
     if (!attributes || rt::watch_dict(attributes.get(), on_members_change) != 1) return nullptr;
-    watched_attributes().get(attributes.get());
-    PyObject* a = attributes.get();
-    index.held.push_back(std::move(attributes));
-    return a;
+    bool added = false;
+    PyObject*& reader = watched_attributes().get(attributes.get(), &added);
+    if (added)
+        reader = index.mapping;
+    else if (reader != index.mapping)
+        reader = kShared;
+    return attributes.get();
+}
+
+// Whether `attributes` holds `value` under `name` (a text): the value read is the one
+// the watched mapping keeps alive. The look-up compares keys by equality and may run code.
+bool holds(PyObject* attributes, PyObject* name, PyObject* value) {
+    PyObject* found = nullptr;
+    const int rc = PyDict_GetItemRef(attributes, name, &found);
+    Py_XDECREF(found);  // only compared: `value` is held by the caller
+    if (rc < 0) PyErr_Clear();
+    return rc > 0 && found == value;
 }
 
 // Whether every member indexed is still read from what the index read: the same
@@ -309,12 +311,13 @@ int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
     Ref end(read_attr(again.get(), id<"_node2">()));
     if (!end || (ends && PyList_Append(ends, end.get()) < 0)) return -1;
     if (!index) return 0;
-    // Read from the mappings watched: each of them still the object's own.
-    plain = plain && attributes_of(member) == member_attributes && attributes_of(line.get()) == line_attributes;
+    // Read from the mappings watched, each still the object's own and holding what was read.
+    plain = plain && attributes_of(member) == member_attributes && attributes_of(line.get()) == line_attributes &&
+            holds(member_attributes, id<"_line">(), line.get()) && holds(line_attributes, id<"_node1">(), start.get()) &&
+            holds(line_attributes, id<"_node2">(), end.get());
     index->plain = plain && compares_by_identity(start.get()) && compares_by_identity(end.get());
-    if (index->plain)
-        index->read.push_back(Indexed{member, member_attributes, line.get(), line_attributes, {start.get(), end.get()}});
-    for (PyObject* o : {member, line.get(), start.get(), end.get()}) index->held.emplace_back(Py_NewRef(o));
+    if (!index->plain) return 0;  // not kept: nothing more recorded
+    index->read.push_back(Indexed{member, member_attributes, line.get(), line_attributes, {start.get(), end.get()}});
     for (PyObject* node : {start.get(), end.get()}) {
         EndCount& e = index->ends.get(node);
         if (!e.count++) e.first = member, e.ordinal = index->indexed;
@@ -340,6 +343,7 @@ MemberIndex* ready_index(PyObject* members) {
     if (found == indexes().end() || found->second.busy || !found->second.built) return nullptr;
     MemberIndex& index = found->second;
     Busy busy(index);
+    // Every member added since is in the mapping (and so alive) only when the sizes agree.
     if (index.indexed + Py_ssize_t(index.pending.size()) != PyDict_GET_SIZE(members)) return restart(index), nullptr;
     while (!index.pending.empty()) {
         PyObject* member = index.pending.front();
@@ -357,48 +361,16 @@ MemberIndex* ready_index(PyObject* members) {
     return &index;
 }
 
-// The interface that built an index is gone: the index goes too (only started anew
-// while a search reads it), and what it held is released.
-PyObject* owner_gone(PyObject*, PyObject* ref) {
-    for (auto it = indexes().begin(); it != indexes().end(); ++it) {
-        if (it->second.owner.get() != ref) continue;
-        released().push_back(std::move(it->second.owner));
-        if (it->second.busy) {
-            restart(it->second);
-        } else {
-            let_go(it->second.held);
-            scanned().erase(it->first);
-            index_by_mapping().erase(it->first);
-            indexes().erase(it);
-            ++g_restarts;
-        }
-        break;
-    }
-    release_now(nullptr);
-    Py_RETURN_NONE;
-}
-
-PyMethodDef owner_gone_def{"_member_index_owner_gone", owner_gone, METH_O, nullptr};
-
 // A fresh index for the mapping, watched, to be built by the search now under way;
 // nullptr when the mapping cannot be indexed or a search is reading it already.
-MemberIndex* start_index(PyObject* members, PyObject* owner) {
-    static PyObject* callback = nullptr;  // kept for the process
-    if (!callback && !(callback = PyCFunction_New(&owner_gone_def, nullptr))) return PyErr_Clear(), nullptr;
+MemberIndex* start_index(PyObject* members) {
     auto found = indexes().find(members);
     if (found == indexes().end()) {
-        Ref owner_ref(PyWeakref_NewRef(owner, callback));
-        if (!owner_ref) return PyErr_Clear(), nullptr;  // no weak references: not indexed
         // Through the dict watcher the runtime shares (it tells the mappings apart).
         if (!rt::watch_dict(members, on_members_change)) return nullptr;
         found = indexes().emplace(members, MemberIndex{}).first;
+        found->second.mapping = members;
         index_by_mapping().get(members) = &found->second;
-        found->second.owner = std::move(owner_ref);
-    } else if (!found->second.owner) {
-        // Its builder went while another interface searched the mapping: this one owns it now.
-        Ref owner_ref(PyWeakref_NewRef(owner, callback));
-        if (!owner_ref) return PyErr_Clear(), nullptr;
-        found->second.owner = std::move(owner_ref);
     }
     if (found->second.busy) return nullptr;
     const Py_ssize_t size = PyDict_GET_SIZE(members);
@@ -461,7 +433,7 @@ PyObject* member_at_named(Call& c, PyObject* ends, PyObject* node) {
 // up, the mapping is a dict and `node` compares by identity, the same reading
 // builds the index of the mapping, kept when nothing changed while it read.
 PyObject* search_members(Call& c, PyObject* members_map, PyObject* node, bool indexable) {
-    MemberIndex* index = indexable ? start_index(members_map, c.self()) : nullptr;
+    MemberIndex* index = indexable ? start_index(members_map) : nullptr;
     std::optional<Busy> busy;
     if (index) busy.emplace(*index);
     const unsigned long long restarts = g_restarts;
@@ -517,7 +489,6 @@ PyObject* search_members(Call& c, PyObject* members_map, PyObject* node, bool in
 // _find_node_member(node): the one member whose line starts or ends at `node`.
 PyObject* find_node_member(Call& c) {
     PyObject* node = c.a[1];
-    if (!released().empty()) release_now(nullptr);
     Ref lines(read_attr(c.self(), id<"_lines">()));
     if (!lines) return nullptr;
     Ref members(read_attr(lines.get(), id<"_members">()));

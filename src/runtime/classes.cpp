@@ -814,18 +814,25 @@ int create_enum(Exec& x, const char* outer, const EnumDecl& e, PyObject* outer_n
     bool plain = false;
     Ref ns = prepare(meta, name.get(), bases.get(), x.name, qualname.get(), e.line, e.doc, &plain);
     if (!ns) return -1;
-    Ref ann(PyDict_New());
     Ref text = e.annotation ? Ref(code_text(e.annotation)) : quoted(qualname.get());
     Ref keys(PyTuple_New(Py_ssize_t(e.members.size())));
-    if (!ann || !text || !keys) return -1;
+    if (!text || !keys) return -1;
     Py_ssize_t i = 0;
     for (const EnumMember& m : e.members) {
         PyObject* key = intern(m.name);
         if (!key) return -1;
         PyTuple_SET_ITEM(keys.get(), i++, key);
-        if (PyDict_SetItem(ann.get(), key, text.get()) < 0) return -1;
     }
-    if (store_dunder(ns.get(), id<"__annotations__">(), ann.get(), plain) < 0) return -1;
+    // A body that binds `__annotations__` as a dict does so first; one that annotates
+    // its members leaves them to the `__annotate__` it ends with (the class then
+    // caches what it returns when `__annotations__` is first read).
+    if (e.written_as == MemberAnnotations::Dict) {
+        Ref ann(PyDict_New());
+        if (!ann) return -1;
+        for (Py_ssize_t k = 0; k < i; ++k)
+            if (PyDict_SetItem(ann.get(), PyTuple_GET_ITEM(keys.get(), k), text.get()) < 0) return -1;
+        if (store_dunder(ns.get(), id<"__annotations__">(), ann.get(), plain) < 0) return -1;
+    }
     i = 0;
     MemberState state;
     // Only the namespace's dict stores ran since `plain` was decided.

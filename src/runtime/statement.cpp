@@ -62,11 +62,14 @@ int create_text_enum(Exec& x, const TextEnum& e) {
     bool plain = false;
     Ref ns = prepare(meta, name.get(), bases.get(), x.name, name.get(), e.line, e.doc, &plain);
     if (!ns) return -1;
-    Ref ann(PyDict_New());
+    // A body that binds `__annotations__` as a dict does so first and fills it as the
+    // members come; one that annotates its members leaves them to its `__annotate__`.
+    const bool as_dict = e.written_as == MemberAnnotations::Dict;
+    Ref ann(as_dict ? PyDict_New() : nullptr);
     Ref text(PyUnicode_FromFormat("'%s'", e.name));
     Ref keys(PyTuple_New(Py_ssize_t(e.members.size())));
-    if (!ann || !text || !keys) return -1;
-    if (store_dunder(ns.get(), id<"__annotations__">(), ann.get(), plain) < 0) return -1;
+    if ((as_dict && !ann) || !text || !keys) return -1;
+    if (as_dict && store_dunder(ns.get(), id<"__annotations__">(), ann.get(), plain) < 0) return -1;
     MemberState state;
     // Only plain dict stores run until the first member: `plain` still holds.
     state.decided = plain;
@@ -76,7 +79,8 @@ int create_text_enum(Exec& x, const TextEnum& e) {
         if (!key) return -1;
         PyTuple_SET_ITEM(keys.get(), i++, key);
         Ref v(code_text(m.value));
-        if (!v || PyDict_SetItem(ann.get(), key, text.get()) < 0 || store_member(ns.get(), key, v.get(), plain, state) < 0)
+        if (!v || (as_dict && PyDict_SetItem(ann.get(), key, text.get()) < 0) ||
+            store_member(ns.get(), key, v.get(), plain, state) < 0)
             return -1;
     }
     if (end_enum_body(x, ns.get(), name.get(), keys.get(), text.get(), e.line, e.written_as, plain, state) < 0)

@@ -1,0 +1,171 @@
+"""What the modules keep beyond a call never keeps alive what plain Python frees: a pelvor
+model whose node supports were searched often enough for its members to be indexed is
+freed by the collector once it is dropped, whatever leads from its parts back to it; and
+the enumerations whose bodies annotate their members leave their class dicts as the
+host's class statement does (`__annotate_func__`, no `__annotations__` until read)."""
+import os
+import subprocess
+import textwrap
+
+import pytest
+
+from fresh import run_python
+from twins import as_twin
+
+PELVOR = ("kelmora.external.pelvor", "pelvor_plain")
+
+# Each way a model's parts can lead back to it: the search indexes the members after a few
+# rounds, and the index names every member, line and end node.
+BACK_REFERENCES = {
+    "node attribute": "nodes[0].model = m",
+    "member attribute": "member.model = m",
+    "line interface attribute": "m.lines.model = m",
+    "callback closing over the model": "nodes[3].on_change = lambda: m.nodes",
+}
+
+MODELS = """
+import gc, weakref
+from kelmora.external.pelvor import Model, Material
+
+def build():
+    m = Model()
+    mat = m.materials.add_from_catalog("C12/15", Material.DesignCode.EURO_CODE)
+    cs = m.cross_sections.create_rectangular(0.1, 0.2)
+    nodes = [m.nodes.create(float(k), 0.0, 0.0) for k in range(4)]
+    member = m.lines.create(nodes[0], nodes[1]).define_as_beam(mat, cs)
+    m.lines.create(nodes[2], nodes[3]).define_as_beam(mat, cs)
+    BACK
+    for _ in range(6):
+        for node in nodes:
+            m.node_supports.create_relative_to_member(node)
+    return weakref.ref(m)
+"""
+
+COUNTED = MODELS + """
+refs = [build() for _ in range(50)]
+gc.collect()
+print("models alive after collection:", sum(r() is not None for r in refs), "of", len(refs))
+"""
+
+
+@pytest.mark.parametrize("road", ["ours", "plain twin"])
+@pytest.mark.parametrize("back", list(BACK_REFERENCES))
+def test_indexed_model_that_refers_back_is_freed(back, road):
+    code = COUNTED.replace("BACK", BACK_REFERENCES[back])
+    run = run_python((as_twin(*PELVOR) if road == "plain twin" else "") + code)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "models alive after collection: 0 of 50\n"
+
+
+def test_index_still_answers_for_a_model_kept_alive():
+    # Dropped models leave the index of a live one as it was; it still answers from what it read.
+    run = run_python(MODELS.replace("BACK", "nodes[0].model = m") + """
+keep = Model()
+mat = keep.materials.add_from_catalog("C12/15", Material.DesignCode.EURO_CODE)
+cs = keep.cross_sections.create_rectangular(0.1, 0.2)
+ns = [keep.nodes.create(float(k), 0.0, 0.0) for k in range(6)]
+beams = [keep.lines.create(ns[k], ns[k + 1]).define_as_beam(mat, cs) for k in (0, 2, 4)]
+for _ in range(6):
+    for n in ns:
+        keep.node_supports.create_relative_to_member(n)
+refs = [build() for _ in range(20)]
+gc.collect()
+found = [keep.node_supports._find_node_member(n) for n in ns]
+print(sum(r() is not None for r in refs), [beams.index(f) for f in found])
+beams[1]._line._node2 = ns[0]
+try:
+    keep.node_supports._find_node_member(ns[0])
+except Exception as e:
+    print(type(e).__name__, e)
+print(beams.index(keep.node_supports._find_node_member(ns[2])))
+""")
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == textwrap.dedent("""\
+        0 [0, 0, 1, 1, 2, 2]
+        ModelError cannot create a nodal support on a node that is part of 2 or more members
+        1
+    """)
+
+
+# The total reference count of the debug interpreter over a loop of such models: flat.
+FLAT = MODELS.replace("BACK", "nodes[0].model = m; member.model = m") + """
+import sys
+for _ in range(10):
+    build()
+gc.collect()
+before = sys.gettotalrefcount()
+for _ in range(60):
+    build()
+gc.collect()
+print("grown", sys.gettotalrefcount() - before < 60)
+"""
+
+
+@pytest.mark.skipif(not os.environ.get("KELMORA_DEBUG_PYTHON"), reason="KELMORA_DEBUG_PYTHON names no debug interpreter")
+def test_indexed_models_leave_the_total_reference_count_flat():
+    run = subprocess.run([os.environ["KELMORA_DEBUG_PYTHON"], "-c", FLAT], capture_output=True, text=True,
+                         timeout=300)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "grown True\n"
+
+
+# Enumerations whose bodies annotate their members: nothing under __annotations__ in the class dict
+# until it is read, then the host caches what __annotate__ gives under __annotations_cache__.
+CACHED = """
+{imports}
+for E in ({enums}):
+    before = "__annotations__" in vars(E)
+    annotations = E.__annotations__
+    print(E.__qualname__, before, "__annotations__" in vars(E), "__annotations_cache__" in vars(E), list(annotations))
+"""
+
+PLAIN_STATEMENTS = """
+from enum import Enum
+class Domain:
+    class MeshType(Enum):
+        ADAPTIVE: "'Domain.MeshType'" = 0
+        UNIFORM: "'Domain.MeshType'" = 1
+class CrossSection:
+    class Process(Enum):
+        OTHER: "'CrossSection.Process'" = 0
+        ROLLED: "'CrossSection.Process'" = 1
+        WELDED: "'CrossSection.Process'" = 2
+        COLD_FORMED: "'CrossSection.Process'" = 3
+class Member:
+    class _Type(Enum):
+        BEAM: "'Member._Type'" = 1
+        RIB: "'Member._Type'" = 2
+class CalcSetting(Enum):
+    NONE: "'CalcSetting'" = "NONE"
+    LIN: "'CalcSetting'" = "LIN"
+"""
+
+EXPECTED_CACHED = """\
+Domain.MeshType False False True ['ADAPTIVE', 'UNIFORM']
+CrossSection.Process False False True ['OTHER', 'ROLLED', 'WELDED', 'COLD_FORMED']
+Member._Type False False True ['BEAM', 'RIB']
+CalcSetting False False True ['NONE', 'LIN']
+"""
+
+
+def test_annotated_enumerations_cache_their_annotations_as_class_statements_do():
+    enums = "Domain.MeshType, CrossSection.Process, Member._Type, CalcSetting"
+    ours = run_python(CACHED.format(
+        imports="from kelmora.external.pelvor import Domain, CrossSection, Member\n"
+                "from kelmora.external.struva.struva import CalcSetting", enums=enums))
+    python = run_python(CACHED.format(imports=PLAIN_STATEMENTS, enums=enums))
+    assert ours.returncode == 0 and python.returncode == 0, ours.stderr + python.stderr
+    assert python.stdout == EXPECTED_CACHED
+    lines = ours.stdout.splitlines(keepends=True)
+    # CalcSetting has more members than the statement above: its line only to the list.
+    assert "".join(lines[:3]) == "".join(EXPECTED_CACHED.splitlines(keepends=True)[:3])
+    assert lines[3].startswith("CalcSetting False False True ['NONE', 'NOC', 'LIN', ")
+
+
+def _leak_indexed_model_that_refers_back():
+    exec(compile(MODELS.replace("BACK", "nodes[0].model = m") + "build()\n", "<index cycle>", "exec"), {})
+
+
+_leak_indexed_model_that_refers_back.rounds = 100
+
+LEAK_CASES = [_leak_indexed_model_that_refers_back]
