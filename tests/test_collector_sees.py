@@ -169,3 +169,36 @@ def _leak_indexed_model_that_refers_back():
 _leak_indexed_model_that_refers_back.rounds = 100
 
 LEAK_CASES = [_leak_indexed_model_that_refers_back]
+
+
+# drivlo remembers the standard encoder its job last called; a copy of base64 the module global named
+# for a while (and what that copy's namespace holds) is let go once the job calls another.
+ENCODER_LET_GO = """
+import gc, importlib.util, io, weakref
+import base64
+from kelmora.external import drivlo
+
+class Payload:
+    pass
+
+found = importlib.util.spec_from_file_location("base64", base64.__file__)
+copy = importlib.util.module_from_spec(found)
+found.loader.exec_module(copy)
+copy.payload = Payload()
+alive = weakref.ref(copy.payload)
+drivlo.base64 = copy
+print(drivlo.DrivloAnalysis(io.BytesIO(b"abc"))._generate_job_content())
+drivlo.base64 = base64
+del copy
+print(drivlo.DrivloAnalysis(io.BytesIO(b"abcd"))._generate_job_content())
+gc.collect()
+print("payload alive:", alive() is not None)
+"""
+
+
+@pytest.mark.parametrize("road", ["ours", "plain twin"])
+def test_encoder_of_a_replaced_base64_is_let_go(road):
+    prelude = as_twin("kelmora.external.drivlo", "drivlo_twin") if road == "plain twin" else ""
+    run = run_python(prelude + ENCODER_LET_GO)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "_JobContent(body='YWJj')\n_JobContent(body='YWJjZA==')\npayload alive: False\n"

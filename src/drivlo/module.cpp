@@ -174,6 +174,23 @@ bool standard_body(PyObject* code) {
 // name whose module is the binascii extension (no Python code can make one).
 bool standard_b2a(PyObject* b2a) { return is_c_function(b2a, "binascii", "b2a_base64"); }
 
+// The encoder the site saw last takes the place of the one remembered before; the old
+// one is released last, as releasing it may run code. Nothing remembered when `f` is null.
+void remember_encoder(PyObject* f, PyObject* code, PyObject* defaults, PyObject* globals, PyObject* binascii,
+                      PyObject* b2a) {
+    StandardEncoder& g = g_standard;
+    PyObject* old[] = {g.fn, g.code, g.defaults, g.kwdefaults, g.globals, g.binascii, g.b2a};
+    g.fn = Py_XNewRef(f);
+    g.code = code;
+    g.defaults = defaults;
+    g.kwdefaults = nullptr;
+    g.globals = globals;
+    g.binascii = binascii;
+    g.b2a = b2a;
+    g.snap.clear();
+    for (PyObject* o : old) Py_XDECREF(o);
+}
+
 // Takes `f` as the standard encoder when it is one as it stands: the
 // library's b64encode with its own code, its one default None and no keyword
 // defaults, reading `binascii` (a module) whose b2a_base64 is binascii's own;
@@ -212,23 +229,20 @@ bool identify(PyObject* f) {
     if (PyDict_GetItemStringRef(PyModule_GetDict(binascii), "b2a_base64", &b2a) < 0) return PyErr_Clear(), false;
     Ref hold_b2a(b2a);
     if (!b2a || !standard_b2a(b2a)) return false;
-    // Another job may have identified it meanwhile (a read above ran code that ran one).
-    if (g_standard.fn) return false;
-    StandardEncoder& g = g_standard;
-    g.fn = Py_NewRef(f);
-    g.code = code.release();
-    g.defaults = defaults.release();
-    g.kwdefaults = nullptr;
-    g.globals = globals.release();
-    g.binascii = hold_binascii.release();
-    g.b2a = hold_b2a.release();
+    remember_encoder(f, code.release(), defaults.release(), globals.release(), hold_binascii.release(),
+                     hold_b2a.release());
     return true;
 }
 
 // Whether calling `f` on exact bytes gives what encoding them in place gives.
 bool is_standard_encoder(PyObject* f) {
     StandardEncoder& g = g_standard;
-    if (!g.fn && !identify(f)) return false;
+    // The site remembers only the function it saw last: another one is identified
+    // anew, and one that is not the standard encoder lets the remembered one go.
+    if (f != g.fn && !identify(f)) {
+        if (g.fn) remember_encoder(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return false;
+    }
     // binascii's class too: b64encode reads b2a_base64 through the module object.
     if (f != g.fn || PyFunction_GET_CODE(f) != g.code || PyFunction_GET_DEFAULTS(f) != g.defaults ||
         PyFunction_GET_KW_DEFAULTS(f) != g.kwdefaults || !PyModule_CheckExact(g.binascii))
