@@ -202,3 +202,30 @@ def test_encoder_of_a_replaced_base64_is_let_go(road):
     run = run_python(prelude + ENCODER_LET_GO)
     assert run.returncode == 0, run.stderr
     assert run.stdout == "_JobContent(body='YWJj')\n_JobContent(body='YWJjZA==')\npayload alive: False\n"
+
+
+# Enumerations of ours deleted from their class: nothing of ours keeps them (what one call site read last
+# through its class, LoadOption here, that site holds until it runs again).
+ENUM_DELETED = """
+import gc, weakref
+import kelmora.external.struva.object as o
+options = o.LoadGroup.LoadOption
+group = o.LoadGroup(1, "LG1", options.PERMANENT, o.LoadGroup.RelationOption.TOGETHER)
+print(group._serialize())
+relations = weakref.ref(o.LoadGroup.RelationOption), weakref.ref(o.LoadGroup.LoadTypeOption)
+del group, o.LoadGroup.RelationOption, o.LoadGroup.LoadTypeOption
+gc.collect()
+print("alive:", [r() is not None for r in relations])
+"""
+
+
+@pytest.mark.parametrize("road", ["ours", "plain twin"])
+def test_deleted_enumeration_is_freed(road):
+    prelude = as_twin("kelmora.external.struva.object", "plain", "plain_loads", "plain_structure") \
+        if road == "plain twin" else ""
+    run = run_python(prelude + ENUM_DELETED)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == textwrap.dedent("""\
+        {'LoadGroup': {'object_id': 1, 'name': 'LG1', 'relation': None, 'load_option': 0, 'load_type': None}}
+        alive: [False, False]
+    """)

@@ -94,9 +94,25 @@ inline int remembered(Entry* table, PyTypeObject* type, PyObject* key, bool text
     return r;
 }
 
-// Each class held by a strong reference, with the dict of the module it was
-// made for (compared only), until that module's set-up fails.
-std::unordered_map<PyTypeObject*, PyObject*> g_own_enums;
+// Each of our enumeration classes by address, with a weak reference to it (so that
+// the table keeps no class alive, and a class made later at the address of a freed
+// one is told apart) and the dict of the module it was made for (compared only),
+// until that module's set-up fails.
+struct OwnEnum {
+    PyObject* ref;          // a weak reference without callback, held
+    PyObject* module_dict;  // compared only
+};
+std::unordered_map<PyTypeObject*, OwnEnum> g_own_enums;
+
+// Whether `type` (alive) is one of our enumeration classes.
+bool own_enum(PyTypeObject* type) {
+    auto found = g_own_enums.find(type);
+    if (found == g_own_enums.end()) return false;
+    PyObject* alive = nullptr;
+    if (PyWeakref_GetRef(found->second.ref, &alive) < 0) PyErr_Clear();
+    Py_XDECREF(alive);  // only compared: the caller holds `type`
+    return alive == reinterpret_cast<PyObject*>(type);
+}
 
 uint64_t g_epoch = 1;
 
@@ -354,22 +370,24 @@ void note_value_road(PyTypeObject* type) {
 int note_own_enum(PyObject* cls, PyObject* module_dict) {
     PyTypeObject* type = reinterpret_cast<PyTypeObject*>(cls);
     if (!g_value.descriptor) note_value_road(type);
-    if (g_own_enums.emplace(type, module_dict).second) Py_INCREF(cls);
+    PyObject* ref = PyWeakref_NewRef(cls, nullptr);
+    if (!ref) return PyErr_Clear(), 0;  // not known as ours: read as any enumeration is
+    OwnEnum& e = g_own_enums[type];
+    PyObject* old = e.ref;  // a class freed before: its dead reference
+    e = {ref, module_dict};
+    Py_XDECREF(old);
     return 0;
 }
 
 void forget_own_enums(PyObject* module_dict) {
-    // Taken out first, released after: releasing may run code.
-    std::vector<PyObject*> gone;
     for (auto it = g_own_enums.begin(); it != g_own_enums.end();) {
-        if (it->second == module_dict) {
-            gone.push_back(reinterpret_cast<PyObject*>(it->first));
+        if (it->second.module_dict == module_dict) {
+            Py_DECREF(it->second.ref);  // a weak reference without callback: no code runs
             it = g_own_enums.erase(it);
         } else {
             ++it;
         }
     }
-    for (PyObject* cls : gone) Py_DECREF(cls);
 }
 
 PyObject* enum_value(PyObject* member) {
@@ -393,7 +411,7 @@ PyObject* enum_value(PyObject* member) {
         hold = Ref::borrow(reinterpret_cast<PyObject*>(type));  // a key's __eq__ may re-class the member
         v = version_of(type);
         PyObject* mro = type->tp_mro;
-        own = g_value.descriptor && g_own_enums.count(type) && type->tp_getattro == PyObject_GenericGetAttr &&
+        own = g_value.descriptor && own_enum(type) && type->tp_getattro == PyObject_GenericGetAttr &&
               type_lookup(type, id<"value">()).get() == g_value.descriptor;
         // Remembered only when the look-up left the class as it found it.
         if (v && v == type->tp_version_tag && mro == type->tp_mro) known[v & 255] = {v, own, mro};
