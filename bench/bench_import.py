@@ -63,6 +63,8 @@ def main():
         if args.only and key != args.only:
             continue
         fresh_import.write_bytecode(sources[key])
+        if key == "pelvor":
+            fresh_import.write_bytecode(HERE / "pelvor_plain_enums.py")  # what the twin imports beside it
         for mode in modes:
             t = fresh_import.median_imports({"ours": ours, "twin": plain}, args.imports, env,
                                             deps + ", __future__" if mode == "after" else "")

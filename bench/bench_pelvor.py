@@ -232,6 +232,7 @@ def bench_import(count):
     cases = {"ours": "kelmora.external.pelvor", "plain": "pelvor_plain", "cython": "pelvor_cython"}
     env = fresh_import.env_with_path(HERE, BUILD)
     fresh_import.write_bytecode(HERE / "pelvor_plain.py")
+    fresh_import.write_bytecode(HERE / "pelvor_plain_enums.py")  # what the twin imports beside it
     assert any(BUILD.glob("pelvor_cython*.so")), "the Cython build is made first"
     return {mode: fresh_import.median_imports(cases, count, env, pre)
             for mode, pre in (("cold", ""), ("after dependencies", deps))}

@@ -162,6 +162,14 @@ def test_annotated_enumerations_cache_their_annotations_as_class_statements_do()
     assert lines[3].startswith("CalcSetting False False True ['NONE', 'NOC', 'LIN', ")
 
 
+def test_annotated_enumerations_of_the_plain_twin_as_well():
+    code = CACHED.format(imports="from kelmora.external.pelvor import Domain, CrossSection, Member",
+                         enums="Domain.MeshType, CrossSection.Process, Member._Type")
+    run = run_python(as_twin(*PELVOR) + code)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "".join(EXPECTED_CACHED.splitlines(keepends=True)[:3])
+
+
 def _leak_indexed_model_that_refers_back():
     exec(compile(MODELS.replace("BACK", "nodes[0].model = m") + "build()\n", "<index cycle>", "exec"), {})
 

@@ -266,9 +266,11 @@ NAME_ERRORS = {
 def name_error_run(which, module, setup, call):
     name, twin = TWIN_MODULES[module]
     load = f"import {name} as m" if which == "ours" else f"""
-import importlib.util
+import importlib.util, sys
+sys.path.insert(0, {str(BENCH)!r})  # what a twin imports beside it
 _spec = importlib.util.spec_from_file_location("twin", {str(BENCH / twin)!r})
-m = importlib.util.module_from_spec(_spec); _spec.loader.exec_module(m)"""
+m = importlib.util.module_from_spec(_spec); _spec.loader.exec_module(m)
+del sys.path[0]"""
     run = run_python(load + f"""
 import io, traceback
 {setup}

@@ -17,9 +17,11 @@ PLAIN = os.path.join(HERE, "..", "bench", "pelvor_plain.py")
 IMPORT = {
     "ours": "from kelmora.external import pelvor as pv\n",
     "plain": textwrap.dedent(f"""
-        import importlib.util
+        import importlib.util, sys
+        sys.path.insert(0, {os.path.dirname(os.path.abspath(PLAIN))!r})  # what the twin imports beside it
         spec = importlib.util.spec_from_file_location("pelvor_plain", {os.path.abspath(PLAIN)!r})
         pv = importlib.util.module_from_spec(spec); spec.loader.exec_module(pv)
+        del sys.path[0]
         """),
 }
 

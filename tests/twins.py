@@ -23,7 +23,11 @@ def own_copy(filename, as_name):
     """A copy of bench/<filename> of its own, loaded as `as_name`: what a test changes in it stays there."""
     found = importlib.util.spec_from_file_location(as_name, BENCH / filename)
     module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
+    sys.path.insert(0, str(BENCH))  # what the twin imports beside it
+    try:
+        found.loader.exec_module(module)
+    finally:
+        sys.path.remove(str(BENCH))
     return module
 
 
