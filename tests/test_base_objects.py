@@ -191,7 +191,6 @@ def _build_and_write():
     m._serialize()
 
 
-
 # Where the object form finds its writer: as `self._serialize_properties()` reads
 # it, the object's own attribute hides the class's writer, and so does a class
 # attribute put in its place; run against the modules and the plain twins.

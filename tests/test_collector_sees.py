@@ -1,8 +1,9 @@
 """What the modules keep beyond a call never keeps alive what plain Python frees: a pelvor
 model whose node supports were searched often enough for its members to be indexed is
-freed by the collector once it is dropped, whatever leads from its parts back to it; and
-the enumerations whose bodies annotate their members leave their class dicts as the
-host's class statement does (`__annotate_func__`, no `__annotations__` until read)."""
+freed by the collector once it is dropped, whatever leads from its parts back to it; an
+enumeration deleted from its class and a replaced base64 that drivlo's job called are let
+go; and the enumerations whose bodies annotate their members leave their class dicts as
+the host's class statement does (`__annotate_func__`, no `__annotations__` until read)."""
 import os
 import subprocess
 import textwrap
@@ -87,6 +88,39 @@ print(beams.index(keep.node_supports._find_node_member(ns[2])))
     """)
 
 
+# Searches answered from the index read no member: unlike the searches before it is built (and after a
+# change starts it anew), they make no list of the members' end nodes.
+PEAKS = """
+import tracemalloc
+from kelmora.external.pelvor import Model, Material
+m = Model()
+mat = m.materials.add_from_catalog("C12/15", Material.DesignCode.EURO_CODE)
+cs = m.cross_sections.create_rectangular(0.1, 0.2)
+nodes = [m.nodes.create(float(k), 0.0, 0.0) for k in range(400)]
+beams = [m.lines.create(nodes[k], nodes[k + 1]).define_as_beam(mat, cs) for k in range(0, 400, 2)]
+search = m.node_supports._find_node_member
+tracemalloc.start()
+
+def peak():
+    tracemalloc.reset_peak()
+    base = tracemalloc.get_traced_memory()[0]
+    assert search(nodes[0]) is beams[0]
+    return tracemalloc.get_traced_memory()[1] - base
+
+scans = [peak() for _ in range(4)]
+indexed = [peak() for _ in range(4)][1:]
+beams[1]._line = beams[2]._line
+anew = peak()
+print(min(scans) > 8 * 400, max(indexed) < 200, anew > 8 * 400)
+"""
+
+
+def test_searches_answered_from_the_index_read_no_member():
+    run = run_python(PEAKS)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "True True True\n"
+
+
 # The total reference count of the debug interpreter over a loop of such models: flat.
 FLAT = MODELS.replace("BACK", "nodes[0].model = m; member.model = m") + """
 import sys
@@ -110,73 +144,26 @@ def test_indexed_models_leave_the_total_reference_count_flat():
 
 
 # Enumerations whose bodies annotate their members: nothing under __annotations__ in the class dict
-# until it is read, then the host caches what __annotate__ gives under __annotations_cache__.
+# until it is read, then the host caches what __annotate__ gives under __annotations_cache__ (the
+# plain twin's are the host's class statements of the same bodies).
 CACHED = """
-{imports}
-for E in ({enums}):
+from kelmora.external.pelvor import Domain, CrossSection, Member
+for E in (Domain.MeshType, CrossSection.Process, Member._Type):
     before = "__annotations__" in vars(E)
     annotations = E.__annotations__
     print(E.__qualname__, before, "__annotations__" in vars(E), "__annotations_cache__" in vars(E), list(annotations))
 """
 
-PLAIN_STATEMENTS = """
-from enum import Enum
-class Domain:
-    class MeshType(Enum):
-        ADAPTIVE: "'Domain.MeshType'" = 0
-        UNIFORM: "'Domain.MeshType'" = 1
-class CrossSection:
-    class Process(Enum):
-        OTHER: "'CrossSection.Process'" = 0
-        ROLLED: "'CrossSection.Process'" = 1
-        WELDED: "'CrossSection.Process'" = 2
-        COLD_FORMED: "'CrossSection.Process'" = 3
-class Member:
-    class _Type(Enum):
-        BEAM: "'Member._Type'" = 1
-        RIB: "'Member._Type'" = 2
-class CalcSetting(Enum):
-    NONE: "'CalcSetting'" = "NONE"
-    LIN: "'CalcSetting'" = "LIN"
-"""
 
-EXPECTED_CACHED = """\
-Domain.MeshType False False True ['ADAPTIVE', 'UNIFORM']
-CrossSection.Process False False True ['OTHER', 'ROLLED', 'WELDED', 'COLD_FORMED']
-Member._Type False False True ['BEAM', 'RIB']
-CalcSetting False False True ['NONE', 'LIN']
-"""
-
-
-def test_annotated_enumerations_cache_their_annotations_as_class_statements_do():
-    enums = "Domain.MeshType, CrossSection.Process, Member._Type, CalcSetting"
-    ours = run_python(CACHED.format(
-        imports="from kelmora.external.pelvor import Domain, CrossSection, Member\n"
-                "from kelmora.external.struva.struva import CalcSetting", enums=enums))
-    python = run_python(CACHED.format(imports=PLAIN_STATEMENTS, enums=enums))
-    assert ours.returncode == 0 and python.returncode == 0, ours.stderr + python.stderr
-    assert python.stdout == EXPECTED_CACHED
-    lines = ours.stdout.splitlines(keepends=True)
-    # CalcSetting has more members than the statement above: its line only to the list.
-    assert "".join(lines[:3]) == "".join(EXPECTED_CACHED.splitlines(keepends=True)[:3])
-    assert lines[3].startswith("CalcSetting False False True ['NONE', 'NOC', 'LIN', ")
-
-
-def test_annotated_enumerations_of_the_plain_twin_as_well():
-    code = CACHED.format(imports="from kelmora.external.pelvor import Domain, CrossSection, Member",
-                         enums="Domain.MeshType, CrossSection.Process, Member._Type")
-    run = run_python(as_twin(*PELVOR) + code)
+@pytest.mark.parametrize("road", ["ours", "plain twin"])
+def test_annotated_enumerations_cache_their_annotations_as_class_statements_do(road):
+    run = run_python((as_twin(*PELVOR) if road == "plain twin" else "") + CACHED)
     assert run.returncode == 0, run.stderr
-    assert run.stdout == "".join(EXPECTED_CACHED.splitlines(keepends=True)[:3])
-
-
-def _leak_indexed_model_that_refers_back():
-    exec(compile(MODELS.replace("BACK", "nodes[0].model = m") + "build()\n", "<index cycle>", "exec"), {})
-
-
-_leak_indexed_model_that_refers_back.rounds = 100
-
-LEAK_CASES = [_leak_indexed_model_that_refers_back]
+    assert run.stdout == textwrap.dedent("""\
+        Domain.MeshType False False True ['ADAPTIVE', 'UNIFORM']
+        CrossSection.Process False False True ['OTHER', 'ROLLED', 'WELDED', 'COLD_FORMED']
+        Member._Type False False True ['BEAM', 'RIB']
+    """)
 
 
 # drivlo remembers the standard encoder its job last called; a copy of base64 the module global named

@@ -89,14 +89,6 @@ struct StandardEncoder {
 };
 StandardEncoder g_standard;
 
-// `dict[name]` is `expected` (no exception left set).
-bool holds(PyObject* dict, const char* name, PyObject* expected) {
-    PyObject* v = nullptr;
-    if (PyDict_GetItemStringRef(dict, name, &v) < 0) return PyErr_Clear(), false;
-    Py_XDECREF(v);  // only compared
-    return v && v == expected;
-}
-
 // `dict[name]` as a text equal to `text`.
 bool text_at(PyObject* dict, const char* name, PyObject* text) {
     PyObject* v = nullptr;
@@ -175,9 +167,10 @@ bool standard_body(PyObject* code) {
 bool standard_b2a(PyObject* b2a) { return is_c_function(b2a, "binascii", "b2a_base64"); }
 
 // The encoder the site saw last takes the place of the one remembered before; the old
-// one is released last, as releasing it may run code. Nothing remembered when `f` is null.
-void remember_encoder(PyObject* f, PyObject* code, PyObject* defaults, PyObject* globals, PyObject* binascii,
-                      PyObject* b2a) {
+// one is released last, as releasing it may run code. Called without arguments, it
+// forgets the one remembered.
+void remember_encoder(PyObject* f = nullptr, PyObject* code = nullptr, PyObject* defaults = nullptr,
+                      PyObject* globals = nullptr, PyObject* binascii = nullptr, PyObject* b2a = nullptr) {
     StandardEncoder& g = g_standard;
     PyObject* old[] = {g.fn, g.code, g.defaults, g.kwdefaults, g.globals, g.binascii, g.b2a};
     g.fn = Py_XNewRef(f);
@@ -240,7 +233,7 @@ bool is_standard_encoder(PyObject* f) {
     // The site remembers only the function it saw last: another one is identified
     // anew, and one that is not the standard encoder lets the remembered one go.
     if (f != g.fn && !identify(f)) {
-        if (g.fn) remember_encoder(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (g.fn) remember_encoder();
         return false;
     }
     // binascii's class too: b64encode reads b2a_base64 through the module object.
@@ -252,7 +245,8 @@ bool is_standard_encoder(PyObject* f) {
     fresh.begin();
     PyObject* binascii_dict = PyModule_GetDict(g.binascii);
     if (!fresh.add_dict(g.globals) || !fresh.add_dict(binascii_dict)) return false;
-    if (!holds(g.globals, "binascii", g.binascii) || !holds(binascii_dict, "b2a_base64", g.b2a) || !fresh.valid())
+    if (!dict_holds(g.globals, id<"binascii">(), g.binascii) ||
+        !dict_holds(binascii_dict, id<"b2a_base64">(), g.b2a) || !fresh.valid())
         return false;
     g.snap.take(fresh);
     return true;

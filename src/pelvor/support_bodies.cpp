@@ -236,16 +236,6 @@ PyObject* watch_attributes(PyObject* o, MemberIndex& index) {
     return attributes.get();
 }
 
-// Whether `attributes` holds `value` under `name` (a text): the value read is the one
-// the watched mapping keeps alive. The look-up compares keys by equality and may run code.
-bool holds(PyObject* attributes, PyObject* name, PyObject* value) {
-    PyObject* found = nullptr;
-    const int rc = PyDict_GetItemRef(attributes, name, &found);
-    Py_XDECREF(found);  // only compared: `value` is held by the caller
-    if (rc < 0) PyErr_Clear();
-    return rc > 0 && found == value;
-}
-
 // Whether every member indexed is still read from what the index read: the same
 // classes, the same attribute mappings, end nodes that compare by identity.
 bool still_read_alike(const MemberIndex& index) {
@@ -313,8 +303,9 @@ int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
     if (!index) return 0;
     // Read from the mappings watched, each still the object's own and holding what was read.
     plain = plain && attributes_of(member) == member_attributes && attributes_of(line.get()) == line_attributes &&
-            holds(member_attributes, id<"_line">(), line.get()) && holds(line_attributes, id<"_node1">(), start.get()) &&
-            holds(line_attributes, id<"_node2">(), end.get());
+            rt::dict_holds(member_attributes, id<"_line">(), line.get()) &&
+            rt::dict_holds(line_attributes, id<"_node1">(), start.get()) &&
+            rt::dict_holds(line_attributes, id<"_node2">(), end.get());
     index->plain = plain && compares_by_identity(start.get()) && compares_by_identity(end.get());
     if (!index->plain) return 0;  // not kept: nothing more recorded
     index->read.push_back(Indexed{member, member_attributes, line.get(), line_attributes, {start.get(), end.get()}});

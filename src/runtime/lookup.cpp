@@ -13,6 +13,14 @@
 
 namespace rt {
 
+bool dict_holds(PyObject* dict, PyObject* name, PyObject* expected) {
+    PyObject* found = nullptr;
+    const int rc = PyDict_GetItemRef(dict, name, &found);
+    Py_XDECREF(found);  // only compared: `expected` is held by the caller
+    if (rc < 0) PyErr_Clear();
+    return rc > 0 && found == expected;
+}
+
 namespace detail {
 RememberedLookup g_lookups[kEntries];
 RememberedLookup g_inits[kEntries];

@@ -118,6 +118,10 @@ inline int store_attr(PyObject* obj, PyObject* name, PyObject* value) {
 // compares nothing that runs code.
 bool text_keys_only(PyObject* d);
 
+// Whether `dict[name]` is `expected` (compared only; no exception left set). The
+// look-up compares keys by equality and may run code.
+bool dict_holds(PyObject* dict, PyObject* name, PyObject* expected);
+
 // Whether `f` is the C function `name` of the extension module `module` (of
 // that module's own definition: no Python code can make one).
 bool is_c_function(PyObject* f, const char* module, const char* name);
