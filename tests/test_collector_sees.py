@@ -11,7 +11,7 @@ import textwrap
 import pytest
 
 from fresh import run_python
-from twins import as_twin
+from twins import BENCH, as_twin
 
 PELVOR = ("kelmora.external.pelvor", "pelvor_plain")
 
@@ -224,3 +224,69 @@ def test_deleted_enumeration_is_freed(road):
         {'LoadGroup': {'object_id': 1, 'name': 'LG1', 'relation': None, 'load_option': 0, 'load_type': None}}
         alive: [False, False]
     """)
+
+
+# A name one site of ours remembers, bound by the user to a class of theirs, used, then deleted
+# from the module: later calls find it in the built-ins or nowhere, and the user's class is
+# freed as plain Python frees it, whether or not what the site reads now can be remembered.
+STALE_NAME = """
+import builtins, gc, io, traceback, weakref
+import MODULE as mod
+SETUP
+class Users(Exception):
+    pass
+alive = weakref.ref(Users)
+mod.NAME = Users
+try:
+    USE
+except Exception:
+    pass
+del mod.NAME, Users
+AFTER
+for _ in range(2):
+    try:
+        USE
+        outcome = "returned"
+    except Exception as e:
+        outcome = f"{type(e).__name__}: {e}"
+        if isinstance(e, NameError):  # raised in the def that reads the name
+            outcome += " in " + traceback.extract_tb(e.__traceback__)[-1].name
+gc.collect()
+print(outcome, "| alive:", alive() is not None)
+"""
+
+STRUVA = ("kelmora.external.struva.struva", "struva_model_twin")
+PELVOR_MODEL = "m = mod.Model()\nline = m.lines.create(m.nodes.create(0.0, 0.0, 0.0), m.nodes.create(1.0, 0.0, 0.0))"
+STRUVA_JOB = "job = mod.StruvaAnalysis.__new__(mod.StruvaAnalysis)\njob.input_file = job.xml_def_file = job.struva_model = object()"
+STALE_SITES = {
+    # a path of module globals (raised when a node is part of no member)
+    "pelvor ModelError": (PELVOR, "ModelError", PELVOR_MODEL + "\nlone = m.nodes.create(5.0, 0.0, 0.0)",
+                          "m.node_supports.create_relative_to_member(lone)"),
+    # the class of an isinstance test
+    "pelvor _ReferenceVector": (PELVOR, "_ReferenceVector", PELVOR_MODEL, "m.lines._set_reference(line, 1.5)"),
+    # a module global read by name
+    "struva ExecutionError": (STRUVA, "ExecutionError", STRUVA_JOB,
+                              "job._handle_execution_error('Struva execution error: exit status 4')"),
+    # the class of an isinstance test, and the test itself
+    "struva File": (STRUVA, "File", STRUVA_JOB, "job._write_job_content(io.StringIO())"),
+    "struva isinstance": (STRUVA, "isinstance", STRUVA_JOB, "job._write_job_content(io.StringIO())"),
+}
+
+
+# Names the built-ins also bind: each is tried once found there, once found nowhere.
+IN_BUILTINS = {"ModelError", "_ReferenceVector", "ExecutionError"}
+STALE_CASES = [(site, after) for site, (_, name, _, _) in STALE_SITES.items()
+               for after in (["nowhere", "built-ins"] if name in IN_BUILTINS else ["as it stands"])]
+
+
+@pytest.mark.parametrize("site, after", STALE_CASES)
+def test_name_a_site_remembered_is_let_go_once_deleted(site, after):
+    spec, name, setup, use = STALE_SITES[site]
+    code = (STALE_NAME.replace("MODULE", spec[0]).replace("NAME", name).replace("SETUP", setup).replace("USE", use)
+            .replace("AFTER", f"builtins.{name} = LookupError" if after == "built-ins" else ""))
+    # The plain text reads the names from its own module: the twin is the module the script changes.
+    twin_code = f"import sys\nsys.path.insert(0, {str(BENCH)!r})\n" + code.replace(spec[0], spec[1])
+    ours, twin = run_python(code), run_python(twin_code)
+    assert ours.returncode == 0 and twin.returncode == 0, ours.stderr + twin.stderr
+    assert twin.stdout.endswith("| alive: False\n")
+    assert ours.stdout == twin.stdout

@@ -557,6 +557,17 @@ Ref global(Call& c, std::initializer_list<const char*> path) {
     GlobalPath& cached = g_paths[path_slot(path)];
     if (cached.value && cached.globals == globals && same_path(cached, path) && cached.snap.valid())
         return Ref::borrow(cached.value);
+    if (cached.value && (same_path(cached, path) || !cached.snap.valid())) {
+        // Stale: let go first, whether or not what is read now can be remembered
+        // (releasing may run code; the path is read after it). A valid entry of
+        // another path sharing the slot is left to it.
+        PyObject* stale = cached.value;
+        cached.value = nullptr;
+        cached.n = 0;
+        cached.globals = nullptr;
+        cached.snap.clear();
+        Py_DECREF(stale);
+    }
     auto it = path.begin();
     PyObject* first = static_name(*it);
     if (!first) return Ref();
@@ -610,16 +621,6 @@ int contains(PyObject* container, PyObject* value) { return PySequence_Contains(
 
 namespace {
 
-// A name read as a module global is read: the def's module dict, then its
-// built-ins. What it gave is remembered while both dicts are watched and no
-// watched dict has changed since (the built-ins are watched once read here).
-struct NameRead {
-    PyObject* globals = nullptr;   // compared only
-    PyObject* builtins = nullptr;  // compared only
-    uint64_t epoch = 0;
-    PyObject* value = nullptr;     // held
-};
-
 // Whether what was read while the epoch was `before` may be remembered.
 bool rememberable(PyObject* globals, PyObject* builtins, uint64_t before) {
     return builtins && is_watched(globals) && is_watched(builtins) && globals_epoch() == before;
@@ -651,6 +652,30 @@ int run_test(PyObject* test, bool builtin, PyObject* obj, PyObject* type) {
 
 }  // namespace
 
+Ref read_remembered(const Call& c, RememberedName& k, PyObject* name) {
+    PyObject* globals = c.f->globals;
+    PyObject* builtins = c.f->builtins;
+    if (k.value && k.globals == globals && k.builtins == builtins && k.epoch == globals_epoch())
+        return Ref::borrow(k.value);
+    if (k.value) {
+        // Stale: let go first (releasing may run code; the name is read after it).
+        PyObject* stale = k.value;
+        k = {};
+        Py_DECREF(stale);
+    }
+    if (!name) return Ref();
+    if (builtins && PyDict_CheckExact(builtins)) watch_globals(builtins);
+    // The epoch is taken before the read: a read may run code (a key's __eq__).
+    const uint64_t before = globals_epoch();
+    Ref v = lookup_name(c, name);
+    if (v && rememberable(globals, builtins, before)) {
+        PyObject* old = k.value;  // what a call from the read's code remembered
+        k = {globals, builtins, before, Py_NewRef(v.get())};
+        Py_XDECREF(old);  // last: releasing may run code
+    }
+    return v;
+}
+
 int isinstance_named(Call& c, InstanceTest& k, PyObject* obj, PyObject* cls) {
     PyObject* globals = c.f->globals;
     PyObject* builtins = c.f->builtins;
@@ -660,13 +685,20 @@ int isinstance_named(Call& c, InstanceTest& k, PyObject* obj, PyObject* cls) {
         Ref test = Ref::borrow(k.test), type = Ref::borrow(k.type), hold = Ref::borrow(obj);
         return run_test(test.get(), false, obj, type.get());
     }
+    Ref hold = Ref::borrow(obj);
+    if (k.test) {
+        // Stale: let go first (releasing may run code; the names are read after it).
+        PyObject *stale_test = k.test, *stale_type = k.type;
+        k = {};
+        Py_DECREF(stale_test);
+        Py_DECREF(stale_type);
+    }
     if (!cls) return -1;
     if (builtins && PyDict_CheckExact(builtins)) watch_globals(builtins);
     // The epoch is taken before the reads: a read may run code (a key's __eq__).
     const uint64_t before = globals_epoch();
-    Ref hold = Ref::borrow(obj);
-    Ref test = lookup_name(id<"isinstance">(), nullptr, globals, builtins);
-    Ref type = test ? lookup_name(cls, nullptr, globals, builtins) : Ref();
+    Ref test = lookup_name(c, id<"isinstance">());
+    Ref type = test ? lookup_name(c, cls) : Ref();
     if (!type) return -1;
     const bool builtin = builtin_isinstance(test.get());
     if (rememberable(globals, builtins, before)) {
@@ -679,26 +711,14 @@ int isinstance_named(Call& c, InstanceTest& k, PyObject* obj, PyObject* cls) {
 }
 
 Ref isinstance_name(Call& c) {
-    static NameRead k;
-    PyObject* globals = c.f->globals;
-    PyObject* builtins = c.f->builtins;
-    if (k.value && k.globals == globals && k.builtins == builtins && k.epoch == globals_epoch())
-        return Ref::borrow(k.value);
-    if (builtins && PyDict_CheckExact(builtins)) watch_globals(builtins);
-    const uint64_t before = globals_epoch();
-    Ref v = lookup_name(id<"isinstance">(), nullptr, globals, builtins);
-    if (v && rememberable(globals, builtins, before)) {
-        PyObject* old = k.value;
-        k = {globals, builtins, before, Py_NewRef(v.get())};
-        Py_XDECREF(old);  // last: releasing may run code
-    }
-    return v;
+    static RememberedName k;
+    return read_remembered(c, k, id<"isinstance">());
 }
 
 int isinstance_with(Call& c, PyObject* test, PyObject* obj, PyObject* cls) {
     // Reading the class may run code: what the test needs is held.
     Ref hold_test = Ref::borrow(test), hold_obj = Ref::borrow(obj);
-    Ref type = cls ? lookup_name(cls, nullptr, c.f->globals, c.f->builtins) : Ref();
+    Ref type = cls ? lookup_name(c, cls) : Ref();
     return type ? run_test(test, builtin_isinstance(test), obj, type.get()) : -1;
 }
 

@@ -79,13 +79,19 @@ PyObject* error_map() {
 
 // The module's ExecutionError as LOAD_GLOBAL finds it (its globals, then the
 // built-ins); nullptr with NameError. What the module's own namespace binds is
-// remembered (held) until any watched namespace changes.
+// remembered (held) until any watched namespace changes; then it is let go before
+// the name is read anew, whether or not the new value can be remembered.
 Ref execution_error(Call& c) {
     static PyObject* globals = nullptr;  // compared only
     static PyObject* held = nullptr;     // held
     static uint64_t epoch = 0;
     PyObject* ns = c.f->globals;
     if (held && ns == globals && epoch == globals_epoch()) return Ref::borrow(held);
+    if (held) {
+        PyObject* stale = held;  // releasing may run code: taken out first
+        held = globals = nullptr;
+        Py_DECREF(stale);
+    }
     PyObject* found = nullptr;
     if (PyDict_GetItemRef(ns, id<"ExecutionError">(), &found) < 0) return Ref();
     if (!found) return lookup_name(c, id<"ExecutionError">());

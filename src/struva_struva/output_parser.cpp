@@ -110,8 +110,8 @@ PyObject* no_results(Call& c, PyObject* table_name) {
 // as its context; any other error is raised again unchanged.
 Ref unnamed(Call& c, const LocalNames& names, PyObject* child) {
     Handling handler;
-    static road::NameCache key_error_cache;
-    Ref key_error = road::read_name(c, key_error_cache, id<"KeyError">());
+    static rt::RememberedName key_error_remembered;
+    Ref key_error = rt::read_remembered(c, key_error_remembered, id<"KeyError">());
     if (!key_error) return Ref();
     int matches = road::except_matches(handler.caught(), key_error.get());
     if (matches <= 0) {
@@ -297,8 +297,8 @@ struct Cast {
     bool read(Call& c) {
         fn = global(c, {"cast"});
         if (!fn) return false;
-        static road::NameCache str_cache;
-        str = road::read_name(c, str_cache, id<"str">());
+        static rt::RememberedName str_remembered;
+        str = rt::read_remembered(c, str_remembered, id<"str">());
         return bool(str);
     }
     Ref operator()(PyObject* value) const {

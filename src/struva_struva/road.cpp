@@ -20,34 +20,13 @@ int raise_new(PyObject* cls, PyObject* text) {
     return exc ? rt::raise_value(exc.get()) : -1;  // as `raise cls(text)`, chained to what is being handled
 }
 
-Ref read_name(rt::Call& c, NameCache& k, PyObject* name) {
-    if (!name) return Ref();
-    PyObject* globals = c.f->globals;
-    PyObject* builtins = c.f->builtins;  // the function's own, fixed when it was made
-    if (k.value && k.globals == globals && k.builtins == builtins && k.epoch == rt::globals_epoch())
-        return Ref::borrow(k.value);
-    if (PyDict_CheckExact(builtins)) rt::watch_globals(builtins);
-    // The epoch is noted before the read: a read may run code (a key's __eq__).
-    uint64_t before = rt::globals_epoch();
-    Ref v = rt::lookup_name(c, name);
-    if (v && rt::is_watched(globals) && rt::is_watched(builtins) && rt::globals_epoch() == before) {
-        PyObject* old = k.value;
-        k.value = Py_NewRef(v.get());
-        k.globals = globals;
-        k.builtins = builtins;
-        k.epoch = before;
-        Py_XDECREF(old);  // last: releasing may run code
-    }
-    return v;
-}
-
 namespace {
 // One remembered read per class name given to isinstance_of (texts of static
 // storage); nullptr when every slot is taken by another name.
 struct ClassSlot {
     const char* text = nullptr;
     PyObject* name = nullptr;  // held
-    NameCache cache;
+    rt::RememberedName remembered;
 };
 ClassSlot* class_slot(const char* global) {
     static ClassSlot slots[8];
@@ -66,11 +45,11 @@ ClassSlot* class_slot(const char* global) {
 
 int isinstance_of(rt::Call& c, PyObject* obj, const char* global) {
     // `isinstance` is a name like any other: read (globals, then built-ins) before the class.
-    static NameCache test_cache;
-    Ref test = read_name(c, test_cache, rt::id<"isinstance">());
+    static rt::RememberedName test_remembered;
+    Ref test = rt::read_remembered(c, test_remembered, rt::id<"isinstance">());
     if (!test) return -1;
     ClassSlot* slot = class_slot(global);
-    Ref cls = slot ? read_name(c, slot->cache, slot->name) : rt::global(c, {global});
+    Ref cls = slot ? rt::read_remembered(c, slot->remembered, slot->name) : rt::global(c, {global});
     if (!cls) return -1;
     if (rt::is_c_function(test.get(), "builtins", "isinstance")) return PyObject_IsInstance(obj, cls.get());
     PyObject* args[] = {obj, cls.get()};

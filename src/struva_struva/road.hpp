@@ -21,16 +21,6 @@ rt::Ref call_method(PyObject* obj, PyObject* name, std::initializer_list<PyObjec
                     PyObject* kwnames = nullptr);
 // Raises cls(text), as `raise cls(text)` does; always returns -1.
 int raise_new(PyObject* cls, PyObject* text);
-// A name read as LOAD_GLOBAL reads it (the module's globals, then the
-// built-ins; NameError when neither binds it), remembered (held) while no
-// watched namespace changes (the built-ins are watched as well).
-struct NameCache {
-    PyObject* globals = nullptr;   // compared only
-    PyObject* builtins = nullptr;  // compared only
-    PyObject* value = nullptr;     // held
-    uint64_t epoch = 0;
-};
-rt::Ref read_name(rt::Call& c, NameCache& cache, PyObject* name);
 // isinstance(obj, <module global>); -1 on error.
 int isinstance_of(rt::Call& c, PyObject* obj, const char* global);
 // The test of an `except <cls>:` clause on the exception caught: 1 when it
