@@ -5,6 +5,7 @@ objects whose `_serialize` makes another object with no frame in between. Nothin
 read after it was freed, and a loop ends in RecursionError as the plain twin's does."""
 import os
 import subprocess
+import sys
 
 import pytest
 
@@ -97,6 +98,48 @@ def test_member_index_churn_under_debug_interpreter():
     run = _run(os.environ["KELMORA_DEBUG_PYTHON"], INDEX_CHURN.replace("SEED", "4"))
     assert run.returncode == 0, run.stderr
     assert run.stdout == "True done\n"
+
+
+# A key of a member's attribute mapping that shares `_line`'s hash: its comparison, at
+# the k-th look-up, replaces the attribute mapping of the member or of its line, so that
+# a mapping the index just read from is let go while the search still compares it.
+REPLACED_MID_LOOKUP = """
+from kelmora.external.pelvor import Model, Material
+for k in range(1, 41):
+    m = Model()
+    mat = m.materials.add_from_catalog("C12/15", Material.DesignCode.EURO_CODE)
+    cs = m.cross_sections.create_rectangular(0.1, 0.2)
+    nodes = [m.nodes.create(float(i), 0.0, 0.0) for i in range(4)]
+    member = m.lines.create(nodes[0], nodes[1]).define_as_beam(mat, cs)
+    m.lines.create(nodes[2], nodes[3]).define_as_beam(mat, cs)
+    replaced = member._line if "TARGET" == "line" else member
+    calls = 0
+    class Key(str):
+        def __hash__(self):
+            return hash("_line")
+        def __eq__(self, other):
+            global calls
+            calls += 1
+            if calls == k:
+                replaced.__dict__ = dict(replaced.__dict__)
+            return False
+    member.__dict__ = {Key("_key"): 1, **member.__dict__}
+    for _ in range(8):
+        found = [m.node_supports._find_node_member(node) for node in nodes]
+        assert found == [member, member, found[2], found[2]] and found[2] is not member
+print("done")
+"""
+
+
+@pytest.mark.parametrize("python", ["this", "debug"])
+@pytest.mark.parametrize("target", ["line", "member"])
+def test_member_index_when_a_key_comparison_replaces_an_attribute_mapping(target, python):
+    if python == "debug" and not os.environ.get("KELMORA_DEBUG_PYTHON"):
+        pytest.skip("KELMORA_DEBUG_PYTHON names no debug interpreter")
+    run = _run(os.environ["KELMORA_DEBUG_PYTHON"] if python == "debug" else sys.executable,
+               REPLACED_MID_LOOKUP.replace("TARGET", target))
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "done\n"
 
 
 # A document object whose `_serialize` is its own class: each form is another such

@@ -223,17 +223,17 @@ bool compares_by_identity(PyObject* o) {
 }
 
 // Watches the attribute mapping of a member or line (made when it has none yet) for
-// the index; returns it (borrowed: the object holds it) or nullptr with an exception set.
-PyObject* watch_attributes(PyObject* o, MemberIndex& index) {
+// the index; returns it or nullptr with an exception set.
+Ref watch_attributes(PyObject* o, MemberIndex& index) {
     Ref attributes(PyObject_GenericGetDict(o, nullptr));
-    if (!attributes || rt::watch_dict(attributes.get(), on_members_change) != 1) return nullptr;
+    if (!attributes || rt::watch_dict(attributes.get(), on_members_change) != 1) return Ref();
     bool added = false;
     PyObject*& reader = watched_attributes().get(attributes.get(), &added);
     if (added)
         reader = index.mapping;
     else if (reader != index.mapping)
         reader = kShared;
-    return attributes.get();
+    return attributes;
 }
 
 // Whether every member indexed is still read from what the index read: the same
@@ -276,11 +276,13 @@ bool still_read_alike(const MemberIndex& index) {
 // so that a change made meanwhile starts the index anew (the caller then drops
 // what the index read).
 int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
+    // Everything compared at the end is held until then: each read, and each look-up
+    // in a mapping (a key's comparison), may run code that lets go of the rest.
     Ref hold = Ref::borrow(member);
     // Only the module's own members and lines keep these attributes in their own
     // (watched) attribute mappings.
     bool plain = index && index->plain && Py_TYPE(member) == reinterpret_cast<PyTypeObject*>(fast::classes.Member);
-    PyObject* member_attributes = plain ? watch_attributes(member, *index) : nullptr;
+    Ref member_attributes = plain ? watch_attributes(member, *index) : Ref();
     if (plain && !member_attributes) {
         PyErr_Clear();  // unwatched: not indexed
         plain = false;
@@ -288,7 +290,7 @@ int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
     Ref line(read_attr(member, id<"_line">()));
     if (!line) return -1;
     plain = plain && Py_TYPE(line.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.Line);
-    PyObject* line_attributes = plain ? watch_attributes(line.get(), *index) : nullptr;
+    Ref line_attributes = plain ? watch_attributes(line.get(), *index) : Ref();
     if (plain && !line_attributes) {
         PyErr_Clear();
         plain = false;
@@ -302,13 +304,15 @@ int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
     if (!end || (ends && PyList_Append(ends, end.get()) < 0)) return -1;
     if (!index) return 0;
     // Read from the mappings watched, each still the object's own and holding what was read.
-    plain = plain && attributes_of(member) == member_attributes && attributes_of(line.get()) == line_attributes &&
-            rt::dict_holds(member_attributes, id<"_line">(), line.get()) &&
-            rt::dict_holds(line_attributes, id<"_node1">(), start.get()) &&
-            rt::dict_holds(line_attributes, id<"_node2">(), end.get());
+    plain = plain && attributes_of(member) == member_attributes.get() &&
+            attributes_of(line.get()) == line_attributes.get() &&
+            rt::dict_holds(member_attributes.get(), id<"_line">(), line.get()) &&
+            rt::dict_holds(line_attributes.get(), id<"_node1">(), start.get()) &&
+            rt::dict_holds(line_attributes.get(), id<"_node2">(), end.get());
     index->plain = plain && compares_by_identity(start.get()) && compares_by_identity(end.get());
     if (!index->plain) return 0;  // not kept: nothing more recorded
-    index->read.push_back(Indexed{member, member_attributes, line.get(), line_attributes, {start.get(), end.get()}});
+    index->read.push_back(
+        Indexed{member, member_attributes.get(), line.get(), line_attributes.get(), {start.get(), end.get()}});
     for (PyObject* node : {start.get(), end.get()}) {
         EndCount& e = index->ends.get(node);
         if (!e.count++) e.first = member, e.ordinal = index->indexed;
