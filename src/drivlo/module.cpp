@@ -76,15 +76,15 @@ PyObject* handle_execution_error(Call& c) {
 // standard library's own folder (a module that copies those names is taken
 // for it: no check tells them apart); then encoding in place gives what the
 // call gives while the function's code and defaults, and what its body reads,
-// are as they were.
+// are as they were. Nothing is held: the function and its code are known by
+// weak references (no callback), what its body reads is borrowed from the
+// namespaces that hold it, watched by the snapshot.
 struct StandardEncoder {
-    PyObject* fn = nullptr;  // each held
+    PyObject* fn = nullptr;    // weak references, held
     PyObject* code = nullptr;
-    PyObject* defaults = nullptr;
-    PyObject* kwdefaults = nullptr;
-    PyObject* globals = nullptr;
-    PyObject* binascii = nullptr;
-    PyObject* b2a = nullptr;
+    PyObject* module = nullptr;    // the module its `binascii` named when identified
+    PyObject* globals = nullptr;   // the function's namespace (it holds it), compared only
+    PyObject* binascii = nullptr;  // borrowed from `globals`, proven there by `snap`
     Snapshot snap;
 };
 StandardEncoder g_standard;
@@ -166,40 +166,39 @@ bool standard_body(PyObject* code) {
 // name whose module is the binascii extension (no Python code can make one).
 bool standard_b2a(PyObject* b2a) { return is_c_function(b2a, "binascii", "b2a_base64"); }
 
-// The encoder the site saw last takes the place of the one remembered before; the old
-// one is released last, as releasing it may run code. Called without arguments, it
-// forgets the one remembered.
-void remember_encoder(PyObject* f = nullptr, PyObject* code = nullptr, PyObject* defaults = nullptr,
-                      PyObject* globals = nullptr, PyObject* binascii = nullptr, PyObject* b2a = nullptr) {
+// The encoder the site saw last takes the place of the one remembered before.
+// Called without arguments, it forgets the one remembered. (Releasing a weak
+// reference without callback runs no code.)
+void remember_encoder(PyObject* fn = nullptr, PyObject* code = nullptr, PyObject* module = nullptr,
+                      PyObject* globals = nullptr) {
     StandardEncoder& g = g_standard;
-    PyObject* old[] = {g.fn, g.code, g.defaults, g.kwdefaults, g.globals, g.binascii, g.b2a};
-    g.fn = Py_XNewRef(f);
+    PyObject* old[] = {g.fn, g.code, g.module};
+    g = StandardEncoder();
+    g.fn = fn;
     g.code = code;
-    g.defaults = defaults;
-    g.kwdefaults = nullptr;
+    g.module = module;
     g.globals = globals;
-    g.binascii = binascii;
-    g.b2a = b2a;
-    g.snap.clear();
     for (PyObject* o : old) Py_XDECREF(o);
+}
+
+// Whether `f` has the one default None and no keyword defaults.
+bool standard_defaults(PyObject* f) {
+    PyObject* defaults = PyFunction_GET_DEFAULTS(f);
+    return defaults && PyTuple_CheckExact(defaults) && PyTuple_GET_SIZE(defaults) == 1 &&
+           PyTuple_GET_ITEM(defaults, 0) == Py_None && !PyFunction_GET_KW_DEFAULTS(f);
 }
 
 // Takes `f` as the standard encoder when it is one as it stands: the
 // library's b64encode with its own code, its one default None and no keyword
-// defaults, reading `binascii` (a module) whose b2a_base64 is binascii's own;
-// false otherwise (no exception left set).
+// defaults, of the library's module; false otherwise (no exception left set).
 bool identify(PyObject* f) {
     if (!PyFunction_Check(f)) return false;
     // What is checked is held: reading os.__file__ below can run code, which may
-    // give the function other code or defaults (the held ones are kept, and each
-    // call compares the function's own with them).
+    // give the function other code or defaults (each call compares the
+    // function's own with what was identified).
     Ref code = Ref::borrow(PyFunction_GET_CODE(f));
-    Ref defaults = Ref::borrow(PyFunction_GET_DEFAULTS(f));
     Ref globals = Ref::borrow(PyFunction_GET_GLOBALS(f));
-    if (!defaults || !PyTuple_CheckExact(defaults.get()) || PyTuple_GET_SIZE(defaults.get()) != 1 ||
-        PyTuple_GET_ITEM(defaults.get(), 0) != Py_None || PyFunction_GET_KW_DEFAULTS(f) ||
-        !standard_body(code.get()))
-        return false;
+    if (!standard_defaults(f) || !standard_body(code.get())) return false;
     if (!PyDict_CheckExact(globals.get()) ||
         !PyUnicode_EqualToUTF8(reinterpret_cast<PyCodeObject*>(code.get())->co_name, "b64encode"))
         return false;
@@ -218,12 +217,35 @@ bool identify(PyObject* f) {
     if (PyDict_GetItemStringRef(globals.get(), "binascii", &binascii) < 0) return PyErr_Clear(), false;
     Ref hold_binascii(binascii);
     if (!binascii || !PyModule_CheckExact(binascii)) return false;
+    Ref fn_ref(PyWeakref_NewRef(f, nullptr));
+    Ref code_ref(fn_ref ? PyWeakref_NewRef(code.get(), nullptr) : nullptr);
+    Ref module_ref(code_ref ? PyWeakref_NewRef(binascii, nullptr) : nullptr);
+    if (!module_ref) return PyErr_Clear(), false;
+    remember_encoder(fn_ref.release(), code_ref.release(), module_ref.release(), globals.get());
+    return true;
+}
+
+// Whether what the standard encoder's body reads is as it was: `binascii` in
+// its namespace the module it named when identified, whose b2a_base64 is
+// binascii's own. Remembered (borrowed) while neither namespace changes.
+bool reads_as_standard(StandardEncoder& g) {
+    if (g.snap.valid()) return PyModule_CheckExact(g.binascii);
+    g.snap.clear();
+    Snapshot fresh;
+    fresh.begin();
+    if (!fresh.add_dict(g.globals)) return false;
+    PyObject* binascii = nullptr;
+    if (PyDict_GetItemRef(g.globals, id<"binascii">(), &binascii) < 0) return PyErr_Clear(), false;
+    Ref hold_binascii(binascii);
+    if (!binascii || !PyModule_CheckExact(binascii) || !weakly_refers(g.module, binascii)) return false;
+    PyObject* binascii_dict = PyModule_GetDict(binascii);
+    if (!fresh.add_dict(binascii_dict)) return false;
     PyObject* b2a = nullptr;
-    if (PyDict_GetItemStringRef(PyModule_GetDict(binascii), "b2a_base64", &b2a) < 0) return PyErr_Clear(), false;
+    if (PyDict_GetItemRef(binascii_dict, id<"b2a_base64">(), &b2a) < 0) return PyErr_Clear(), false;
     Ref hold_b2a(b2a);
-    if (!b2a || !standard_b2a(b2a)) return false;
-    remember_encoder(f, code.release(), defaults.release(), globals.release(), hold_binascii.release(),
-                     hold_b2a.release());
+    if (!b2a || !standard_b2a(b2a) || !fresh.valid()) return false;
+    g.binascii = binascii;
+    g.snap = fresh;
     return true;
 }
 
@@ -231,25 +253,13 @@ bool identify(PyObject* f) {
 bool is_standard_encoder(PyObject* f) {
     StandardEncoder& g = g_standard;
     // The site remembers only the function it saw last: another one is identified
-    // anew, and one that is not the standard encoder lets the remembered one go.
-    if (f != g.fn && !identify(f)) {
+    // anew, and one that is not the standard encoder makes it forget the one before.
+    if (!weakly_refers(g.fn, f) && !identify(f)) {
         if (g.fn) remember_encoder();
         return false;
     }
-    // binascii's class too: b64encode reads b2a_base64 through the module object.
-    if (f != g.fn || PyFunction_GET_CODE(f) != g.code || PyFunction_GET_DEFAULTS(f) != g.defaults ||
-        PyFunction_GET_KW_DEFAULTS(f) != g.kwdefaults || !PyModule_CheckExact(g.binascii))
-        return false;
-    if (g.snap.valid()) return true;
-    Snapshot fresh;
-    fresh.begin();
-    PyObject* binascii_dict = PyModule_GetDict(g.binascii);
-    if (!fresh.add_dict(g.globals) || !fresh.add_dict(binascii_dict)) return false;
-    if (!dict_holds(g.globals, id<"binascii">(), g.binascii) ||
-        !dict_holds(binascii_dict, id<"b2a_base64">(), g.b2a) || !fresh.valid())
-        return false;
-    g.snap.take(fresh);
-    return true;
+    // The function as identified: its own code (alive: the function holds it) and defaults.
+    return weakly_refers(g.code, PyFunction_GET_CODE(f)) && standard_defaults(f) && reads_as_standard(g);
 }
 
 // _generate_job_content(self): {"body": Base64 text of the whole input}, read

@@ -511,15 +511,13 @@ namespace {
 
 // A module global and attributes of it, remembered while nothing it was read
 // from changes: the module dict (watched), each class read through and the
-// class of the value found (version tags, metaclasses). The entry holds the
-// value and everything its snapshot checks.
+// class of the value found (version tags, metaclasses), the value itself
+// borrowed from the dict that holds it.
 struct GlobalPath {
     static constexpr size_t kMax = 4;
     const char* texts[kMax] = {};
     size_t n = 0;
-    PyObject* globals = nullptr;  // held by the snapshot
-    PyObject* value = nullptr;    // held
-    Snapshot snap;
+    Remembered read;  // from the module dict
 };
 constexpr size_t kPaths = 256;
 GlobalPath g_paths[kPaths];
@@ -555,19 +553,8 @@ bool plain_class_read(PyTypeObject* cls, PyObject* name, PyObject* value) {
 Ref global(Call& c, std::initializer_list<const char*> path) {
     PyObject* globals = c.f->globals;
     GlobalPath& cached = g_paths[path_slot(path)];
-    if (cached.value && cached.globals == globals && same_path(cached, path) && cached.snap.valid())
-        return Ref::borrow(cached.value);
-    if (cached.value && (same_path(cached, path) || !cached.snap.valid())) {
-        // Stale: let go first, whether or not what is read now can be remembered
-        // (releasing may run code; the path is read after it). A valid entry of
-        // another path sharing the slot is left to it.
-        PyObject* stale = cached.value;
-        cached.value = nullptr;
-        cached.n = 0;
-        cached.globals = nullptr;
-        cached.snap.clear();
-        Py_DECREF(stale);
-    }
+    if (same_path(cached, path))
+        if (PyObject* found = cached.read.find(globals)) return Ref::borrow(found);
     auto it = path.begin();
     PyObject* first = static_name(*it);
     if (!first) return Ref();
@@ -576,7 +563,7 @@ Ref global(Call& c, std::initializer_list<const char*> path) {
     Snapshot fresh;
     fresh.begin();
     // Only a global held by the module dict itself is remembered (the dict is watched).
-    bool remember = path.size() <= GlobalPath::kMax && is_watched(globals) && fresh.add_dict(globals);
+    bool remember = path.size() <= GlobalPath::kMax && fresh.add_dict(globals);
     PyObject* held = nullptr;
     if (PyDict_GetItemRef(globals, first, &held) < 0) return Ref();
     remember = remember && held;
@@ -588,21 +575,17 @@ Ref global(Call& c, std::initializer_list<const char*> path) {
         PyTypeObject* cls = remember && PyType_Check(obj.get()) ? reinterpret_cast<PyTypeObject*>(obj.get()) : nullptr;
         remember = cls && fresh.add_class(cls);
         Ref next(PyObject_GetAttr(obj.get(), attr));
-        // What was found counts only as the class's own entry, whose class has no
-        // __get__ (noted: one added later changes what the read gives).
+        // What was found counts only as the entry of a class's dict, whose class has
+        // no __get__ (noted: one added later changes what the read gives).
         if (remember && next)
-            remember = plain_class_read(cls, attr, next.get()) && fresh.add_value(next.get());
+            remember = plain_class_read(cls, attr, next.get()) && fresh.add_found(cls, attr, next.get());
         obj = std::move(next);
     }
     if (obj && remember && fresh.valid()) {
         size_t i = 0;
         for (const char* t : path) cached.texts[i++] = t;
         cached.n = path.size();
-        cached.globals = globals;
-        PyObject* old = cached.value;
-        cached.value = Py_NewRef(obj.get());
-        cached.snap.take(fresh);
-        Py_XDECREF(old);
+        cached.read.keep(globals, nullptr, obj.get(), fresh);
     }
     return obj;
 }
@@ -621,12 +604,7 @@ int contains(PyObject* container, PyObject* value) { return PySequence_Contains(
 
 namespace {
 
-// Whether what was read while the epoch was `before` may be remembered.
-bool rememberable(PyObject* globals, PyObject* builtins, uint64_t before) {
-    return builtins && is_watched(globals) && is_watched(builtins) && globals_epoch() == before;
-}
-
-// The built-in isinstance, once found to be one (held: compared by identity).
+// The built-in isinstance, once found to be one (held: the host's own, compared by identity).
 bool builtin_isinstance(PyObject* test) {
     static PyObject* builtin = nullptr;
     if (test == builtin) return true;
@@ -636,8 +614,8 @@ bool builtin_isinstance(PyObject* test) {
 }
 
 // The host's isinstance beyond the exact-type check: it may run code (a class's
-// __instancecheck__, an object's __class__) that releases what the caller
-// remembered, so both are held.
+// __instancecheck__, an object's __class__) that rebinds what the caller read,
+// so both are held.
 [[gnu::noinline]] int host_isinstance(PyObject* obj, PyObject* type) {
     Ref hold_obj = Ref::borrow(obj), hold_type = Ref::borrow(type);
     return PyObject_IsInstance(obj, type);
@@ -645,73 +623,53 @@ bool builtin_isinstance(PyObject* test) {
 
 int run_test(PyObject* test, bool builtin, PyObject* obj, PyObject* type) {
     if (builtin) return Py_IS_TYPE(obj, reinterpret_cast<PyTypeObject*>(type)) ? 1 : host_isinstance(obj, type);
+    // The call may run code that rebinds what was read: both held.
+    Ref hold_test = Ref::borrow(test), hold_type = Ref::borrow(type), hold_obj = Ref::borrow(obj);
     PyObject* args[] = {obj, type};
     Ref r(PyObject_Vectorcall(test, args, 2, nullptr));
     return r ? PyObject_IsTrue(r.get()) : -1;
 }
 
-}  // namespace
-
-Ref read_remembered(const Call& c, RememberedName& k, PyObject* name) {
+// The name as the call `c` reads it (lookup_name), remembered in `k` when both
+// namespaces are watched dicts that nothing changed while it was read.
+[[gnu::noinline]] Ref read_anew(const Call& c, Remembered& k, PyObject* name) {
+    if (!name) return Ref();
     PyObject* globals = c.f->globals;
     PyObject* builtins = c.f->builtins;
-    if (k.value && k.globals == globals && k.builtins == builtins && k.epoch == globals_epoch())
-        return Ref::borrow(k.value);
-    if (k.value) {
-        // Stale: let go first (releasing may run code; the name is read after it).
-        PyObject* stale = k.value;
-        k = {};
-        Py_DECREF(stale);
-    }
-    if (!name) return Ref();
-    if (builtins && PyDict_CheckExact(builtins)) watch_globals(builtins);
-    // The epoch is taken before the read: a read may run code (a key's __eq__).
-    const uint64_t before = globals_epoch();
+    // The snapshot is taken before the read: a read may run code (a key's __eq__).
+    // (Built-ins that are no dict give what their own look-up makes: not remembered.)
+    Snapshot fresh;
+    fresh.begin();
+    const bool remember =
+        builtins && PyDict_CheckExact(builtins) && fresh.add_dict(globals) && fresh.add_dict(builtins);
     Ref v = lookup_name(c, name);
-    if (v && rememberable(globals, builtins, before)) {
-        PyObject* old = k.value;  // what a call from the read's code remembered
-        k = {globals, builtins, before, Py_NewRef(v.get())};
-        Py_XDECREF(old);  // last: releasing may run code
-    }
+    if (v && remember && fresh.valid()) k.keep(globals, builtins, v.get(), fresh);
     return v;
+}
+
+}  // namespace
+
+Ref read_remembered(const Call& c, Remembered& k, PyObject* name) {
+    if (PyObject* v = k.find(c.f->globals, c.f->builtins)) return Ref::borrow(v);
+    return read_anew(c, k, name);
 }
 
 int isinstance_named(Call& c, InstanceTest& k, PyObject* obj, PyObject* cls) {
     PyObject* globals = c.f->globals;
     PyObject* builtins = c.f->builtins;
-    if (k.test && k.globals == globals && k.builtins == builtins && k.epoch == globals_epoch()) {
-        if (k.builtin) return run_test(k.test, true, obj, k.type);
-        // The call may run code that replaces what is remembered: both held.
-        Ref test = Ref::borrow(k.test), type = Ref::borrow(k.type), hold = Ref::borrow(obj);
-        return run_test(test.get(), false, obj, type.get());
-    }
+    PyObject* test = k.test.find(globals, builtins);
+    PyObject* type = test ? k.type.find(globals, builtins) : nullptr;
+    if (type) return run_test(test, builtin_isinstance(test), obj, type);
+    // Read anew, in the text's order; the object is held while the reads run code.
     Ref hold = Ref::borrow(obj);
-    if (k.test) {
-        // Stale: let go first (releasing may run code; the names are read after it).
-        PyObject *stale_test = k.test, *stale_type = k.type;
-        k = {};
-        Py_DECREF(stale_test);
-        Py_DECREF(stale_type);
-    }
-    if (!cls) return -1;
-    if (builtins && PyDict_CheckExact(builtins)) watch_globals(builtins);
-    // The epoch is taken before the reads: a read may run code (a key's __eq__).
-    const uint64_t before = globals_epoch();
-    Ref test = lookup_name(c, id<"isinstance">());
-    Ref type = test ? lookup_name(c, cls) : Ref();
-    if (!type) return -1;
-    const bool builtin = builtin_isinstance(test.get());
-    if (rememberable(globals, builtins, before)) {
-        PyObject *old_test = k.test, *old_type = k.type;
-        k = {globals, builtins, before, Py_NewRef(test.get()), Py_NewRef(type.get()), builtin};
-        Py_XDECREF(old_test);  // last: releasing may run code
-        Py_XDECREF(old_type);
-    }
-    return run_test(test.get(), builtin, obj, type.get());
+    Ref found_test = read_anew(c, k.test, id<"isinstance">());
+    Ref found_type = found_test ? read_anew(c, k.type, cls) : Ref();
+    if (!found_type) return -1;
+    return run_test(found_test.get(), builtin_isinstance(found_test.get()), obj, found_type.get());
 }
 
 Ref isinstance_name(Call& c) {
-    static RememberedName k;
+    static Remembered k;
     return read_remembered(c, k, id<"isinstance">());
 }
 

@@ -91,30 +91,16 @@ int contains(PyObject* container, PyObject* value);
 // display builds its tuple first.
 int in_items(PyObject* value, std::initializer_list<PyObject*> items);
 // A name read by one site of a body as a def reads a global (lookup_name(c, name)),
-// what it gave remembered (held) while the module's dict and its built-ins are
-// watched and unchanged. A remembered value found stale is let go before the name
-// is read anew, whether or not the new one can be remembered: a site holds at most
-// one value, and none that its last read did not give.
-struct RememberedName {
-    PyObject* globals = nullptr;   // compared only
-    PyObject* builtins = nullptr;  // compared only
-    uint64_t epoch = 0;
-    PyObject* value = nullptr;     // held
-};
-Ref read_remembered(const Call& c, RememberedName& k, PyObject* name);
+// what it gave remembered in `k` (borrowed) while the module's dict and its
+// built-ins are watched dicts that have not changed since.
+Ref read_remembered(const Call& c, Remembered& k, PyObject* name);
 // `isinstance(obj, <Cls>)` as the text runs it: the names `isinstance` and then
 // `Cls` read as module globals are (the module's dict, then its built-ins),
 // the host's own test used when `isinstance` is the built-in one, anything
 // else called and its result's truth taken; 1, 0, or -1 on error. What the
-// two names gave is remembered while the module's dict and its built-ins are
-// unchanged (and let go, as a RememberedName's, once they changed).
+// two names gave is remembered as read_remembered() remembers it.
 struct InstanceTest {
-    PyObject* globals = nullptr;   // compared only
-    PyObject* builtins = nullptr;  // compared only
-    uint64_t epoch = 0;
-    PyObject* test = nullptr;      // held
-    PyObject* type = nullptr;      // held
-    bool builtin = false;          // `test` is the built-in isinstance
+    Remembered test, type;
 };
 int isinstance_named(Call& c, InstanceTest& k, PyObject* obj, PyObject* cls);
 template <Literal Cls>

@@ -8,6 +8,7 @@
 #include "ptrmap.hpp"
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,7 @@ bool dict_holds(PyObject* dict, PyObject* name, PyObject* expected) {
 }
 
 namespace detail {
+uint64_t g_epoch = 1;
 RememberedLookup g_lookups[kEntries];
 RememberedLookup g_inits[kEntries];
 }  // namespace detail
@@ -115,14 +117,9 @@ std::unordered_map<PyTypeObject*, OwnEnum> g_own_enums;
 // Whether `type` (alive) is one of our enumeration classes.
 bool own_enum(PyTypeObject* type) {
     auto found = g_own_enums.find(type);
-    if (found == g_own_enums.end()) return false;
-    PyObject* alive = nullptr;
-    if (PyWeakref_GetRef(found->second.ref, &alive) < 0) PyErr_Clear();
-    Py_XDECREF(alive);  // only compared: the caller holds `type`
-    return alive == reinterpret_cast<PyObject*>(type);
+    return found != g_own_enums.end() && weakly_refers(found->second.ref, reinterpret_cast<PyObject*>(type));
 }
 
-uint64_t g_epoch = 1;
 
 // The dicts snapshots may read (each watched); consulted for every event the shared
 // watcher reports. Never destroyed: the host may report a deallocation until the very end.
@@ -130,9 +127,9 @@ PtrMap<char>& g_watched = *new PtrMap<char>;
 
 int on_globals_changed(PyDict_WatchEvent event, PyObject* dict, PyObject*, PyObject*) {
     if (event == PyDict_EVENT_DEALLOCATED) {
-        if (g_watched.erase(dict)) ++g_epoch;
+        if (g_watched.erase(dict)) ++detail::g_epoch;
     } else if (g_watched.contains(dict)) {
-        ++g_epoch;
+        ++detail::g_epoch;
     }
     return 0;
 }
@@ -140,23 +137,25 @@ int on_globals_changed(PyDict_WatchEvent event, PyObject* dict, PyObject*, PyObj
 // The one dict watcher, and the one type watcher, that every module of this
 // runtime shares (the host has only a few of each for all extensions): the
 // first module to ask adds it, with a dispatcher of its own, and leaves the
-// table of hooks in the interpreter's dict for the others. The tables are
-// never freed: the host may report the deallocation of a watched dict at any
-// time, until the very end.
+// table of hooks in the interpreter's dict for the others. A table grows as
+// hooks are added: it has room for any number. The tables are never freed
+// (nor a table outgrown: a dispatch under way may still walk it): the host
+// may report the deallocation of a watched dict at any time, until the very end.
 template <class Hook>
 struct SharedHooks {
-    static constexpr int kHooks = 16;
     int id = -1;
     int n = 0;
-    Hook hooks[kHooks] = {};
+    int room = 0;
+    Hook* hooks = nullptr;  // `room` of them, the first `n` used
 };
 using SharedWatcher = SharedHooks<PyDict_WatchCallback>;
 using SharedTypeWatcher = SharedHooks<PyType_WatchCallback>;
-constexpr const char* kSharedWatcher = "kelmora.runtime.dict_watcher";
-constexpr const char* kSharedTypeWatcher = "kelmora.runtime.type_watcher";
+constexpr const char* kSharedWatcher = "kelmora.runtime.dict_watcher.2";
+constexpr const char* kSharedTypeWatcher = "kelmora.runtime.type_watcher.2";
 SharedWatcher* g_shared = nullptr;              // as found (or made) by this module
 SharedTypeWatcher* g_shared_types = nullptr;  // likewise
 
+// (The table is read again at each step: a hook may add another.)
 int dispatch(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject* value) {
     for (int i = 0; i < g_shared->n; ++i) g_shared->hooks[i](event, dict, key, value);
     return 0;
@@ -201,16 +200,25 @@ SharedTypeWatcher* shared_type_watcher() {
     return find_shared(g_shared_types, kSharedTypeWatcher, PyType_AddWatcher, PyType_ClearWatcher, dispatch_type);
 }
 
-// Whether `hook` is in the table (added when there is room).
+// Whether `hook` is in the table, added when it is not (false only when no
+// memory is left for it).
 template <class Hook>
 bool has_hook(SharedHooks<Hook>* shared, Hook hook) {
-    bool known = false;
-    for (int i = 0; shared && i < shared->n; ++i) known |= shared->hooks[i] == hook;
-    if (shared && !known && shared->n < SharedHooks<Hook>::kHooks) {
-        shared->hooks[shared->n++] = hook;
-        known = true;
+    if (!shared) return false;
+    for (int i = 0; i < shared->n; ++i)
+        if (shared->hooks[i] == hook) return true;
+    if (shared->n == shared->room) {
+        // A larger table, published whole before it is used; the old one stays.
+        const int room = shared->room ? 2 * shared->room : 4;
+        auto* hooks = new (std::nothrow) Hook[room]();
+        if (!hooks) return false;
+        for (int i = 0; i < shared->n; ++i) hooks[i] = shared->hooks[i];
+        shared->hooks = hooks;
+        shared->room = room;
     }
-    return known;
+    shared->hooks[shared->n] = hook;
+    ++shared->n;
+    return true;
 }
 
 }  // namespace
@@ -251,6 +259,13 @@ int next_init_missed(PyTypeObject* type, PyObject* after, Ref& out) {
 }
 
 }  // namespace detail
+
+bool weakly_refers(PyObject* ref, PyObject* obj) {
+    PyObject* alive = nullptr;
+    if (!ref || PyWeakref_GetRef(ref, &alive) < 0) return PyErr_Clear(), false;
+    Py_XDECREF(alive);  // only compared: the caller holds `obj`
+    return alive == obj;
+}
 
 bool is_c_function(PyObject* f, const char* module, const char* name) {
     if (!PyCFunction_CheckExact(f)) return false;
@@ -343,7 +358,7 @@ bool value_road_intact() {
     if (fget != r.fget || PyFunction_GET_CODE(r.fget) != r.code || PyFunction_GET_CODE(r.get) != r.get_code ||
         !fresh.valid())
         return false;
-    r.snap.take(fresh);
+    r.snap = fresh;
     return true;
 }
 
@@ -432,77 +447,59 @@ PyObject* enum_value(PyObject* member) {
 
 void Snapshot::begin() {
     clear();
-    epoch_ = g_epoch;
-    taken_ = true;
+    epoch_ = detail::g_epoch;
 }
 
 bool Snapshot::add_class(PyTypeObject* cls) {
-    if (!taken_ || nclasses_ == kClasses) return false;
+    if (!epoch_ || nclasses_ == kClasses) return false;
     PyTypeObject* meta = Py_TYPE(cls);
     unsigned int v = version_of(cls), mv = version_of(meta);
     if (!v || !mv) return false;  // the host can no longer tell its changes
-    classes_[nclasses_++] = {reinterpret_cast<PyTypeObject*>(Py_NewRef(cls)),
-                             reinterpret_cast<PyTypeObject*>(Py_NewRef(meta)), nullptr, cls->tp_mro, meta->tp_mro, v,
-                             mv};
+    classes_[nclasses_++] = {cls, meta, nullptr, cls->tp_mro, meta->tp_mro, v, mv, 0, 0};
     return true;
+}
+
+bool Snapshot::add_found(PyTypeObject* cls, PyObject* name, PyObject* value) {
+    if (!nclasses_ || classes_[nclasses_ - 1].cls != cls) return false;
+    // Where the host's look-up found it, as the look-up table remembered it
+    // (nothing remembered: nothing proven).
+    const detail::RememberedLookup* e = detail::remembered_entry(detail::g_lookups, cls, name);
+    if (!e || e->value != value) return false;
+    Class& c = classes_[nclasses_ - 1];
+    c.owner_at = e->at;
+    c.owner_version = e->owner_version;
+    return add_value(value);
 }
 
 bool Snapshot::add_value(PyObject* value) {
     if (!add_class(Py_TYPE(value))) return false;
-    classes_[nclasses_ - 1].instance = Py_NewRef(value);
+    classes_[nclasses_ - 1].instance = value;
     return true;
 }
 
 bool Snapshot::add_dict(PyObject* dict) {
-    if (!taken_ || !PyDict_Check(dict)) return false;
-    const uint64_t before = g_epoch;
+    if (!epoch_ || !PyDict_Check(dict)) return false;
+    const uint64_t before = detail::g_epoch;
     watch_globals(dict);
     if (!g_watched.contains(dict)) return false;
-    if (epoch_ == before) epoch_ = g_epoch;  // watching it now changed nothing read
-    return hold(dict);
-}
-
-bool Snapshot::hold(PyObject* obj) {
-    if (!taken_ || nheld_ == kHeld) return false;
-    held_[nheld_++] = Py_NewRef(obj);
+    if (epoch_ == before) epoch_ = detail::g_epoch;  // watching it now changed nothing read
     return true;
 }
 
-bool Snapshot::valid() const {
-    if (!taken_ || epoch_ != g_epoch) return false;
+bool Snapshot::classes_valid() const {
+    // In the order read: each object is touched only once what holds it is proven unchanged.
     for (int i = 0; i < nclasses_; ++i) {
         const Class& c = classes_[i];
+        if (c.instance && Py_TYPE(c.instance) != c.cls) return false;
         if (c.cls->tp_version_tag != c.version || c.cls->tp_mro != c.mro || Py_TYPE(c.cls) != c.meta ||
-            c.meta->tp_version_tag != c.meta_version || c.meta->tp_mro != c.meta_mro ||
-            (c.instance && Py_TYPE(c.instance) != c.cls))
+            c.meta->tp_version_tag != c.meta_version || c.meta->tp_mro != c.meta_mro)
+            return false;
+        if (c.owner_at && (c.owner_at >= PyTuple_GET_SIZE(c.mro) ||
+                           reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(c.mro, c.owner_at))->tp_version_tag !=
+                               c.owner_version))
             return false;
     }
     return true;
-}
-
-void Snapshot::clear() {
-    taken_ = false;
-    if (!nclasses_ && !nheld_) return;
-    // Everything is taken out first: releasing may run code that reaches this snapshot.
-    Snapshot old;
-    std::memcpy(static_cast<void*>(&old), static_cast<const void*>(this), sizeof(Snapshot));
-    nclasses_ = nheld_ = 0;
-    for (int i = 0; i < old.nclasses_; ++i) {
-        Py_DECREF(old.classes_[i].cls);
-        Py_DECREF(old.classes_[i].meta);
-        Py_XDECREF(old.classes_[i].instance);
-    }
-    for (int i = 0; i < old.nheld_; ++i) Py_DECREF(old.held_[i]);
-    old.nclasses_ = old.nheld_ = 0;
-}
-
-void Snapshot::take(Snapshot& other) {
-    Snapshot old;
-    std::memcpy(static_cast<void*>(&old), static_cast<const void*>(this), sizeof(Snapshot));
-    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Snapshot));
-    other.taken_ = false;
-    other.nclasses_ = other.nheld_ = 0;
-    old.clear();
 }
 
 int watch_dict(PyObject* dict, PyDict_WatchCallback hook) {
@@ -531,14 +528,14 @@ int watch_globals(PyObject* dict) {
     // Without a watcher module globals are simply looked up at every call.
     if (!g_watched.contains(dict) && watch_dict(dict, on_globals_changed)) {
         g_watched.get(dict);  // added
-        ++g_epoch;
+        ++detail::g_epoch;
     }
     return 0;
 }
 
 bool is_watched(PyObject* dict) { return g_watched.contains(dict); }
 
-uint64_t globals_epoch() { return g_epoch; }
+uint64_t globals_epoch() { return detail::g_epoch; }
 
 
 // ----- the built-ins the bodies call -------------------------------------------
@@ -560,8 +557,8 @@ const KnownBuiltin kCalled[] = {
 constexpr size_t kNCalled = sizeof(kCalled) / sizeof(kCalled[0]);
 
 struct BuiltinsGuard {
-    PyObject* globals = nullptr;   // the module dict (borrowed: forgotten when it goes)
-    PyObject* builtins = nullptr;  // held for the process
+    PyObject* globals = nullptr;   // the module dict and its built-ins, compared only:
+    PyObject* builtins = nullptr;  // each forgotten when it goes
     PyObject* names[kNCalled] = {};  // interned, held for the process
 };
 BuiltinsGuard g_guard;
@@ -571,6 +568,7 @@ int on_builtins_changed(PyDict_WatchEvent event, PyObject* dict, PyObject*, PyOb
     if (event == PyDict_EVENT_DEALLOCATED) {
         detail::g_builtins_state = detail::kBuiltinsUnwatched;
         if (dict == g_guard.globals) g_guard.globals = nullptr;
+        if (dict == g_guard.builtins) g_guard.builtins = nullptr;
         return 0;
     }
     if (detail::g_builtins_state != detail::kBuiltinsUnwatched) detail::g_builtins_state = detail::kBuiltinsStale;
@@ -609,10 +607,8 @@ int watch_builtins(PyObject* globals, PyObject* builtins) {
     detail::g_builtins_state = detail::kBuiltinsUnwatched;
     for (size_t i = 0; i < kNCalled; ++i)
         if (!g_guard.names[i] && !(g_guard.names[i] = PyUnicode_InternFromString(kCalled[i].name))) return -1;
-    PyObject* old = g_guard.builtins;
     g_guard.globals = globals;
-    g_guard.builtins = Py_XNewRef(builtins);
-    Py_XDECREF(old);
+    g_guard.builtins = builtins;
     if (globals && builtins && PyDict_CheckExact(globals) && PyDict_CheckExact(builtins) &&
         watch_dict(globals, on_builtins_changed) && watch_dict(builtins, on_builtins_changed))
         detail::g_builtins_state = detail::kBuiltinsStale;  // checked when first asked

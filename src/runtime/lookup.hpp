@@ -122,6 +122,10 @@ bool text_keys_only(PyObject* d);
 // look-up compares keys by equality and may run code.
 bool dict_holds(PyObject* dict, PyObject* name, PyObject* expected);
 
+// Whether the weak reference `ref` (or nullptr) refers to `obj` (alive: the
+// caller holds it). No exception is left set.
+bool weakly_refers(PyObject* ref, PyObject* obj);
+
 // Whether `f` is the C function `name` of the extension module `module` (of
 // that module's own definition: no Python code can make one).
 bool is_c_function(PyObject* f, const char* module, const char* name);
@@ -140,67 +144,98 @@ void forget_own_enums(PyObject* module_dict);
 // otherwise the host's attribute read.
 PyObject* enum_value(PyObject* member);
 
-// What a remembered answer was read from, held and checked the way the host
-// lets it be checked. Every remembered answer of the four modules keeps one:
-//  - each class it read through is held with its version tag (the host gives a
+namespace detail {
+extern uint64_t g_epoch;
+}
+
+// What a remembered answer was read from, and the proof that it is unchanged,
+// checked the way the host lets it be checked, as the host's own caches keep
+// theirs. It holds nothing: each thing it names is alive because what was read
+// before it holds it, and valid() checks them in the order they were read, each
+// only once what holds it is proven unchanged:
+//  - each dict read is watched, not held: an event of any kind, for any key, on
+//    any watched dict (its deallocation too) makes every snapshot taken before it
+//    stale, so while none came, what the dict held then it holds still;
+//  - each class read through is checked for its version tag (the host gives a
 //    class a new tag whenever it or a class of its MRO changes, and a tag of 0
-//    when it no longer can: then nothing is remembered) and its MRO, compared by
+//    when it no longer can: then nothing is remembered), its MRO, compared by
 //    identity (a failed `__bases__` assignment puts the old one back without a
-//    new tag), and with its metaclass, compared by identity (assigning
-//    `__class__` on a class sends no event) and held with its own tag and MRO;
-//  - each dict it read is held and watched: an event of any kind, for any key,
-//    on any watched dict makes every snapshot taken before it stale;
-//  - each value found whose class decides the answer is held with that class,
-//    and checked to still have it (assigning `__class__` sends no event);
-//  - each object it will touch again is held, so a stale entry is at worst
-//    wrong, never freed memory, and `valid()` tells which.
-// `begin()` is called before the first read that can run code.
+//    new tag), and its metaclass, compared by identity (assigning `__class__` on
+//    a class sends no event), with that metaclass's own tag and MRO;
+//  - a value found along a class's MRO is proven still there by the tag of the
+//    class whose dict held it, at its place in the current MRO (while `__bases__`
+//    is assigned the asking class's tag alone does not prove that dict unchanged:
+//    see RememberedLookup); a tag is never handed out twice, and the host gives a
+//    class a new one before anything in its dict is released;
+//  - each value found whose class decides the answer is checked to still have
+//    that class (assigning `__class__` sends no event), and that class as above.
+// `begin()` is called before the first read that can run code; the first thing
+// added after the dicts must be held by one of them (or by the caller).
 class Snapshot {
 public:
     static constexpr int kClasses = 6;
-    static constexpr int kHeld = 4;
-
-    Snapshot() = default;
-    Snapshot(const Snapshot&) = delete;
-    Snapshot& operator=(const Snapshot&) = delete;
-    // Releases what it holds, unless the interpreter is gone (a remembered
-    // entry of static storage outlives it).
-    ~Snapshot() {
-        if (Py_IsInitialized()) clear();
-    }
 
     void begin();
     // Adds a class read through (or the class of a found value, whose
     // descriptors would change the answer). False when it cannot be watched.
     bool add_class(PyTypeObject* cls);
-    // Adds a value found (held) and its class: the value must keep that class.
+    // Adds `value`, found as cls.<name> in the dict of a class of cls's MRO
+    // (cls the last class added), and its class: the dict's owner must keep its
+    // tag, the value its class. False when the look-up cannot be proven so.
+    bool add_found(PyTypeObject* cls, PyObject* name, PyObject* value);
+    // Adds a value found and its class: the value must keep that class.
     bool add_value(PyObject* value);
-    // Adds a dict read (held and watched). False when it cannot be watched.
+    // Adds a dict read (watched). False when it cannot be watched.
     bool add_dict(PyObject* dict);
-    // Holds an object the answer will touch again. False when full.
-    bool hold(PyObject* obj);
     // Whether nothing it was read from has changed since `begin()`.
-    bool valid() const;
-    // Releases everything held; the snapshot is then not valid.
-    void clear();
-    // Moves `other` into this one, releasing what this one held.
-    void take(Snapshot& other);
+    // (The epoch of a snapshot not begun, 0, is never the current one.)
+    bool valid() const { return epoch_ == detail::g_epoch && (!nclasses_ || classes_valid()); }
+    // Forgets everything; the snapshot is then not valid.
+    void clear() { *this = Snapshot(); }
 
 private:
+    bool classes_valid() const;
     struct Class {
-        PyTypeObject* cls;
+        PyTypeObject* cls;   // each compared, and read once proven alive
         PyTypeObject* meta;
         PyObject* instance;  // a value that must keep `cls` as its class, or nullptr
         PyObject* mro;       // the MROs of both, compared only
         PyObject* meta_mro;
         unsigned int version;
         unsigned int meta_version;
+        unsigned int owner_version;  // the tag of the class at `owner_at` in the MRO,
+        Py_ssize_t owner_at;         // when a value was found past the class itself (else 0)
     };
     uint64_t epoch_ = 0;
-    bool taken_ = false;
-    int nclasses_ = 0, nheld_ = 0;
+    int nclasses_ = 0;
     Class classes_[kClasses] = {};
-    PyObject* held_[kHeld] = {};
+};
+
+// What one site of a body remembers of a read: the places it read from
+// (compared only), the value it found, borrowed from where it was found, and
+// the snapshot that proves those places unchanged, so the value still held
+// there. Nothing is held: once the binding changes, the old value is freed as
+// plain Python frees it and the entry is simply stale; a freed module or the
+// end of the interpreter finds nothing of a user's kept by it. The value is
+// valid while no code runs: a caller holds it for as long as its call uses it.
+struct Remembered {
+    PyObject* place = nullptr;   // compared only
+    PyObject* place2 = nullptr;  // compared only
+    PyObject* value = nullptr;   // borrowed
+    Snapshot proof;
+
+    // The value while the proof holds for a read from `a` and `b`, else nullptr
+    // (nothing kept: the proof was never begun).
+    PyObject* find(PyObject* a, PyObject* b = nullptr) const {
+        return place == a && place2 == b && proof.valid() ? value : nullptr;
+    }
+    void keep(PyObject* a, PyObject* b, PyObject* v, const Snapshot& s) {
+        place = a;
+        place2 = b;
+        value = v;
+        proof = s;
+    }
+    void forget() { *this = Remembered(); }
 };
 
 // Whether the built-ins that bodies call are the host's own: each name of

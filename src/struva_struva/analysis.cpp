@@ -79,29 +79,18 @@ PyObject* error_map() {
 
 // The module's ExecutionError as LOAD_GLOBAL finds it (its globals, then the
 // built-ins); nullptr with NameError. What the module's own namespace binds is
-// remembered (held) until any watched namespace changes; then it is let go before
-// the name is read anew, whether or not the new value can be remembered.
+// remembered (borrowed) while no watched namespace has changed since.
 Ref execution_error(Call& c) {
-    static PyObject* globals = nullptr;  // compared only
-    static PyObject* held = nullptr;     // held
-    static uint64_t epoch = 0;
+    static rt::Remembered remembered;
     PyObject* ns = c.f->globals;
-    if (held && ns == globals && epoch == globals_epoch()) return Ref::borrow(held);
-    if (held) {
-        PyObject* stale = held;  // releasing may run code: taken out first
-        held = globals = nullptr;
-        Py_DECREF(stale);
-    }
+    if (PyObject* found = remembered.find(ns)) return Ref::borrow(found);
+    rt::Snapshot fresh;
+    fresh.begin();
+    const bool remember = fresh.add_dict(ns);
     PyObject* found = nullptr;
     if (PyDict_GetItemRef(ns, id<"ExecutionError">(), &found) < 0) return Ref();
     if (!found) return lookup_name(c, id<"ExecutionError">());
-    if (is_watched(ns)) {
-        PyObject* old = held;
-        held = Py_NewRef(found);
-        globals = ns;
-        epoch = globals_epoch();
-        Py_XDECREF(old);  // last: releasing may run code
-    }
+    if (remember && fresh.valid()) remembered.keep(ns, nullptr, found, fresh);
     return Ref(found);
 }
 

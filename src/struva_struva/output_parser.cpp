@@ -110,7 +110,7 @@ PyObject* no_results(Call& c, PyObject* table_name) {
 // as its context; any other error is raised again unchanged.
 Ref unnamed(Call& c, const LocalNames& names, PyObject* child) {
     Handling handler;
-    static rt::RememberedName key_error_remembered;
+    static rt::Remembered key_error_remembered;
     Ref key_error = rt::read_remembered(c, key_error_remembered, id<"KeyError">());
     if (!key_error) return Ref();
     int matches = road::except_matches(handler.caught(), key_error.get());
@@ -250,16 +250,16 @@ PyObject* get_table_element(Call& c) {
 // runs no code of anyone's and gives that argument back. Decided from the
 // code itself (compared with a function of that one statement compiled
 // here), not from where the function came from; the last code object found
-// so is held, and compared by identity.
+// so is known by a weak reference (no callback), not held.
 bool returns_its_value(PyObject* f) {
-    static PyObject* known = nullptr;    // a code object found to do so; held
+    static PyObject* known = nullptr;    // a weak reference to a code object found to do so
     static PyObject* pattern = nullptr;  // def cast(typ, val): return val; held
     if (!Py_IS_TYPE(f, &PyFunction_Type)) return false;
     // Held: making the pattern below may run code (a collection) that gives `f`
     // another `__code__`.
     Ref hold_code = Ref::borrow(PyFunction_GET_CODE(f));
     PyObject* code = hold_code.get();
-    if (code == known) return true;
+    if (rt::weakly_refers(known, code)) return true;
     if (!pattern) {
         // Compiled, never run (running it would be seen by a profiler).
         Ref compiled = rt::compiled_code("def cast(typ, val):\n    return val\n", "<cast>", "cast");
@@ -284,7 +284,10 @@ bool returns_its_value(PyObject* f) {
     int same = PyObject_RichCompareBool(ca.get(), cb.get(), Py_EQ);
     if (same < 0) PyErr_Clear();
     if (same != 1) return false;
-    Py_XSETREF(known, Py_NewRef(code));
+    if (PyObject* ref = PyWeakref_NewRef(code, nullptr))
+        Py_XSETREF(known, ref);  // (a weak reference without callback: releasing it runs no code)
+    else
+        PyErr_Clear();
     return true;
 }
 
@@ -297,7 +300,7 @@ struct Cast {
     bool read(Call& c) {
         fn = global(c, {"cast"});
         if (!fn) return false;
-        static rt::RememberedName str_remembered;
+        static rt::Remembered str_remembered;
         str = rt::read_remembered(c, str_remembered, id<"str">());
         return bool(str);
     }

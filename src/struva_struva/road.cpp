@@ -26,7 +26,7 @@ namespace {
 struct ClassSlot {
     const char* text = nullptr;
     PyObject* name = nullptr;  // held
-    rt::RememberedName remembered;
+    rt::InstanceTest remembered;
 };
 ClassSlot* class_slot(const char* global) {
     static ClassSlot slots[8];
@@ -44,17 +44,10 @@ ClassSlot* class_slot(const char* global) {
 }  // namespace
 
 int isinstance_of(rt::Call& c, PyObject* obj, const char* global) {
-    // `isinstance` is a name like any other: read (globals, then built-ins) before the class.
-    static rt::RememberedName test_remembered;
-    Ref test = rt::read_remembered(c, test_remembered, rt::id<"isinstance">());
-    if (!test) return -1;
-    ClassSlot* slot = class_slot(global);
-    Ref cls = slot ? rt::read_remembered(c, slot->remembered, slot->name) : rt::global(c, {global});
-    if (!cls) return -1;
-    if (rt::is_c_function(test.get(), "builtins", "isinstance")) return PyObject_IsInstance(obj, cls.get());
-    PyObject* args[] = {obj, cls.get()};
-    Ref r(PyObject_Vectorcall(test.get(), args, 2, nullptr));
-    return r ? PyObject_IsTrue(r.get()) : -1;
+    if (ClassSlot* slot = class_slot(global)) return rt::isinstance_named(c, slot->remembered, obj, slot->name);
+    rt::InstanceTest once;  // every slot taken: read at each call
+    Ref name(PyUnicode_InternFromString(global));
+    return name ? rt::isinstance_named(c, once, obj, name.get()) : -1;
 }
 
 int except_matches(PyObject* caught, PyObject* cls) {
