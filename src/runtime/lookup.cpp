@@ -70,8 +70,7 @@ int walk(PyObject* mro, Py_ssize_t start, PyObject* name, Ref& found, Py_ssize_t
 
 // `find(mro, found, at, keep)` for `type` (-1: failed, an error set; else what
 // it tells), remembered in `table` under the type's version tag and `key` (a
-// text key only when it is an exact str: releasing it when its entry is
-// replaced must run no code) unless `find` clears `keep`. A value found is
+// text key only when it is an exact str, compared only) unless `find` clears `keep`. A value found is
 // borrowed by the entry: it is remembered only while the class whose dict held
 // it (at `at` in the MRO walked) has a tag.
 template <class Find>
@@ -98,9 +97,7 @@ inline int remembered(Entry* table, PyTypeObject* type, PyObject* key, bool text
         found ? version_of(reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro.get(), at))) : 0;
     if (found && !owner_version) return r;
     Entry& e = table[slot_of(v, key)];
-    PyObject* old = text_key ? e.key : nullptr;
-    e = {v, owner_version, text_key ? Py_NewRef(key) : key, mro.get(), found.get(), at};
-    Py_XDECREF(old);  // an exact str: no code runs
+    e = {v, owner_version, key, mro.get(), found.get(), at};
     return r;
 }
 

@@ -28,8 +28,9 @@ namespace detail {
 // is released. (The owner is not kept by address: the MRO compared may be
 // another tuple in the same memory, when a failed assignment's MRO was freed and
 // the next assignment's took its place, and code runs before that one gives the
-// class a new tag; the owner may be gone by then.) A tag of 0 is never saved. A text key is held (releasing a str
-// runs no code); a class key (the class an `__init__` follows) is compared only.
+// class a new tag; the owner may be gone by then.) A tag of 0 is never saved. Keys are compared only: a text
+// key is one of the runtime's interned names, kept for the process (see
+// type_lookup); a class key (the class an `__init__` follows) is in the MRO.
 // Replacing an entry therefore runs no code.
 struct RememberedLookup {
     unsigned int version;        // the asking class's tag (never 0 in a used entry)
@@ -76,7 +77,8 @@ Ref type_lookup_missed(PyTypeObject* type, PyObject* name);
 int next_init_missed(PyTypeObject* type, PyObject* after, Ref& out);
 }  // namespace detail
 
-// What `type` finds for `name` along its MRO, as the host's own attribute
+// What `type` finds for `name` (an interned name of the runtime's, kept for the
+// process: id<>() or a text of static storage) along its MRO, as the host's own attribute
 // look-up finds it; empty when no class of the MRO holds it or a look-up
 // raised (no exception is left set, as the host's look-up leaves none).
 // Remembered per class version. Runs no code of its own: only a class-dict

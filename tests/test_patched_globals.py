@@ -1,0 +1,222 @@
+"""A module global patched for a while (as unittest.mock.patch.object does in a test suite), used by
+our code, then restored or left patched until the interpreter ends: nothing the modules remember of
+what they read keeps the patched-in object alive. Plain Python frees it once the binding lets go
+of it, and runs its finalizer at exit when the binding never did; so do the modules."""
+import os
+import subprocess
+import textwrap
+
+import pytest
+
+from fresh import run_python
+from twins import BENCH
+
+# The module's name and the twin that stands for it in plain Python.
+PELVOR = ("kelmora.external.pelvor", "pelvor_plain")
+DRIVLO = ("kelmora.external.drivlo", "drivlo_twin")
+STRUVA = ("kelmora.external.struva.struva", "struva_model_twin")
+OBJECT = ("kelmora.external.struva.object", None)
+
+PELVOR_MODEL = """
+m = mod.Model()
+line = m.lines.create(m.nodes.create(0.0, 0.0, 0.0), m.nodes.create(1.0, 0.0, 0.0))
+lone = m.nodes.create(5.0, 0.0, 0.0)
+"""
+STRUVA_JOB = """
+job = mod.StruvaAnalysis.__new__(mod.StruvaAnalysis)
+job.input_file = job.xml_def_file = job.struva_model = object()
+"""
+DRIVLO_JOB = "job = mod.DrivloAnalysis.__new__(mod.DrivloAnalysis)\n"
+# A class with CDef.ABSOLUTE, as the path HingeOnPlane.CDef.ABSOLUTE is read through it.
+HINGE = "Hinge = mod.HingeOnPlane\n"
+
+# Each site that remembers a read: the module, the global patched, what the patch puts there
+# (built from `Payload`, the object whose life is watched), what sets up a use and the use itself.
+SITES = {
+    "pelvor ModelError (a module global)": (
+        PELVOR, "ModelError", "type('Patched', (Exception,), {'payload': Payload()})", PELVOR_MODEL,
+        "m.node_supports.create_relative_to_member(lone)"),
+    "pelvor _ReferenceVector (an isinstance test's class)": (
+        PELVOR, "_ReferenceVector", "type('Patched', (), {'payload': Payload()})", PELVOR_MODEL,
+        "m.lines._set_reference(line, 1.5)"),
+    "drivlo ExecutionError (a module global)": (
+        DRIVLO, "ExecutionError", "type('Patched', (Exception,), {'payload': Payload()})", DRIVLO_JOB,
+        "job._handle_execution_error('DRIVLO analysis error')"),
+    "struva ExecutionError (a module global)": (
+        STRUVA, "ExecutionError", "type('Patched', (Exception,), {'payload': Payload()})", STRUVA_JOB,
+        "job._handle_execution_error('Struva execution error: exit status 4')"),
+    "struva File (the road's isinstance class)": (
+        STRUVA, "File", "type('Patched', (), {'payload': Payload()})", STRUVA_JOB,
+        "job._write_job_content(io.StringIO())"),
+    "struva isinstance (the road's test)": (
+        STRUVA, "isinstance", "(lambda payload: lambda obj, cls: payload is None)(Payload())", STRUVA_JOB,
+        "job._write_job_content(io.StringIO())"),
+    "object HingeOnPlane (a path through a class)": (
+        OBJECT, "HingeOnPlane",
+        "type('Patched', (), {'CDef': type('CDef', (), {'ABSOLUTE': Payload()})})", HINGE,
+        "Hinge(1, 'h', object())"),
+    "object tuple (an isinstance test's class)": (
+        OBJECT, "tuple", "type('Patched', (), {'payload': Payload()})", "",
+        "mod.HingeOnPlane(1, 'h', object())"),
+}
+
+
+def script(site, road, body):
+    """The script for `site`, importing the module (road "ours") or its twin as `mod`."""
+    (module, twin), name, patched, setup, use = SITES[site]
+    target = module if road == "ours" else twin
+    return textwrap.dedent(f"""\
+        import gc, io, os, sys, weakref
+        from unittest import mock
+        sys.path.insert(0, {str(BENCH)!r})
+        import {target} as mod
+
+        class Payload:
+            def __del__(self, write=os.write):
+                write(1, b"payload finalized\\n")
+
+        def use():
+            try:
+                {use}
+            except Exception as e:
+                return type(e).__name__
+            return "returned"
+        """) + textwrap.dedent(setup) + textwrap.dedent(body).replace("NAME", name).replace("PATCHED", patched)
+
+
+def roads(site):
+    return ["ours", "plain twin"] if SITES[site][0][1] else ["ours"]
+
+
+# ----- the case: the patch ends, the patched-in object is freed ---------------------------------
+
+CASE_TEXT = textwrap.dedent("""\
+    import gc, io, sys, weakref
+    from unittest import mock
+    sys.path.insert(0, BENCH)
+    import PELVOR as pelvor
+    import DRIVLO as drivlo
+    import STRUVA as struva
+
+
+    class Payload:
+        pass
+
+
+    def pelvor_model_error():
+        m = pelvor.Model()
+        m.lines.create(m.nodes.create(0.0, 0.0, 0.0), m.nodes.create(1.0, 0.0, 0.0))
+        lone = m.nodes.create(5.0, 0.0, 0.0)
+
+        class PatchedError(Exception):
+            payload = Payload()
+        ref = weakref.ref(PatchedError.payload)
+        with mock.patch.object(pelvor, "ModelError", PatchedError):
+            try:
+                m.node_supports.create_relative_to_member(lone)
+            except PatchedError as e:
+                print("pelvor raised", type(e).__name__)
+        return ref
+
+
+    def execution_error(label, module, analysis, message):
+        job = analysis.__new__(analysis)
+        with mock.patch.object(module, "ExecutionError") as patched:
+            patched.payload = Payload()
+            ref = weakref.ref(patched.payload)
+            try:
+                job._handle_execution_error(message)
+            except BaseException as e:
+                print(label, "raised", type(e).__name__)
+        return ref
+
+
+    refs = {
+        "pelvor ModelError": pelvor_model_error(),
+        "drivlo ExecutionError": execution_error("drivlo", drivlo, drivlo.DrivloAnalysis, "Drivlo execution error"),
+        "struva ExecutionError": execution_error("struva", struva, struva.StruvaAnalysis,
+                                                 "Struva execution error: exit status 4"),
+    }
+    gc.collect()
+    for name, ref in refs.items():
+        print(name, "patched object alive after the patch ended:", ref() is not None)
+""")
+
+
+def test_patched_global_is_freed_once_the_patch_ends():
+    ours = run_python(CASE_TEXT.replace("BENCH", repr(str(BENCH))).replace("PELVOR", PELVOR[0])
+                      .replace("DRIVLO", DRIVLO[0]).replace("STRUVA", STRUVA[0]))
+    twin = run_python(CASE_TEXT.replace("BENCH", repr(str(BENCH))).replace("PELVOR", PELVOR[1])
+                      .replace("DRIVLO", DRIVLO[1]).replace("STRUVA", STRUVA[1]))
+    assert ours.returncode == 0 and twin.returncode == 0, ours.stderr + twin.stderr
+    assert ours.stdout == twin.stdout == textwrap.dedent("""\
+        pelvor raised PatchedError
+        struva raised TypeError
+        pelvor ModelError patched object alive after the patch ended: False
+        drivlo ExecutionError patched object alive after the patch ended: False
+        struva ExecutionError patched object alive after the patch ended: False
+    """)
+
+
+# ----- each site: the patch restored, or left in place until the interpreter ends ---------------
+
+RESTORED = """
+print("first use:", use())
+with mock.patch.object(mod, "NAME", PATCHED):
+    print("patched use:", use())
+gc.collect()
+print("collected")
+print("after:", use())
+"""
+
+LEFT_PATCHED = """
+print("first use:", use())
+mock.patch.object(mod, "NAME", PATCHED).start()
+print("patched use:", use())
+print("end of script")
+"""
+
+
+@pytest.mark.parametrize("site", list(SITES))
+def test_finalizer_of_a_patched_global_runs_as_plain_pythons_does(site):
+    for body, finalized_after in ((RESTORED, "patched use"), (LEFT_PATCHED, "end of script")):
+        # (the patched-in classes are freed by the collector: a class refers to itself)
+        runs = {road: run_python(script(site, road, body)) for road in roads(site)}
+        for road, run in runs.items():
+            assert run.returncode == 0, (road, run.stderr)
+            lines = run.stdout.splitlines()
+            # once: right as the patch ends, or at exit when it never did
+            assert lines.count("payload finalized") == 1, (road, lines)
+            assert lines[lines.index("payload finalized") - 1].startswith(finalized_after), (road, lines)
+        if "plain twin" in runs:
+            assert runs["ours"].stdout == runs["plain twin"].stdout
+
+
+FLAT = """
+def patch_and_restore():
+    with mock.patch.object(mod, "NAME", PATCHED):
+        use()
+
+def settled():
+    gc.collect()
+    sys._clear_internal_caches()  # the host's attribute cache keeps the names it was asked for
+    return sys.gettotalrefcount()
+
+for _ in range(3):
+    patch_and_restore()
+before = settled()
+for _ in range(30):
+    patch_and_restore()
+print("grown by", settled() - before)
+"""
+
+
+@pytest.mark.skipif(not os.environ.get("KELMORA_DEBUG_PYTHON"), reason="KELMORA_DEBUG_PYTHON names no debug interpreter")
+@pytest.mark.parametrize("site", list(SITES))
+def test_patching_and_restoring_leaves_the_total_reference_count_flat(site):
+    run = subprocess.run([os.environ["KELMORA_DEBUG_PYTHON"], "-c", script(site, "ours", FLAT)],
+                         capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    # (a patched object kept by a site would hold dozens: a class, its dict, its MRO)
+    grown = int(run.stdout.split("grown by")[1])
+    assert grown < 10, run.stdout
