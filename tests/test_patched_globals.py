@@ -204,6 +204,7 @@ def settled():
 
 for _ in range(3):
     patch_and_restore()
+use()  # the module's own value read again
 before = settled()
 for _ in range(30):
     patch_and_restore()

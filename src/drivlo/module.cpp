@@ -231,11 +231,13 @@ bool identify(PyObject* f) {
 bool reads_as_standard(StandardEncoder& g) {
     if (g.snap.valid()) return PyModule_CheckExact(g.binascii);
     g.snap.clear();
+    // (What the reads below run may identify another encoder: what is proven is of this one.)
+    PyObject* globals = g.globals;
     Snapshot fresh;
     fresh.begin();
-    if (!fresh.add_dict(g.globals)) return false;
+    if (!fresh.add_dict(globals)) return false;
     PyObject* binascii = nullptr;
-    if (PyDict_GetItemRef(g.globals, id<"binascii">(), &binascii) < 0) return PyErr_Clear(), false;
+    if (PyDict_GetItemRef(globals, id<"binascii">(), &binascii) < 0) return PyErr_Clear(), false;
     Ref hold_binascii(binascii);
     if (!binascii || !PyModule_CheckExact(binascii) || !weakly_refers(g.module, binascii)) return false;
     PyObject* binascii_dict = PyModule_GetDict(binascii);
@@ -243,7 +245,7 @@ bool reads_as_standard(StandardEncoder& g) {
     PyObject* b2a = nullptr;
     if (PyDict_GetItemRef(binascii_dict, id<"b2a_base64">(), &b2a) < 0) return PyErr_Clear(), false;
     Ref hold_b2a(b2a);
-    if (!b2a || !standard_b2a(b2a) || !fresh.valid()) return false;
+    if (!b2a || !standard_b2a(b2a) || !fresh.valid() || g.globals != globals) return false;
     g.binascii = binascii;
     g.snap = fresh;
     return true;

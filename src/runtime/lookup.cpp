@@ -73,9 +73,18 @@ int walk(PyObject* mro, Py_ssize_t start, PyObject* name, Ref& found, Py_ssize_t
 // text key only when it is an exact str, compared only) unless `find` clears `keep`. A value found is
 // borrowed by the entry: it is remembered only while the class whose dict held
 // it (at `at` in the MRO walked) has a tag.
+// Whether a class's entry `key` may be remembered: the host gives the class a
+// new tag before it releases the old value of any other name of its dict, but
+// sets these first and gives the new tag after (so their old value, freed on
+// the way, could be read under the old tag).
+bool tag_guards(PyObject* key) {
+    return key != id<"__annotations__">() && key != id<"__annotate__">() && key != id<"__annotate_func__">() &&
+           key != id<"__annotations_cache__">() && key != id<"__type_params__">();
+}
+
 template <class Find>
 inline int remembered(Entry* table, PyTypeObject* type, PyObject* key, bool text_key, Ref& found, Find find) {
-    const unsigned int v = (!text_key || PyUnicode_CheckExact(key)) ? version_of(type) : 0;
+    const unsigned int v = (!text_key || (PyUnicode_CheckExact(key) && tag_guards(key))) ? version_of(type) : 0;
     if (v) {
         const Entry* e = detail::remembered_entry(table, type, key);
         if (e) {
