@@ -211,6 +211,51 @@ def test_the_modules_share_one_dict_watcher():
     assert run.stdout == "1\n"
 
 
+def test_every_hook_of_the_shared_watchers_is_dispatched():
+    # The shared tables start small and grow: each module adds its hooks as it is used (a struva
+    # model document, a pelvor model's index, class calls), and none is left out for want of room.
+    code = textwrap.dedent('''
+        import ctypes, io
+        from kelmora.external.struva import object as o, struva
+        from kelmora.external import pelvor, drivlo
+        m = struva.Model()
+        m.create_node("N1", 0.0, 0.0, 0.0)
+        m._serialize()
+        p = pelvor.Model()
+        a, b = p.nodes.create(0.0, 0.0, 0.0), p.nodes.create(1.0, 0.0, 0.0)
+        mat = p.materials.add_from_catalog("C12/15", pelvor.Material.DesignCode.EURO_CODE)
+        p.lines.create(a, b).define_as_beam(mat, p.cross_sections.create_rectangular(0.1, 0.2))
+        for _ in range(6):
+            p.node_supports.create_relative_to_member(a)
+        drivlo.DrivloAnalysis(io.BytesIO(b"x"))._generate_job_content()
+
+        class Table(ctypes.Structure):
+            _fields_ = [("id", ctypes.c_int), ("n", ctypes.c_int), ("room", ctypes.c_int),
+                        ("hooks", ctypes.POINTER(ctypes.c_void_p))]
+        api = ctypes.pythonapi
+        api.PyInterpreterState_Get.restype = ctypes.c_void_p
+        api.PyInterpreterState_GetDict.restype = ctypes.py_object
+        api.PyInterpreterState_GetDict.argtypes = [ctypes.c_void_p]
+        api.PyCapsule_GetName.restype = ctypes.c_char_p
+        api.PyCapsule_GetName.argtypes = [ctypes.py_object]
+        api.PyCapsule_GetPointer.restype = ctypes.POINTER(Table)
+        api.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+        shared = api.PyInterpreterState_GetDict(api.PyInterpreterState_Get())
+        for key, capsule in sorted(shared.items()):
+            if key.startswith("kelmora.runtime."):
+                t = api.PyCapsule_GetPointer(capsule, api.PyCapsule_GetName(capsule)).contents
+                hooks = [t.hooks[i] for i in range(t.n)]
+                print(key.rsplit(".", 2)[1], t.id >= 0, t.room >= t.n, len(set(hooks)) == t.n, all(hooks), t.n)
+    ''')
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    rows = [line.split() for line in run.stdout.splitlines()]
+    assert [row[:5] for row in rows] == [["dict_watcher", "True", "True", "True", "True"],
+                                         ["type_watcher", "True", "True", "True", "True"]]
+    # more dict hooks than the tables first have room for (4): each added as the modules asked
+    assert int(rows[0][5]) > 4, run.stdout
+
+
 def run_fresh(code):
     """Runs `code` in a fresh interpreter (it changes module state for good); returns its lines."""
     run = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=60)
