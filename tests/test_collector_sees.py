@@ -166,8 +166,9 @@ def test_annotated_enumerations_cache_their_annotations_as_class_statements_do(r
     """)
 
 
-# drivlo remembers the standard encoder its job last called; a copy of base64 the module global named
-# for a while (and what that copy's namespace holds) is let go once the job calls another.
+# drivlo knows the standard encoder its job last called without holding it; a copy of base64 the
+# module global named for a while (and what that copy's namespace holds) is freed once the global
+# names another.
 ENCODER_LET_GO = """
 import gc, importlib.util, io, weakref
 import base64
@@ -199,8 +200,8 @@ def test_encoder_of_a_replaced_base64_is_let_go(road):
     assert run.stdout == "_JobContent(body='YWJj')\n_JobContent(body='YWJjZA==')\npayload alive: False\n"
 
 
-# Enumerations of ours deleted from their class: nothing of ours keeps them (what one call site read last
-# through its class, LoadOption here, that site holds until it runs again).
+# Enumerations of ours deleted from their class: nothing of ours keeps them, not even what a call
+# site read last through its class (LoadOption here).
 ENUM_DELETED = """
 import gc, weakref
 import kelmora.external.struva.object as o
