@@ -177,19 +177,23 @@ print("end of script")
 """
 
 
+# The patch ended (the patched-in classes freed by the collector: a class refers to itself), or left
+# in place: the finalizer runs once, right after the line named, as the plain twin's does.
+ENDINGS = {"restored": (RESTORED, "patched use"), "left patched until exit": (LEFT_PATCHED, "end of script")}
+
+
+@pytest.mark.parametrize("ending", list(ENDINGS))
 @pytest.mark.parametrize("site", list(SITES))
-def test_finalizer_of_a_patched_global_runs_as_plain_pythons_does(site):
-    for body, finalized_after in ((RESTORED, "patched use"), (LEFT_PATCHED, "end of script")):
-        # (the patched-in classes are freed by the collector: a class refers to itself)
-        runs = {road: run_python(script(site, road, body)) for road in roads(site)}
-        for road, run in runs.items():
-            assert run.returncode == 0, (road, run.stderr)
-            lines = run.stdout.splitlines()
-            # once: right as the patch ends, or at exit when it never did
-            assert lines.count("payload finalized") == 1, (road, lines)
-            assert lines[lines.index("payload finalized") - 1].startswith(finalized_after), (road, lines)
-        if "plain twin" in runs:
-            assert runs["ours"].stdout == runs["plain twin"].stdout
+def test_finalizer_of_a_patched_global_runs_as_plain_pythons_does(site, ending):
+    body, finalized_after = ENDINGS[ending]
+    runs = {road: run_python(script(site, road, body)) for road in roads(site)}
+    for road, run in runs.items():
+        assert run.returncode == 0, (road, run.stderr)
+        lines = run.stdout.splitlines()
+        assert lines.count("payload finalized") == 1, (road, lines)
+        assert lines[lines.index("payload finalized") - 1].startswith(finalized_after), (road, lines)
+    if "plain twin" in runs:
+        assert runs["ours"].stdout == runs["plain twin"].stdout
 
 
 FLAT = """

@@ -539,9 +539,7 @@ int watch_globals(PyObject* dict) {
     return 0;
 }
 
-bool is_watched(PyObject* dict) { return g_watched.contains(dict); }
 
-uint64_t globals_epoch() { return detail::g_epoch; }
 
 
 // ----- the built-ins the bodies call -------------------------------------------

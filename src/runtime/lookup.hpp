@@ -237,7 +237,6 @@ struct Remembered {
         value = v;
         proof = s;
     }
-    void forget() { *this = Remembered(); }
 };
 
 // Whether the built-ins that bodies call are the host's own: each name of
@@ -284,8 +283,5 @@ bool type_watched(PyTypeObject* type);
 // that read it stay valid until it changes. Never fails: when the host has no
 // watcher left, nothing read from it is remembered.
 int watch_globals(PyObject* dict);
-bool is_watched(PyObject* dict);
-// A number that changes whenever a watched dict changes, for any key.
-uint64_t globals_epoch();
 
 }  // namespace rt
