@@ -9,6 +9,7 @@ import types
 import pytest
 
 from kelmora.external.struva import object as o
+from twins import BENCH
 
 C1z = o.Subsoil.C1z
 
@@ -300,6 +301,65 @@ def test_a_global_rebound_while_the_path_is_read_is_not_remembered():
             except (ValueError, AttributeError) as e: return repr(e)
         print(call(1)); gc.collect(); print(call(1))
     """) == ["accepted", "AttributeError(\"'NoneType' object has no attribute 'C1z'\")"]
+
+
+# A namespace key that is no exact str, sharing a name's hash and placed ahead of it: the host
+# compares it at every read of the name, so what its __eq__ answers decides each read anew.
+# Each row: the module and its twin, the namespace ("module" or "builtins"), the name, what the key
+# stands for, what sets up a use, and the use.
+KEY_OF_ANOTHER_KIND = {
+    "drivlo ExecutionError": (
+        ("kelmora.external.drivlo", "drivlo_twin"), "module", "ExecutionError", "type('Patched', (Exception,), {})",
+        "job = mod.DrivloAnalysis.__new__(mod.DrivloAnalysis)", "job._handle_execution_error('DRIVLO analysis error')"),
+    "struva ExecutionError": (
+        ("kelmora.external.struva.struva", "struva_model_twin"), "module", "ExecutionError",
+        "type('Patched', (Exception,), {})", "job = mod.StruvaAnalysis.__new__(mod.StruvaAnalysis)",
+        "job._handle_execution_error('Struva execution error: exit status 4')"),
+    "pelvor _ReferenceVector": (
+        ("kelmora.external.pelvor", "pelvor_plain"), "module", "_ReferenceVector", "type('Other', (), {})",
+        "m = mod.Model(); line = m.lines.create(m.nodes.create(0.0, 0.0, 0.0), m.nodes.create(1.0, 0.0, 0.0)); "
+        "vec = m.references.create_vector((0.0, 0.0, 0.0), (1.0, 0.0, 0.0))",
+        "m.lines._set_reference(line, vec)"),
+    "pelvor isinstance (a built-in)": (
+        ("kelmora.external.pelvor", "pelvor_plain"), "builtins", "isinstance", "lambda obj, cls: False",
+        "m = mod.Model(); line = m.lines.create(m.nodes.create(0.0, 0.0, 0.0), m.nodes.create(1.0, 0.0, 0.0)); "
+        "vec = m.references.create_vector((0.0, 0.0, 0.0), (1.0, 0.0, 0.0))",
+        "m.lines._set_reference(line, vec)"),
+}
+
+
+@pytest.mark.parametrize("site", list(KEY_OF_ANOTHER_KIND))
+def test_a_namespace_key_of_another_kind_is_compared_at_every_read(site):
+    (module, twin), namespace, name, stands_for, setup, use = KEY_OF_ANOTHER_KIND[site]
+    code = f"""
+        import builtins, sys
+        sys.path.insert(0, {str(BENCH)!r})
+        import MOD as mod
+        {setup}
+        matches = False
+        class Key:
+            def __hash__(self): return hash({name!r})
+            def __eq__(self, other): return matches and other == {name!r}
+        ns = vars(mod) if {namespace!r} == "module" else vars(builtins)
+        original = ns.pop({name!r})  # its slot taken by the key, then bound again past it
+        ns[Key()] = {stands_for}
+        ns[{name!r}] = original
+        def use():
+            try:
+                {use}
+            except Exception as e:
+                return type(e).__name__ + ": " + str(e)
+            return "returned"
+        print(use(), use(), sep="; ")
+        matches = True
+        print(use())
+        matches = False
+        print(use())
+    """
+    ours, plain = (run_fresh(code.replace("MOD", m)) for m in (module, twin))
+    assert ours == plain
+    first, matched, again = ours
+    assert first == f"{again}; {again}" and matched != again, ours  # each read asks the key anew
 
 
 def test_a_get_added_to_the_class_of_a_remembered_value_is_honoured(monkeypatch):

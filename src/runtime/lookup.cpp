@@ -487,7 +487,10 @@ bool Snapshot::add_dict(PyObject* dict) {
     if (!epoch_ || !PyDict_Check(dict)) return false;
     const uint64_t before = detail::g_epoch;
     watch_globals(dict);
-    if (!g_watched.contains(dict)) return false;
+    // A key of another kind may answer a search otherwise from one read to the next
+    // with no event (its __eq__ runs at each): nothing read from such a dict is
+    // remembered. (Adding one later is an event.)
+    if (!g_watched.contains(dict) || !text_keys_only(dict)) return false;
     if (epoch_ == before) epoch_ = detail::g_epoch;  // watching it now changed nothing read
     return true;
 }

@@ -187,7 +187,8 @@ public:
     bool add_found(PyTypeObject* cls, PyObject* name, PyObject* value);
     // Adds a value found and its class: the value must keep that class.
     bool add_value(PyObject* value);
-    // Adds a dict read (watched). False when it cannot be watched.
+    // Adds a dict read (watched). False when it cannot be watched, or when a key
+    // that is not an exact str could make a search of it run code.
     bool add_dict(PyObject* dict);
     // Whether nothing it was read from has changed since `begin()`.
     // (The epoch of a snapshot not begun, 0, is never the current one.)
