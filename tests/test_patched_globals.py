@@ -196,6 +196,96 @@ def test_finalizer_of_a_patched_global_runs_as_plain_pythons_does(site, ending):
         assert runs["ours"].stdout == runs["plain twin"].stdout
 
 
+# A class attribute of each of the module's classes, put in place after the module is used and left
+# until the interpreter ends (a patch never stopped): every one is finalized at exit, as the plain
+# classes' are once the host clears the module.
+CLASS_ATTRIBUTES_LEFT = """
+import os, sys
+sys.path.insert(0, BENCH)
+import MOD as mod
+USE
+class Payload:
+    def __init__(self, name):
+        self.name = name
+    def __del__(self, write=os.write):
+        write(1, b"finalized " + self.name.encode() + b"\\n")
+names = sorted(n for n, v in vars(mod).items() if isinstance(v, type) and v.__module__ == mod.__name__)
+for n in names:
+    setattr(getattr(mod, n), "patched_payload", Payload(n))
+print("classes", len(names))
+"""
+USES = {
+    PELVOR: PELVOR_MODEL + "line.define_as_beam(m.materials.add_from_catalog('C12/15', "
+            "mod.Material.DesignCode.EURO_CODE), m.cross_sections.create_rectangular(0.1, 0.2))\n"
+            "m.node_supports.create_relative_to_member(line._node1)\n",
+    STRUVA: "m = mod.Model()\nm.create_node('N1', 0.0, 0.0, 0.0)\nm._serialize()\n",
+    DRIVLO: "import io\nmod.DrivloAnalysis(io.BytesIO(b'x'))._generate_job_content()\n",
+    OBJECT: HINGE + "Hinge(1, 'h', object())\n",
+}
+
+
+@pytest.mark.parametrize("module", list(USES), ids=lambda m: m[0])
+def test_class_attributes_left_until_exit_are_finalized(module):
+    runs = {}
+    for road in ["ours", "plain twin"] if module[1] else ["ours"]:
+        target = module[0] if road == "ours" else module[1]
+        code = CLASS_ATTRIBUTES_LEFT.replace("BENCH", repr(str(BENCH))).replace("MOD", target)
+        runs[road] = run = run_python(code.replace("USE", textwrap.dedent(USES[module])))
+        assert run.returncode == 0, (road, run.stderr)
+        lines = run.stdout.splitlines()
+        count = int(lines[0].split()[1])
+        assert count > 0 and sorted(lines[1:]) == sorted(set(lines[1:])) and len(lines) == count + 1, (road, lines)
+    if "plain twin" in runs:
+        assert sorted(runs["ours"].stdout.splitlines()) == sorted(runs["plain twin"].stdout.splitlines())
+
+
+# pelvor used by finalizers that run at the interpreter's end, after the classes its short cuts kept
+# were let go and while the host clears the module: each use answers or raises, none crashes.
+USED_AT_EXIT = """
+import os, sys
+import kelmora.external.pelvor as mod
+m = mod.Model()
+a, b = m.nodes.create(0.0, 0.0, 0.0), m.nodes.create(1.0, 0.0, 0.0)
+line = m.lines.create(a, b)
+line.define_as_beam(m.materials.add_from_catalog("C12/15", mod.Material.DesignCode.EURO_CODE),
+                    m.cross_sections.create_rectangular(0.1, 0.2))
+Point3D, CircleArc = mod._Point3D, mod.CircleArc
+
+class Items:
+    def __getitem__(self, i):
+        return float(i)
+
+class User:
+    def __init__(self, where):
+        self.where = where
+    def __del__(self, write=os.write, m=m, a=a, b=b, Point3D=Point3D, CircleArc=CircleArc, Exception=Exception):
+        for use in (lambda: m.nodes.create(2.0, 0.0, 0.0), lambda: m.lines.create(a, b),
+                    lambda: m.lines.create(a, b, CircleArc((0.0, 0.0, 0.0), (0.0, 0.0, 1.0), 1.0)),
+                    lambda: m.node_supports.create_relative_to_member(a), lambda: Point3D.from_tuple(Items())):
+            try:
+                use()
+                answer = "answered"
+            except Exception as e:
+                answer = "raised"
+            write(1, (self.where + " " + answer + "\\n").encode())
+
+mod.user = User("module attribute")
+mod.Node.user = User("class attribute")
+mod.CircleArc.user = User("arc class attribute")
+kept = User("main global")
+print("end of script")
+"""
+
+
+def test_pelvor_used_by_finalizers_at_exit_after_its_classes_were_let_go():
+    run = run_python(USED_AT_EXIT)
+    assert run.returncode == 0, run.stderr
+    lines = run.stdout.splitlines()
+    assert lines[0] == "end of script"
+    for where in ["module attribute", "class attribute", "arc class attribute", "main global"]:
+        assert sum(line.startswith(where + " ") for line in lines) == 5, lines
+
+
 FLAT = """
 def patch_and_restore():
     with mock.patch.object(mod, "NAME", PATCHED):

@@ -10,6 +10,7 @@
 namespace pelvor::fast {
 
 bool on = false;
+bool released = false;
 Classes classes;
 
 namespace {
@@ -70,6 +71,10 @@ struct Found {
     Slot slot;
     PyObject* holder;
 };
+// Every reference start() keeps: the classes, their metaclasses and the functions and
+// descriptors found on them. Released at the interpreter's end by let_go().
+std::vector<PyObject*> g_kept;
+
 // What start() found, released unless it keeps them.
 struct FoundList {
     std::vector<Found> items;
@@ -84,9 +89,31 @@ struct FoundList {
             Py_DECREF(f.holder);
         }
     }
-    // Kept for the process: no longer released.
-    void keep() { items.clear(); }
+    // Kept with the classes (see let_go()): no longer released here.
+    void keep() {
+        for (const Found& f : items) {
+            g_kept.push_back(f.slot.value);
+            g_kept.push_back(f.holder);
+        }
+        items.clear();
+    }
 };
+
+// At the interpreter's end the host clears the module namespace, and a plain module's
+// classes then go with it (the collector frees them), and what a user put in them. So
+// that ours go too, everything kept is let go at the first event of the namespace then,
+// which the watcher reports before the change. Letting go there must free nothing (that
+// would run code in the middle of the change): a reference that is the last one is kept.
+// (A class refers to itself, through its MRO: it is never the last.) From then on the
+// pointers kept may name freed memory: nothing uses them.
+void let_go() {
+    released = true;
+    on = false;
+    std::vector<PyObject*> gone;
+    gone.swap(g_kept);
+    for (PyObject* o : gone)
+        if (Py_REFCNT(o) > 1) Py_DECREF(o);
+}
 
 // Where the host's member `name` of `tp` keeps its object; -1 when it is not a plain
 // object member (then the short cuts are not taken).
@@ -103,11 +130,12 @@ Py_ssize_t member_offset(PyTypeObject* tp, const char* name) {
 PyObject* g_namespace = nullptr;  // the module namespace watched (borrowed; the module is kept)
 
 int on_namespace_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject*) {
-    // The watcher is shared: only this module's namespace counts. A new name
-    // changes no lookup the bodies make, nor do the module's own dunder
-    // entries (an import sets __spec__, __loader__ and the like again);
-    // anything else may.
-    if (dict != g_namespace || event == PyDict_EVENT_ADDED) return 0;
+    // The watcher is shared: only this module's namespace counts.
+    if (dict != g_namespace) return 0;
+    if (!released && Py_IsFinalizing()) let_go();
+    // A new name changes no lookup the bodies make, nor do the module's own dunder
+    // entries (an import sets __spec__, __loader__ and the like again); anything else may.
+    if (event == PyDict_EVENT_ADDED) return 0;
     // Only an exact text is what it looks like: any other key may equal any name.
     if (key && PyUnicode_CheckExact(key) && PyUnicode_GetLength(key) > 2 && PyUnicode_READ_CHAR(key, 0) == '_' &&
         PyUnicode_READ_CHAR(key, 1) == '_')
@@ -293,15 +321,16 @@ int start(Exec& x) {
         PyType_ClearWatcher(type_watcher);
         return 0;
     }
-    // Kept for the process, as the module is: nothing below can fail.
+    // Kept until the interpreter's end (let_go()): nothing below can fail.
     g_namespace = x.dict;
-    for (Ref& f : found) (void)f.release();
+    for (Ref& f : found) g_kept.push_back(f.release());
     classes = c;
     for (size_t i = 0; i < all_recipes.size(); ++i) {
-        all_recipes[i].cls = recipe_classes[i].release();
-        for (Ref& n : recipe_names[i]) all_recipes[i].names.push_back(n.release());
+        all_recipes[i].cls = recipe_classes[i].get();
+        g_kept.push_back(recipe_classes[i].release());
+        for (Ref& n : recipe_names[i]) all_recipes[i].names.push_back(n.release());  // interned, for the process
     }
-    for (Ref& m : metas) (void)m.release();
+    for (Ref& m : metas) g_kept.push_back(m.release());
     kept.keep();
     g_entries = std::move(entries);
     on = classes_hold();

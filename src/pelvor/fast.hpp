@@ -7,6 +7,8 @@
 // doing the work in place: the bodies then build records and handles
 // directly. Any change to the module namespace or to one of these classes
 // turns the short cuts off for the rest of the process.
+// What they keep is let go at the interpreter's end, so that the classes go with the
+// module as a plain module's do (see let_go()).
 //
 // What the short cuts rely on is checked fail-closed at each use (`holds()`): a dict
 // watcher on the namespace (any event but a new name or an exact-text dunder key
@@ -33,7 +35,11 @@ struct Classes {
 };
 
 extern bool on;          // nothing reported a change since set-up (the tags are checked by holds())
-extern Classes classes;  // strong references, kept for the process
+extern Classes classes;  // strong references, kept until the interpreter's end
+// The classes were let go at the interpreter's end (then `on` is off for good): a class
+// above may be gone and another made at its address, so no pointer of them is used or
+// compared any more.
+extern bool released;
 
 // Whether every class kept still has the version tag, the metaclass and the functions
 // it had at set-up; turns the short cuts off when one has not.

@@ -297,7 +297,7 @@ Ref point_record_or(Call& c, PyObject* p, PyObject* zero) {
     return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
-Ref point_from_tuple(Call&, PyObject* p) {
+Ref point_from_tuple(Call& c, PyObject* p) {
     // `_Point3D.from_tuple` as set up: it reads the three items, then makes the point.
     Ref i0(PyLong_FromLong(0)), i1(PyLong_FromLong(1)), i2(PyLong_FromLong(2));
     if (!i0 || !i1 || !i2) return Ref();
@@ -309,9 +309,11 @@ Ref point_from_tuple(Call&, PyObject* p) {
     if (!z) return Ref();
     if (fast::holds(fast::classes.Point3D, true)) return mapping({{id<"x">(), x.get()}, {id<"y">(), y.get()}, {id<"z">(), z.get()}});
     // The reads changed the module: from_tuple goes on as written, with the class it
-    // was called on.
+    // was called on (or, once that was let go at the interpreter's end, the one bound now).
+    Ref cls = fast::released ? global(c, {"_Point3D"}) : Ref::borrow(fast::classes.Point3D);
+    if (!cls) return Ref();
     PyObject* a[] = {x.get(), y.get(), z.get()};
-    Ref point(PyObject_Vectorcall(fast::classes.Point3D, a, 3, nullptr));
+    Ref point(PyObject_Vectorcall(cls.get(), a, 3, nullptr));
     if (!point) return Ref();
     PyObject* s = point.get();
     return Ref(PyObject_VectorcallMethod(id<"serialize">(), &s, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));

@@ -64,13 +64,21 @@ PyObject* zero_tuple() {
     return t;
 }
 
+// (Once that class was let go at the interpreter's end, the one bound now makes it.)
+[[gnu::cold, gnu::noinline]] Ref default_arc_of_bound_class(Call& c, PyObject* zero) {
+    Ref cls = global(c, {"CircleArc"});
+    PyObject* a[] = {zero, zero, float_zero()};
+    return cls ? Ref(PyObject_Vectorcall(cls.get(), a, 3, nullptr)) : Ref();
+}
+
 // The default arc `CircleArc((0.0, 0.0, 0.0), (0.0, 0.0, 0.0), 0.0)` made before the
 // ids were read, while CircleArc was as set up: its constructor stored the three
 // arguments in the new arc's own attributes and ran nothing else, so the arc is made
 // now as that constructor left it, whatever reading the ids did to the class since.
-Ref default_arc_as_made() {
+Ref default_arc_as_made(Call& c) {
     PyObject* zero = zero_tuple();
     if (!zero || !float_zero()) return Ref();
+    if (fast::released) return default_arc_of_bound_class(c, zero);
     PyTypeObject* tp = reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc);
     Ref empty(PyTuple_New(0));
     Ref arc(empty ? tp->tp_new(tp, empty.get(), nullptr) : nullptr);
@@ -98,7 +106,7 @@ int geom_and_arc_looked_up(Call& c, PyObject* given, Ref& geom_value, Ref& arc_r
     Ref geom_type = global(c, {"Line", "_GeomType", has_arc ? "CIRCLE_ARC" : "STRAIGHT_LINE"});
     geom_value = Ref(geom_type ? enum_value(geom_type.get()) : nullptr);
     if (!geom_value) return -1;
-    Ref arc = given == Py_None ? default_arc_as_made() : Ref::borrow(given);
+    Ref arc = given == Py_None ? default_arc_as_made(c) : Ref::borrow(given);
     if (!arc) return -1;
     arc_record = serialized(arc.get());
     return arc_record ? 0 : -1;
@@ -142,7 +150,7 @@ PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject
                                   {id<"Alfa">(), float_zero()}});
         } else {
             // The default arc made before the ids, serialised by whatever it has now.
-            Ref arc = default_arc_as_made();
+            Ref arc = default_arc_as_made(c);
             arc_record = arc ? serialized(arc.get()) : Ref();
         }
     } else {
@@ -150,7 +158,9 @@ PyObject* line_create_in_place(Call& c, PyObject* start, PyObject* end, PyObject
         // is written in place while the classes are as set up after that look-up.
         Ref serialize(PyObject_GetAttr(given, id<"_serialize">()));
         if (!serialize) return nullptr;
-        Ref own_ref = rt::type_lookup(reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc), id<"_serialize">());
+        Ref own_ref = fast::released ? Ref()
+                                     : rt::type_lookup(reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc),
+                                                       id<"_serialize">());
         PyObject* own = own_ref.get();
         const bool in_place = arcs_as_set_up() && Py_TYPE(given) == reinterpret_cast<PyTypeObject*>(fast::classes.CircleArc) &&
                               PyMethod_Check(serialize.get()) && PyMethod_GET_SELF(serialize.get()) == given &&

@@ -239,6 +239,9 @@ Ref watch_attributes(PyObject* o, MemberIndex& index) {
 // Whether every member indexed is still read from what the index read: the same
 // classes, the same attribute mappings, end nodes that compare by identity.
 bool still_read_alike(const MemberIndex& index) {
+    // (The classes let go at the interpreter's end are compared no more. Code runs below
+    // only where a mapping is made, and a made one is not the one read: the rows stop there.)
+    if (fast::released) return false;
     auto member_type = reinterpret_cast<PyTypeObject*>(fast::classes.Member);
     auto line_type = reinterpret_cast<PyTypeObject*>(fast::classes.Line);
     // Finding an attribute mapping may make one, and a collection then may run code
@@ -281,7 +284,8 @@ int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
     Ref hold = Ref::borrow(member);
     // Only the module's own members and lines keep these attributes in their own
     // (watched) attribute mappings.
-    bool plain = index && index->plain && Py_TYPE(member) == reinterpret_cast<PyTypeObject*>(fast::classes.Member);
+    bool plain = index && index->plain && !fast::released &&
+                 Py_TYPE(member) == reinterpret_cast<PyTypeObject*>(fast::classes.Member);
     Ref member_attributes = plain ? watch_attributes(member, *index) : Ref();
     if (plain && !member_attributes) {
         PyErr_Clear();  // unwatched: not indexed
@@ -289,7 +293,7 @@ int read_member(MemberIndex* index, PyObject* member, PyObject* ends) {
     }
     Ref line(read_attr(member, id<"_line">()));
     if (!line) return -1;
-    plain = plain && Py_TYPE(line.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.Line);
+    plain = plain && !fast::released && Py_TYPE(line.get()) == reinterpret_cast<PyTypeObject*>(fast::classes.Line);
     Ref line_attributes = plain ? watch_attributes(line.get(), *index) : Ref();
     if (plain && !line_attributes) {
         PyErr_Clear();
@@ -342,7 +346,8 @@ MemberIndex* ready_index(PyObject* members) {
     if (index.indexed + Py_ssize_t(index.pending.size()) != PyDict_GET_SIZE(members)) return restart(index), nullptr;
     while (!index.pending.empty()) {
         PyObject* member = index.pending.front();
-        if (Py_TYPE(member) != reinterpret_cast<PyTypeObject*>(fast::classes.Member)) return restart(index), nullptr;
+        if (fast::released || Py_TYPE(member) != reinterpret_cast<PyTypeObject*>(fast::classes.Member))
+            return restart(index), nullptr;
         index.pending.erase(index.pending.begin());
         const unsigned long long restarts = g_restarts;
         if (read_member(&index, member, nullptr) < 0) {
