@@ -1785,11 +1785,9 @@ class Model:
         return BytesIO(input_xml), BytesIO(def_xml)
 
     def _serialize(self) -> dict:
-        general = Concrete.ECPart.GENERAL
-        bridges = Concrete.ECPart.BRIDGES
         document = {
-            "concrete_en1992_1_1": [c for c in self._concrete_materials if c.ec_part == general],
-            "concrete_en1992_2": [c for c in self._concrete_materials if c.ec_part == bridges],
+            "concrete_en1992_1_1": [c for c in self._concrete_materials if c.ec_part == Concrete.ECPart.GENERAL],
+            "concrete_en1992_2": [c for c in self._concrete_materials if c.ec_part == Concrete.ECPart.BRIDGES],
             "layers": self.layers,
             "nonlinear_functions": self._nonlinear_functions,
             "subsoils": self._subsoils,

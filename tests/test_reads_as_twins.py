@@ -438,6 +438,32 @@ def test_polygon_member_read_for_each_element_after_its_type(elements, twin_glob
                           if not elements else "LookupError: no element type")
 
 
+class UnreadPart:
+    @property
+    def ec_part(self):
+        raise LookupError("no part")
+
+
+@pytest.mark.parametrize("materials", [[], [UnreadPart()]], ids=["no concrete", "part unread"])
+def test_concrete_part_member_read_for_each_material_after_its_part(materials, twin_globals):
+    # [c for c in self._concrete_materials if c.ec_part == Concrete.ECPart.GENERAL]
+    outcome = []
+    for module in (s, twin_globals):
+        model = module.Model()
+        model._concrete_materials = materials
+        saved = module.Concrete
+        module.Concrete = object()  # no ECPart
+        try:
+            model._serialize()
+            outcome.append("written")
+        except Exception as e:
+            outcome.append(f"{type(e).__name__}: {e}")
+        finally:
+            module.Concrete = saved
+    assert outcome[0] == outcome[1]
+    assert outcome[0] == ("written" if not materials else "LookupError: no part")
+
+
 
 # The pelvor creation methods, in a fresh interpreter (rebinding the module's classes leaves its
 # in-place roads): where each reads its handle class among the interface's attribute reads and the
