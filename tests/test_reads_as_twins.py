@@ -412,56 +412,55 @@ def test_a_missing_class_and_a_failing_name_fail_as_the_twin(method, twin_global
                           f"NameError: name '{STRUVA_CALLS[method][0]}' is not defined")
 
 
-class UnreadType:
-    @property
-    def _element_type(self):
-        raise LookupError("no element type")
+class Unread:
+    """An item whose attribute `attr` fails to read."""
+    def __init__(self, attr):
+        self.attr = attr
+
+    def __getattr__(self, name):
+        if name == self.attr:
+            raise LookupError("unread " + name)
+        raise AttributeError(name)
 
 
-@pytest.mark.parametrize("elements", [[], [UnreadType()]], ids=["no elements", "type unread"])
-def test_polygon_member_read_for_each_element_after_its_type(elements, twin_globals):
-    # [e for e in elements if e._element_type == GeneralCrossSectionElement.Type.POLYGON]
+DELETED = object()
+# A comprehension whose test reads a module global's member for each item, after the item's own
+# attribute: [e for e in elements if e._element_type == GeneralCrossSectionElement.Type.POLYGON],
+# [c for c in self._concrete_materials if c.ec_part == Concrete.ECPart.GENERAL]. Each row: the model
+# list walked, the item's attribute, the global (deleted, or bound to an object without the member),
+# the call, and what it gives when no item is there to read the global for.
+MEMBER_READ_PER_ITEM = {
+    "polygon elements": ("_general_cross_section_elements", "_element_type", "GeneralCrossSectionElement", DELETED,
+                         lambda model, items: model.create_general_cross_section(items),
+                         "ValueError: GeneralCrossSection should contain (only) one element of type POLYGON"),
+    "concrete parts": ("_concrete_materials", "ec_part", "Concrete", object(), lambda model, items: model._serialize(),
+                       "written"),
+}
+
+
+@pytest.mark.parametrize("with_item", [False, True], ids=["no items", "item's attribute unread"])
+@pytest.mark.parametrize("row", list(MEMBER_READ_PER_ITEM))
+def test_a_global_member_is_read_for_each_item_after_its_attribute(row, with_item, twin_globals):
+    attr_list, attr, name, bound, call, without_items = MEMBER_READ_PER_ITEM[row]
+    items = [Unread(attr)] if with_item else []
     outcome = []
     for module in (s, twin_globals):
         model = module.Model()
-        model._general_cross_section_elements = elements
-        saved = module.GeneralCrossSectionElement
-        del module.GeneralCrossSectionElement
+        setattr(model, attr_list, items)
+        saved = getattr(module, name)
+        if bound is DELETED:
+            delattr(module, name)
+        else:
+            setattr(module, name, bound)
         try:
-            model.create_general_cross_section(elements)
-        except Exception as e:
-            outcome.append(f"{type(e).__name__}: {e}")
-        finally:
-            module.GeneralCrossSectionElement = saved
-    assert outcome[0] == outcome[1]
-    assert outcome[0] == ("ValueError: GeneralCrossSection should contain (only) one element of type POLYGON"
-                          if not elements else "LookupError: no element type")
-
-
-class UnreadPart:
-    @property
-    def ec_part(self):
-        raise LookupError("no part")
-
-
-@pytest.mark.parametrize("materials", [[], [UnreadPart()]], ids=["no concrete", "part unread"])
-def test_concrete_part_member_read_for_each_material_after_its_part(materials, twin_globals):
-    # [c for c in self._concrete_materials if c.ec_part == Concrete.ECPart.GENERAL]
-    outcome = []
-    for module in (s, twin_globals):
-        model = module.Model()
-        model._concrete_materials = materials
-        saved = module.Concrete
-        module.Concrete = object()  # no ECPart
-        try:
-            model._serialize()
+            call(model, items)
             outcome.append("written")
         except Exception as e:
             outcome.append(f"{type(e).__name__}: {e}")
         finally:
-            module.Concrete = saved
+            setattr(module, name, saved)
     assert outcome[0] == outcome[1]
-    assert outcome[0] == ("written" if not materials else "LookupError: no part")
+    assert outcome[0] == (f"LookupError: unread {attr}" if with_item else without_items)
 
 
 
