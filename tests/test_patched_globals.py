@@ -286,6 +286,75 @@ def test_pelvor_used_by_finalizers_at_exit_after_its_classes_were_let_go():
         assert sum(line.startswith(where + " ") for line in lines) == 5, lines
 
 
+# A finalizer collected at exit, before the host clears the module, whose use of pelvor rebinds the
+# class a statement already read (in an id read, in a point's item read): the statement goes on with
+# the class it read, as the plain text's does.
+REBOUND_BY_A_FINALIZER = """
+import os, sys
+sys.path.insert(0, BENCH)
+import MOD as mod
+m = mod.Model()
+a, b = m.nodes.create(0.0, 0.0, 0.0), m.nodes.create(1.0, 0.0, 0.0)
+
+class Other:
+    def __init__(self, *args):
+        pass
+    @classmethod
+    def from_tuple(cls, items):
+        return cls()
+    def _serialize(self):
+        return "other"
+    serialize = _serialize
+
+class Rebinding:  # a start node whose id rebinds CircleArc, read after the default arc's class
+    def __init__(self, node):
+        self.node = node
+    @property
+    def id(self):
+        mod.CircleArc = Other
+        return self.node.id
+
+class Items:  # a centre whose first item rebinds _Point3D, read after from_tuple's class
+    def __getitem__(self, i):
+        if i == 0:
+            mod._Point3D = Other
+        return float(i)
+
+def last_arc(m=m):
+    return repr(m._serialize()["Lines"]["Functions"][-1][1]["GeomData"]["CircleArc"])
+
+class Finalized:
+    def __del__(self, write=os.write, m=m, a=a, b=b, mod=mod, last_arc=last_arc, Rebinding=Rebinding, Items=Items):
+        arc_class, point_class = mod.CircleArc, mod._Point3D
+        m.lines.create(Rebinding(a), b)
+        mod.CircleArc = arc_class
+        write(1, ("default arc: " + last_arc() + "\\n").encode())
+        arc = arc_class((0.0, 0.0, 0.0), (0.0, 0.0, 1.0), 1.0)
+        arc.center = Items()
+        m.lines.create(a, b, arc)
+        mod._Point3D = point_class
+        write(1, ("given arc: " + last_arc() + "\\n").encode())
+
+cycle = [Finalized()]
+cycle.append(cycle)
+print("end of script")
+"""
+
+
+def test_a_class_rebound_by_a_finalizer_at_exit_is_not_seen_by_a_statement_that_read_it():
+    runs = [run_python(REBOUND_BY_A_FINALIZER.replace("BENCH", repr(str(BENCH))).replace("MOD", target))
+            for target in PELVOR]
+    for run in runs:
+        assert run.returncode == 0, run.stderr
+    assert runs[0].stdout == runs[1].stdout
+    # the default arc made by the class read before the ids; the centre by the class from_tuple was read
+    # on (the normal vector's point is read after the rebinding: the other class's)
+    assert runs[0].stdout.splitlines()[1:] == [
+        "default arc: {'Center': {'x': 0.0, 'y': 0.0, 'z': 0.0}, 'NormalVector': {'x': 0.0, 'y': 0.0, 'z': 0.0}, "
+        "'Alfa': 0.0}",
+        "given arc: {'Center': {'x': 0.0, 'y': 1.0, 'z': 2.0}, 'NormalVector': 'other', 'Alfa': 1.0}"]
+
+
 FLAT = """
 def patch_and_restore():
     with mock.patch.object(mod, "NAME", PATCHED):

@@ -101,7 +101,7 @@ struct FoundList {
 
 // At the interpreter's end the host clears the module namespace, and a plain module's
 // classes then go with it (the collector frees them), and what a user put in them. So
-// that ours go too, everything kept is let go at the first event of the namespace then,
+// that ours go too, everything kept is let go at the first event of that clearing,
 // which the watcher reports before the change. Letting go there must free nothing (that
 // would run code in the middle of the change): a reference that is the last one is kept.
 // (A class refers to itself, through its MRO: it is never the last.) From then on the
@@ -132,7 +132,10 @@ PyObject* g_namespace = nullptr;  // the module namespace watched (borrowed; the
 int on_namespace_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject*) {
     // The watcher is shared: only this module's namespace counts.
     if (dict != g_namespace) return 0;
-    if (!released && Py_IsFinalizing()) let_go();
+    // The host's own clearing at the end runs with no Python code on the thread. A
+    // change made by code a finalizer runs is left alone: that code may have been called
+    // by a body in the middle of a short cut that still uses a class it read.
+    if (!released && Py_IsFinalizing() && !PyThreadState_GetUnchecked()->current_frame) let_go();
     // A new name changes no lookup the bodies make, nor do the module's own dunder
     // entries (an import sets __spec__, __loader__ and the like again); anything else may.
     if (event == PyDict_EVENT_ADDED) return 0;
