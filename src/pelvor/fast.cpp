@@ -135,7 +135,10 @@ int on_namespace_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, 
     // The host's own clearing at the end runs with no Python code on the thread. A
     // change made by code a finalizer runs is left alone: that code may have been called
     // by a body in the middle of a short cut that still uses a class it read.
-    if (!released && Py_IsFinalizing() && !PyThreadState_GetUnchecked()->current_frame) let_go();
+    if (!released && Py_IsFinalizing()) {
+        PyThreadState* ts = PyThreadState_GetUnchecked();
+        if (ts && !ts->current_frame) let_go();
+    }
     // A new name changes no lookup the bodies make, nor do the module's own dunder
     // entries (an import sets __spec__, __loader__ and the like again); anything else may.
     if (event == PyDict_EVENT_ADDED) return 0;
