@@ -653,7 +653,7 @@ def _leak_class_read_before_the_name():
                     pass
                 restore()
         del s.GeneralCrossSectionElement
-        for elements in ([], [UnreadType()]):
+        for elements in ([], [Unread("_element_type")]):
             try:
                 model.create_general_cross_section(elements)
             except (ValueError, LookupError):
