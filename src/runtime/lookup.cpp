@@ -68,11 +68,6 @@ int walk(PyObject* mro, Py_ssize_t start, PyObject* name, Ref& found, Py_ssize_t
     return 0;
 }
 
-// `find(mro, found, at, keep)` for `type` (-1: failed, an error set; else what
-// it tells), remembered in `table` under the type's version tag and `key` (a
-// text key only when it is an exact str, compared only) unless `find` clears `keep`. A value found is
-// borrowed by the entry: it is remembered only while the class whose dict held
-// it (at `at` in the MRO walked) has a tag.
 // Whether a class's entry `key` may be remembered: the host gives the class a
 // new tag before it releases the old value of any other name of its dict, but
 // sets these first and gives the new tag after (so their old value, freed on
@@ -82,6 +77,12 @@ bool tag_guards(PyObject* key) {
            key != id<"__annotations_cache__">() && key != id<"__type_params__">();
 }
 
+// `find(mro, found, at, keep)` for `type` (-1: failed, an error set; else what
+// it tells), remembered in `table` under the type's version tag and `key` (a
+// text key only when it is an exact str the tag guards, compared only) unless
+// `find` clears `keep`. A value found is borrowed by the entry: it is
+// remembered only while the class whose dict held it (at `at` in the MRO
+// walked) has a tag.
 template <class Find>
 inline int remembered(Entry* table, PyTypeObject* type, PyObject* key, bool text_key, Ref& found, Find find) {
     const unsigned int v = (!text_key || (PyUnicode_CheckExact(key) && tag_guards(key))) ? version_of(type) : 0;
@@ -125,7 +126,6 @@ bool own_enum(PyTypeObject* type) {
     auto found = g_own_enums.find(type);
     return found != g_own_enums.end() && weakly_refers(found->second.ref, reinterpret_cast<PyObject*>(type));
 }
-
 
 // The dicts snapshots may read (each watched); consulted for every event the shared
 // watcher reports. Never destroyed: the host may report a deallocation until the very end.
@@ -541,9 +541,6 @@ int watch_globals(PyObject* dict) {
     }
     return 0;
 }
-
-
-
 
 // ----- the built-ins the bodies call -------------------------------------------
 
